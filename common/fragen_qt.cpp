@@ -1,0 +1,95 @@
+#include "fragen_qt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon Symbol(MeldungsSymbol symbol) {
+    switch (symbol) {
+    case MeldungsSymbol::Information:
+        return QMessageBox::Information;
+    case MeldungsSymbol::Frage:
+        return QMessageBox::Question;
+    case MeldungsSymbol::Warnung:
+        return QMessageBox::Warning;
+    case MeldungsSymbol::Fehler:
+        return QMessageBox::Critical;
+    case MeldungsSymbol::Keins:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Titel(const QString& titel) { return titel.isEmpty() ? Programmtitel : titel; }
+
+QString Waehlen(const Dateiauswahl& auswahl, QFileDialog::AcceptMode modus) {
+    QFileDialog dialog(QApplication::activeWindow(), auswahl.titel);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(modus);
+    dialog.setFileMode(auswahl.mussExistieren ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (modus == QFileDialog::AcceptSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(NamensFilter(auswahl.filter));
+    dialog.setDefaultSuffix(auswahl.standardEndung);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QStringList NamensFilter(const QString& filter) {
+    QStringList ergebnis;
+    const QStringList teile = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < teile.size(); i += 2) {
+        QString beschriftung = teile[i];
+        QStringList muster = teile[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& m : muster)
+            if (m == QLatin1String("*.*"))
+                m = QStringLiteral("*");
+        const qsizetype klammer = beschriftung.indexOf(QLatin1Char('('));
+        if (klammer >= 0)
+            beschriftung = beschriftung.left(klammer).trimmed();
+        ergebnis << QStringLiteral("%1 (%2)").arg(beschriftung, muster.join(QLatin1Char(' ')));
+    }
+    return ergebnis;
+}
+
+int QtFragen::Zeigen(const Meldung& meldung) {
+    QMessageBox box(Symbol(meldung.symbol), Titel(meldung.titel), meldung.text,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QAbstractButton*> knoepfe;
+    for (const QString& beschriftung : meldung.knoepfe)
+        knoepfe << box.addButton(beschriftung, QMessageBox::AcceptRole);
+    const int abbruch = meldung.abbruch >= 0 ? meldung.abbruch : int(knoepfe.size()) - 1;
+    if (meldung.standard >= 0 && meldung.standard < knoepfe.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(knoepfe[meldung.standard]));
+    if (abbruch >= 0 && abbruch < knoepfe.size())
+        box.setEscapeButton(knoepfe[abbruch]);
+    box.exec();
+    const int gewaehlt = int(knoepfe.indexOf(box.clickedButton()));
+    return gewaehlt >= 0 ? gewaehlt : abbruch;
+}
+
+std::optional<QString> QtFragen::Eingabe(const QString& aufforderung, const QString& titel,
+                                         const QString& vorgabe, bool verdeckt) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        QApplication::activeWindow(), Titel(titel), aufforderung,
+        verdeckt ? QLineEdit::Password : QLineEdit::Normal, vorgabe, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtFragen::DateiOeffnen(const Dateiauswahl& auswahl) {
+    return Waehlen(auswahl, QFileDialog::AcceptOpen);
+}
+
+QString QtFragen::DateiSpeichern(const Dateiauswahl& auswahl) {
+    return Waehlen(auswahl, QFileDialog::AcceptSave);
+}

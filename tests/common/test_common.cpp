@@ -1,0 +1,143 @@
+#include "common/einstellungen.h"
+#include "common/fragen_qt.h"
+#include "common/prozesse.h"
+#include "common/twips.h"
+#include "common/verzeichnis.h"
+#include "support/skript.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCommon : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { EinstellungenLeeren(); }
+
+    void einstellungVorgabeUndWert() {
+        QCOMPARE(EinstellungLesen(QStringLiteral("showopen"), QStringLiteral("1")),
+                 QStringLiteral("1"));
+        EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
+        QCOMPARE(EinstellungLesen(QStringLiteral("showopen"), QStringLiteral("1")),
+                 QStringLiteral("0"));
+        // Other applications and sections are kept apart.
+        QCOMPARE(EinstellungLesen(QStringLiteral("Andere"), Abschnitt, QStringLiteral("showopen"),
+                                  QStringLiteral("x")),
+                 QStringLiteral("x"));
+        QCOMPARE(EinstellungLesen(Anwendung, QStringLiteral("anders"), QStringLiteral("showopen"),
+                                  QStringLiteral("x")),
+                 QStringLiteral("x"));
+    }
+
+    void einstellungAlsTextGespeichert() {
+        // The store is the INI file "Quarnel 4.0.conf" below XDG_CONFIG_HOME
+        // with a [boot] group, readable by the installer's own writer.
+        EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
+        const QString datei =
+            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quarnel 4.0.conf"));
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = f.readAll();
+        QVERIFY(inhalt.contains("[boot]"));
+        QVERIFY(inhalt.contains("fullscreen=1"));
+    }
+
+    void wertMitKommaBleibtText() {
+        {
+            QSettings speicher(QSettings::NativeFormat, QSettings::UserScope, Anwendung);
+            speicher.setValue(QStringLiteral("boot/dir"), QStringList{"/a", "b"});
+        }
+        QCOMPARE(EinstellungLesen(QStringLiteral("dir"), QString()), QStringLiteral("/a,b"));
+    }
+
+    void zahlVergleich_data() {
+        QTest::addColumn<QString>("wert");
+        QTest::addColumn<double>("zahl");
+        QTest::addColumn<double>("nichtZahl");
+        QTest::addColumn<bool>("gleich");
+        QTest::newRow("1 gleich 1") << "1" << 1.0 << 0.0 << true;
+        QTest::newRow("Blanks") << " 1 " << 1.0 << 0.0 << true;
+        QTest::newRow("1.0") << "1.0" << 1.0 << 0.0 << true;
+        QTest::newRow("-1 ist nicht 0") << "-1" << 0.0 << 0.0 << false;
+        QTest::newRow("2 ist nicht 1") << "2" << 1.0 << 1.0 << false;
+        QTest::newRow("abc zaehlt als 0") << "abc" << 0.0 << 0.0 << true;
+        QTest::newRow("abc zaehlt als 1") << "abc" << 1.0 << 1.0 << true;
+        QTest::newRow("leer zaehlt als 0") << "" << 0.0 << 0.0 << true;
+        QTest::newRow("1x ist keine Zahl") << "1x" << 1.0 << 0.0 << false;
+    }
+    void zahlVergleich() {
+        QFETCH(QString, wert);
+        QFETCH(double, zahl);
+        QFETCH(double, nichtZahl);
+        QFETCH(bool, gleich);
+        QCOMPARE(ZahlGleich(wert, zahl, nichtZahl), gleich);
+    }
+
+    void programmverzeichnis_data() {
+        QTest::addColumn<QString>("gespeichert");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("ohne Trenner") << "/opt/Prog" << "/opt/Prog/";
+        QTest::newRow("mit Trenner") << "/opt/Prog/" << "/opt/Prog/";
+        QTest::newRow("Wurzel") << "/" << "/";
+        QTest::newRow("mit Blank") << "/opt/Mein Prog" << "/opt/Mein Prog/";
+    }
+    void programmverzeichnis() {
+        QFETCH(QString, gespeichert);
+        QFETCH(QString, erwartet);
+        EinstellungSchreiben(QStringLiteral("dir"), gespeichert);
+        QCOMPARE(ProgrammverzeichnisLesen(), erwartet);
+    }
+
+    void programmverzeichnisOhneEinstellung() {
+        QTemporaryDir ordner;
+        const QString vorher = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(ordner.path()));
+        QCOMPARE(ProgrammverzeichnisLesen(), QDir::currentPath() + QLatin1Char('/'));
+        QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+        QCOMPARE(ProgrammverzeichnisLesen(), QStringLiteral("/"));
+        QDir::setCurrent(vorher);
+    }
+
+    void ziele_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Ordner mit Blank") << "/tmp/a b/" << QUrl::fromLocalFile("/tmp/a b/");
+        QTest::newRow("Datei mit Anfuehrung") << "/tmp/\"x\".txt"
+                                              << QUrl::fromLocalFile("/tmp/\"x\".txt");
+        QTest::newRow("Datei mit Raute") << "/tmp/a#b" << QUrl::fromLocalFile("/tmp/a#b");
+        QTest::newRow("Web") << "https://quarnel.example/" << QUrl("https://quarnel.example/");
+        QTest::newRow("Mail") << "mailto:hilfe@quarnel.example"
+                              << QUrl("mailto:hilfe@quarnel.example");
+    }
+    void ziele() {
+        QFETCH(QString, text);
+        QFETCH(QUrl, url);
+        QCOMPARE(ZielAusText(text), url);
+    }
+
+    void namensFilter() {
+        QCOMPARE(NamensFilter(QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*")),
+                 (QStringList{"ZIP-Archive (*.zip)", "Alle Dateien (*)"}));
+    }
+
+    void twips() {
+        QCOMPARE(Px(15), 1);
+        QCOMPARE(Px(405), 27);
+        QCOMPARE(Px(8805), 587);
+        QCOMPARE(Px(7), 0);
+        QCOMPARE(Px(8), 1);
+        QCOMPARE(Px(-30), -2);
+        QCOMPARE(Tw(27), 405);
+    }
+
+    void skriptProzesseZeichnetAuf() {
+        SkriptProzesse prozesse;
+        QVERIFY(Prozesse::Aktuell().Starten(QStringLiteral("/opt/q/quarnelhelp"), {"01"}));
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
+    }
+};
+
+QTEST_MAIN(TestCommon)
+#include "test_common.moc"
