@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// The parameters of the event ZipFileInformation, in their order. Sizes are
+// 64-bit so that archives over 4 GiB list right.
+struct ZipDateiInformation {
+    QString Filename;       // entry name, folder parts joined by "/"
+    int ZipDay = 0;
+    int ZipMonth = 0;
+    int ZipYear = 0;        // four digits
+    int ZipHour = 0;
+    int ZipMinute = 0;
+    int ZipSecond = 0;
+    QString ZipCRC32;       // eight upper-case hex digits
+    int ZipSignature = 0;   // signature of the central directory record
+    int ZipVersion = 0;     // version needed to extract
+    qint64 ZipCompressedSize = 0;
+    qint64 ZipUncompressedSize = 0;
+    int ZipRatio = 0;       // space saved in whole percent, 0 for an empty entry
+    int ZipCompressionType = 0; // ZIP compression method number
+};
+
+// The archive component: all reading and writing of ZIP archives. Every call
+// is synchronous for its caller; its questions (overwrite, password) and its
+// own German messages go through the question seam (common/fragen.h).
+class ZipKomponente : public QObject {
+    Q_OBJECT
+public:
+    explicit ZipKomponente(QObject* eltern = nullptr);
+    ~ZipKomponente() override;
+
+    // Reads the central directory of `archivPfad`; raises ZipFileInformation
+    // once per entry in directory order before it returns. True when the
+    // directory was read.
+    bool ZipReadDirectory(const QString& archivPfad);
+    // Figures of the directory read last.
+    qint64 ZipFileCount() const { return anzahl_; }
+    qint64 ZipTotalCompressed() const { return summeKomprimiert_; }
+    qint64 ZipTotalUncompressed() const { return summeUnkomprimiert_; }
+
+    // Adds the files of `quellOrdner` that match `dateiangabe` ("*.*", a mask,
+    // or the name of one file or folder) to the archive `archivOrdner` +
+    // `archivDatei`, creating it when missing; `optionen` "-r" takes the
+    // matching files of every folder below too.
+    bool ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
+                     const QString& archivOrdner, const QString& archivDatei,
+                     const QString& optionen);
+    // Extracts "*.*" (every entry) or the one entry named exactly so into
+    // `zielOrdner` (with or without a trailing separator), creating folders.
+    bool ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
+                    const QString& zielOrdner, const QString& optionen);
+
+    // Stored settings: "cpuusage" bounds the worker threads of one call,
+    // "auto" asks the host to show the component's progress.
+    int cpuusage = 4;
+    bool autoFortschritt = true;
+
+public slots:
+    // Asks a running extraction to stop after the current piece of work; a
+    // file left incomplete is removed.
+    void Abbrechen();
+
+signals:
+    void ZipFileInformation(const ZipDateiInformation& info);
+    // Progress of a long add or extract: `erledigt` of `gesamt` bytes, the
+    // entry being worked on. Emitted on the caller's thread.
+    void Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag);
+    // A long add or extract begins (`abbrechbar`: Abbrechen() is honoured)
+    // and ends.
+    void ArbeitBeginnt(const QString& titel, bool abbrechbar);
+    void ArbeitEndet();
+
+private:
+    qint64 anzahl_ = 0;
+    qint64 summeKomprimiert_ = 0;
+    qint64 summeUnkomprimiert_ = 0;
+    struct Intern;
+    std::unique_ptr<Intern> intern_;
+};
