@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 // Shows the wait pointer for as long as it lives.
 class Sanduhr {
 public:
-    Sanduhr() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    Sanduhr() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
     ~Sanduhr() { QGuiApplication::restoreOverrideCursor(); }
     Sanduhr(const Sanduhr&) = delete;
     Sanduhr& operator=(const Sanduhr&) = delete;

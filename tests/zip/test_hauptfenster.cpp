@@ -1,0 +1,355 @@
+// Start-up, both presentations, view modes, layout, toolbar drawing and exit.
+#include "common/einstellungen.h"
+#include "common/twips.h"
+#include "eintragliste.h"
+#include "form1.h"
+#include "form2.h"
+#include "module1.h"
+#include "support/skript.h"
+#include "symbolleiste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QColor Knopfflaeche(192, 192, 192);
+}
+
+class TestHauptfenster : public QObject {
+    Q_OBJECT
+    QTemporaryDir installation;
+    bool beendet = false;
+
+private slots:
+    void initTestCase() {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Button, Knopfflaeche);
+        palette.setColor(QPalette::Light, QColor(255, 255, 255));
+        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+        palette.setColor(QPalette::Base, QColor(250, 250, 250));
+        QApplication::setPalette(palette);
+        Module1::ProzessBeenden = [this] { beendet = true; };
+    }
+
+    void init() {
+        FensterFreigeben();
+        EinstellungenLeeren();
+        EinstellungSchreiben(QStringLiteral("dir"), installation.path());
+        EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
+        beendet = false;
+    }
+
+    void cleanupTestCase() { FensterFreigeben(); }
+
+    void startPraesentation_data() {
+        QTest::addColumn<QString>("wert"); // "-" = absent
+        QTest::addColumn<bool>("vollbild");
+        QTest::newRow("fehlt") << "-" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("2") << "2" << true;
+        QTest::newRow("keine Zahl") << "abc" << false;
+    }
+    void startPraesentation() {
+        QFETCH(QString, wert);
+        QFETCH(bool, vollbild);
+        if (wert != QLatin1String("-"))
+            EinstellungSchreiben(QStringLiteral("fullscreen"), wert);
+        Programmstart();
+        QCOMPARE(form1().isVisible(), !vollbild);
+        QCOMPARE(form2().isVisible(), vollbild);
+        QVERIFY(form1().Timer1.isActive()); // the start timer runs in both
+        QCOMPARE(form2().Timer1.isActive(), vollbild);
+        QCOMPARE(form1().ListView1()->Ansicht(), 3);
+        QCOMPARE(form2().ListView1()->Ansicht(), 3);
+        QVERIFY(QFileInfo(installation.filePath(QStringLiteral("temp"))).isDir());
+        QCOMPARE(Programmverzeichnis, installation.path() + QLatin1Char('/'));
+    }
+
+    void startTimerUndShowopen_data() {
+        QTest::addColumn<QString>("wert");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("fehlt") << "-" << true;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("keine Zahl") << "x" << true;
+    }
+    void startTimerUndShowopen() {
+        QFETCH(QString, wert);
+        QFETCH(bool, dialog);
+        EinstellungenLeeren();
+        EinstellungSchreiben(QStringLiteral("dir"), installation.path());
+        if (wert != QLatin1String("-"))
+            EinstellungSchreiben(QStringLiteral("showopen"), wert);
+        SkriptFragen fragen;
+        Programmstart();
+        QVERIFY(fragen.gestellt.isEmpty()); // nothing before the timer fires
+        QTRY_VERIFY(!form1().Timer1.isActive());
+        QCoreApplication::processEvents();
+        QCOMPARE(fragen.gestellt.size(), dialog ? 1 : 0);
+        if (dialog) {
+            QCOMPARE(fragen.gestellt[0].art, GestellteFrage::Oeffnen);
+            QCOMPARE(fragen.gestellt[0].titel, QStringLiteral("Archiv öffnen"));
+        }
+    }
+
+    void startTrotzSchlechterUmgebung_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::newRow("dir fehlt auf der Platte") << "fehlt";
+        QTest::newRow("temp ist eine Datei") << "datei";
+    }
+    void startTrotzSchlechterUmgebung() {
+        QFETCH(QString, fall);
+        QTemporaryDir ort;
+        if (fall == QLatin1String("fehlt")) {
+            EinstellungSchreiben(QStringLiteral("dir"), ort.filePath(QStringLiteral("gibt/es/nicht")));
+        } else {
+            QFile datei(ort.filePath(QStringLiteral("temp")));
+            QVERIFY(datei.open(QIODevice::WriteOnly));
+            datei.close();
+            EinstellungSchreiben(QStringLiteral("dir"), ort.path());
+        }
+        EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("\x01\xff"));
+        Programmstart();
+        QVERIFY(form1().isVisible());
+    }
+
+    void menuetabelle_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("taste");
+        QTest::addColumn<bool>("frei");
+        QTest::addColumn<bool>("haken");
+        QTest::newRow("1 neu") << false << "archiv_neu" << "&Neu..." << "Ctrl+N" << true << false;
+        QTest::newRow("2 neu") << true << "archiv_neu" << "&Neu" << "Ctrl+N" << true << false;
+        QTest::newRow("1 öffnen") << false << "archiv_öffnen" << "Ö&ffnen..." << "Ctrl+O" << true
+                                  << false;
+        QTest::newRow("1 schließen") << false << "archiv_schließen" << "&Schließen" << "" << false
+                                     << false;
+        QTest::newRow("1 entpacken") << false << "archiv_dateienentpacken"
+                                     << "&Dateien entpacken..." << "" << false << false;
+        QTest::newRow("2 entpacken") << true << "archiv_entpacken" << "Dateien &entpacken..." << ""
+                                     << false << false;
+        QTest::newRow("2 hinzufügen") << true << "archiv_hinzufügen" << "Dateien &hinzufügen..."
+                                      << "" << false << false;
+        QTest::newRow("1 temporär") << false << "archiv_temporär" << "&Temporär entpacken" << ""
+                                    << false << false;
+        QTest::newRow("2 beenden") << true << "archiv_beenden" << "&Beenden" << "" << true << false;
+        QTest::newRow("1 details") << false << "ansicht_details" << "&Details" << "" << true << true;
+        QTest::newRow("2 kleine") << true << "ansicht_kleine" << "&Kleine Symbole" << "" << true
+                                  << false;
+        QTest::newRow("1 alles") << false << "ansicht_allesauswählen" << "&Alles auswählen"
+                                 << "Ctrl+A" << true << false;
+        QTest::newRow("1 ganz") << false << "ansicht_ganzerbildschirm" << "&Ganzer Bildschirm"
+                                << "Ctrl+G" << true << false;
+        QTest::newRow("2 ganz") << true << "ansicht_ganzerbildschirm" << "&Ganzer Bildschirm"
+                                << "Ctrl+G" << true << true;
+        QTest::newRow("2 hilfe") << true << "hilfe_hilfe" << "&Hilfe" << "F1" << true << false;
+    }
+    void menuetabelle() {
+        QFETCH(bool, vollbild);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, taste);
+        QFETCH(bool, frei);
+        QFETCH(bool, haken);
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        QAction* punkt = fenster.Menuepunkt(name);
+        QVERIFY(punkt);
+        QCOMPARE(punkt->text(), text);
+        QCOMPARE(punkt->shortcut(), QKeySequence(taste));
+        QCOMPARE(punkt->isEnabled(), frei);
+        QCOMPARE(punkt->isChecked(), haken);
+    }
+
+    void form2FehlenPunkte() {
+        for (const char* name : {"archiv_schließen", "ansicht_gruppeauswählen",
+                                 "ansicht_gruppeabwählen", "ansicht_allesauswählen"})
+            QVERIFY2(!form2().Menuepunkt(QString::fromUtf8(name)), name);
+        QStringList menues;
+        for (QAction* menue : form1().menuBar()->actions())
+            menues << menue->text();
+        QCOMPARE(menues, (QStringList{"&Archiv", "A&nsicht", "&Optionen", "&?"}));
+    }
+
+    void ansichtAufBeidenFenstern_data() {
+        QTest::addColumn<bool>("aufForm2");
+        QTest::addColumn<QString>("punkt");
+        QTest::addColumn<int>("ansicht");
+        QTest::newRow("1 groß") << false << "ansicht_große" << 0;
+        QTest::newRow("1 klein") << false << "ansicht_klein" << 1;
+        QTest::newRow("2 kleine") << true << "ansicht_kleine" << 1;
+        QTest::newRow("2 liste") << true << "ansicht_liste" << 2;
+        QTest::newRow("1 details erneut") << false << "ansicht_details" << 3;
+    }
+    void ansichtAufBeidenFenstern() {
+        QFETCH(bool, aufForm2);
+        QFETCH(QString, punkt);
+        QFETCH(int, ansicht);
+        Programmstart();
+        Hauptfenster& fenster = aufForm2 ? static_cast<Hauptfenster&>(form2()) : form1();
+        fenster.Menuepunkt(punkt)->trigger();
+        const QStringList namen1 = {"ansicht_große", "ansicht_klein", "ansicht_liste",
+                                    "ansicht_details"};
+        const QStringList namen2 = {"ansicht_große", "ansicht_kleine", "ansicht_liste",
+                                    "ansicht_details"};
+        for (int a = 0; a < 4; ++a) {
+            QCOMPARE(form1().Menuepunkt(namen1[a])->isChecked(), a == ansicht);
+            QCOMPARE(form2().Menuepunkt(namen2[a])->isChecked(), a == ansicht);
+        }
+        QCOMPARE(form1().ListView1()->Ansicht(), ansicht);
+        QCOMPARE(form2().ListView1()->Ansicht(), ansicht);
+    }
+
+    void vollbildUndZurueck() {
+        Programmstart();
+        form1().Menuepunkt(QStringLiteral("ansicht_liste"))->trigger();
+        form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(EinstellungLesen(QStringLiteral("fullscreen"), {}), QStringLiteral("1"));
+        QVERIFY(!form1().isVisible());
+        QVERIFY(form2().isVisible());
+        QVERIFY(form2().windowTitle().isEmpty());
+        QVERIFY(!form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->isChecked());
+        // The one-shot layout gives Form2's list the maximised window's size.
+        QTRY_VERIFY(!form2().Timer1.isActive());
+        QCOMPARE(form2().ListView1()->width(), form2().Innenflaeche()->width());
+        form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(EinstellungLesen(QStringLiteral("fullscreen"), {}), QStringLiteral("0"));
+        QVERIFY(form1().isVisible());
+        QVERIFY(!form2().isVisible());
+        QVERIFY(form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->isChecked());
+        QCOMPARE(form1().ListView1()->Ansicht(), 2);
+        QCOMPARE(form2().ListView1()->Ansicht(), 2);
+    }
+
+    void anordnen_data() {
+        QTest::addColumn<int>("innenTwips");
+        QTest::addColumn<int>("listeTwips"); // -1: height kept
+        QTest::newRow("2000") << 2000 << 1340;
+        QTest::newRow("genau 660") << 660 << 0;
+        QTest::newRow("unter 660") << 600 << -1;
+    }
+    void anordnen() {
+        QFETCH(int, innenTwips);
+        QFETCH(int, listeTwips);
+        Programmstart();
+        EintragListe* liste = form1().ListView1();
+        liste->resize(100, 77);
+        const int menue = form1().height() - form1().Innenflaeche()->height();
+        form1().setMinimumSize(0, 0);
+        form1().resize(Px(9000), Px(innenTwips) + menue);
+        QCoreApplication::processEvents();
+        QCOMPARE(form1().Innenflaeche()->height(), Px(innenTwips));
+        Anordnen();
+        QCOMPARE(liste->width(), form1().Innenflaeche()->width());
+        QCOMPARE(liste->height(), listeTwips < 0 ? 77 : Px(listeTwips));
+        QCOMPARE(liste->pos(), QPoint(0, Px(405)));
+    }
+
+    void farbrechnung() {
+        QCOMPARE(Kanaele(QColor(192, 192, 192), 8), QColor(200, 200, 200));
+        QCOMPARE(Kanaele(QColor(250, 100, 0), 8), QColor(255, 108, 8));
+        QCOMPARE(Kanaele(QColor(20, 40, 192), -32), QColor(0, 8, 160));
+    }
+
+    void leisteGezeichnet() {
+        Programmstart();
+        QCOMPARE(Leistenfarbe(), QColor(200, 200, 200));
+        for (Hauptfenster* fenster : BeideFenster()) {
+            Symbolleiste* leiste = fenster->Picture1();
+            QCOMPARE(leiste->Sym1()->Hintergrund(), QColor(200, 200, 200));
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(leiste->Symb(i)->Hintergrund(), QColor(200, 200, 200));
+            // The shaded edge: four lines, each 8 darker than the one above.
+            QCOMPARE(leiste->Punkt(300, 360), QColor(184, 184, 184));
+            QCOMPARE(leiste->Punkt(300, 375), QColor(176, 176, 176));
+            QCOMPARE(leiste->Punkt(300, 390), QColor(168, 168, 168));
+            QCOMPARE(leiste->Punkt(3000, 345), Knopfflaeche);
+            // The grip: light on the left, dark on the right.
+            QCOMPARE(leiste->Sym1()->Punkt(60, 150), QColor(250, 250, 250));
+            QCOMPARE(leiste->Sym1()->Punkt(90, 150), QColor(128, 128, 128));
+        }
+        QVERIFY(!form1().Picture1()->Symb(1)->isEnabled());
+        QVERIFY(!form1().Picture1()->Symb(3)->isEnabled());
+        QCOMPARE(form1().Picture1()->Symb(2)->toolTip(), QStringLiteral("Neues Archiv erstellen"));
+        QCOMPARE(form1().Picture1()->Symb(2)->x(), Px(240));
+    }
+
+    void knopfrahmen() {
+        Programmstart();
+        Bildflaeche* sym1 = form1().Picture1()->Sym1();
+        const int l = SymbLinks(4);
+        RahmenErhaben(form1(), 4);
+        QCOMPARE(sym1->Punkt(l - 30, 30), QColor(255, 255, 255));      // top edge
+        QCOMPARE(sym1->Punkt(l + 100, 60 + 255), QColor(128, 128, 128)); // bottom edge
+        QCOMPARE(sym1->Punkt(l + 270, 100), QColor(128, 128, 128));    // right edge
+        QCOMPARE(sym1->Punkt(l - 15, 100), QColor(200, 200, 200));     // ring between
+        RahmenVertieft(form1(), 4);
+        QCOMPARE(sym1->Punkt(l - 30, 30), QColor(128, 128, 128));
+        QCOMPARE(sym1->Punkt(l + 270, 100), QColor(255, 255, 255));
+        RahmenLoeschen(form1());
+        QCOMPARE(sym1->Punkt(l - 30, 30), QColor(200, 200, 200));
+        QCOMPARE(sym1->Punkt(60, 150), QColor(250, 250, 250)); // the grip stays
+    }
+
+    void hoverUndDruck() {
+        SkriptProzesse prozesse;
+        Programmstart();
+        Bildflaeche* sym1 = form1().Picture1()->Sym1();
+        // Hovering the enabled help button raises its frame …
+        QTest::mouseMove(form1().Picture1()->Symb(5), QPoint(3, 3));
+        QCOMPARE(sym1->Punkt(SymbLinks(5) - 30, 30), QColor(255, 255, 255));
+        // … pressing it with the right button runs its command and erases.
+        QTest::mousePress(form1().Picture1()->Symb(5), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(sym1->Punkt(SymbLinks(5) - 30, 30), QColor(200, 200, 200));
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        QCOMPARE(prozesse.gestartet[0].programm, Programmverzeichnis + QStringLiteral("quarnelhelp"));
+        QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
+    }
+
+    void beendenRaeumtAuf() {
+        Programmstart();
+        const QDir temp(TemporaerVerzeichnis());
+        QVERIFY(temp.mkpath(QStringLiteral("unter")));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral(".versteckt"),
+                                    QStringLiteral("unter/b.txt")}) {
+            QFile datei(temp.filePath(name));
+            QVERIFY(datei.open(QIODevice::WriteOnly));
+        }
+        // A link to a file outside is removed as a link; its target stays.
+        QTemporaryDir aussen;
+        const QString ziel = aussen.filePath(QStringLiteral("ziel.txt"));
+        QFile zielDatei(ziel);
+        QVERIFY(zielDatei.open(QIODevice::WriteOnly));
+        zielDatei.close();
+        QVERIFY(QFile::link(ziel, temp.filePath(QStringLiteral("verweis"))));
+
+        form1().close(); // the frame's close box runs the exit command
+        QVERIFY(beendet);
+        QVERIFY(!form1().isVisible());
+        QVERIFY(!form2().isVisible());
+        QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral("a.txt"))));
+        QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral(".versteckt"))));
+        QVERIFY(!QFileInfo(temp.filePath(QStringLiteral("verweis"))).isSymLink());
+        QVERIFY(QFileInfo::exists(ziel));
+        QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("unter/b.txt"))));
+        QVERIFY(temp.exists());
+    }
+
+    void beendenUeberMenueVonForm2() {
+        EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
+        Programmstart();
+        form2().Menuepunkt(QStringLiteral("archiv_beenden"))->trigger();
+        QVERIFY(beendet);
+    }
+};
+
+QTEST_MAIN(TestHauptfenster)
+#include "test_hauptfenster.moc"

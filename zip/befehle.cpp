@@ -1,0 +1,145 @@
+#include "befehle.h"
+
+#include "common/einstellungen.h"
+#include "common/fragen.h"
+#include "common/prozesse.h"
+#include "common/sanduhr.h"
+#include "eintragliste.h"
+#include "eintragmodell.h"
+#include "form1.h"
+#include "form2.h"
+#include "module1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+namespace {
+
+const QString Archivfilter = QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*");
+
+using Befehl = std::function<void(Hauptfenster&)>;
+
+const QHash<QString, Befehl>& Befehle() {
+    static const QHash<QString, Befehl> tabelle = {
+        {"archiv_öffnen", [](Hauptfenster&) { ArchivOeffnen(); }},
+        {"archiv_schließen", [](Hauptfenster&) { ArchivSchliessen(); }},
+        {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
+        {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},
+        {"ansicht_klein", [](Hauptfenster&) { AnsichtSetzen(1); }},
+        {"ansicht_liste", [](Hauptfenster&) { AnsichtSetzen(2); }},
+        {"ansicht_details", [](Hauptfenster&) { AnsichtSetzen(3); }},
+        {"ansicht_allesauswählen", [](Hauptfenster&) { AllesAuswaehlen(); }},
+        {"ansicht_gruppeauswählen", [](Hauptfenster&) { GruppeMarkieren(true); }},
+        {"ansicht_gruppeabwählen", [](Hauptfenster&) { GruppeMarkieren(false); }},
+        {"ansicht_ganzerbildschirm",
+         [](Hauptfenster& f) { f.IstVollbild() ? VollbildAus() : VollbildEin(); }},
+        {"hilfe_hilfe", [](Hauptfenster&) { HilfeStarten(QStringLiteral("01")); }},
+    };
+    return tabelle;
+}
+
+} // namespace
+
+void BefehlAusfuehren(Hauptfenster& fenster, const QString& befehl) {
+    const auto it = Befehle().constFind(befehl);
+    if (it != Befehle().constEnd())
+        (*it)(fenster);
+}
+
+void NamensteileUebernehmen(const QString& pfad) {
+    const QFileInfo datei(pfad);
+    ArchivDatei = datei.isFile() && !datei.isHidden() ? datei.fileName() : QString();
+    ArchivVerzeichnis = pfad.left(pfad.size() - ArchivDatei.size());
+}
+
+bool ZipFormatPruefen(const QString& pfad) {
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return false;
+    // The first line up to its carriage return must begin with "PK" 3.
+    const QByteArray anfang = datei.read(3);
+    return anfang == QByteArray("PK\x03", 3);
+}
+
+void TitelSetzen() {
+    form1().setWindowTitle(ArchivDatei + QStringLiteral(" - ") + Programmtitel);
+}
+
+void ArchivOeffnen() {
+    Dateiauswahl auswahl;
+    auswahl.titel = QStringLiteral("Archiv öffnen");
+    auswahl.filter = Archivfilter;
+    auswahl.standardEndung = QStringLiteral("zip");
+    auswahl.mussExistieren = true;
+    const QString pfad = Fragen::Aktuell().DateiOeffnen(auswahl);
+    if (pfad.isEmpty())
+        return;
+    QAction* schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"));
+    const bool schliessenVorher = schliessen->isEnabled();
+    schliessen->setEnabled(true);
+    const QString verzeichnisVorher = ArchivVerzeichnis;
+    const QString dateiVorher = ArchivDatei;
+    bool bestanden = false;
+    {
+        Sanduhr sanduhr;
+        NamensteileUebernehmen(pfad);
+        bestanden = ZipFormatPruefen(ArchivPfad());
+    }
+    if (!bestanden) {
+        // The rejected file must never be written by a later command: the
+        // archive that was open before stays the open one.
+        ArchivVerzeichnis = verzeichnisVorher;
+        ArchivDatei = dateiVorher;
+        schliessen->setEnabled(schliessenVorher);
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."),
+            Programmtitel, MeldungsSymbol::Fehler);
+        return;
+    }
+    TitelSetzen();
+    Sanduhr sanduhr; // reading a large directory takes a moment
+    ArchivEinlesen();
+}
+
+void ArchivSchliessen() {
+    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    ArchivDatei.clear();
+    ArchivVerzeichnis.clear();
+    Eintraege().Leeren();
+    form1().setWindowTitle(Programmtitel);
+}
+
+void AnsichtSetzen(int ansicht) {
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->AnsichtHaken(ansicht);
+    Sanduhr sanduhr;
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->ListView1()->AnsichtSetzen(ansicht);
+}
+
+void VollbildEin() {
+    EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
+    form1().hide();
+    form2().showMaximized();
+    form2().Timer1.start();
+}
+
+void VollbildAus() {
+    EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("0"));
+    form2().hide();
+    form1().show();
+    NachrichtenVerarbeiten();
+    Anordnen();
+}
+
+void HilfeStarten(const QString& thema) {
+    Sanduhr sanduhr;
+#ifdef Q_OS_WIN
+    const QString programm = Programmverzeichnis + QStringLiteral("quarnelhelp.exe");
+#else
+    const QString programm = Programmverzeichnis + QStringLiteral("quarnelhelp");
+#endif
+    Prozesse::Aktuell().Starten(programm, {thema});
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class EintragListe;
+class Hauptfenster;
+
+// Commands of the archive manager's menus and toolbar.
+
+void ArchivOeffnen();
+void ArchivSchliessen();
+// Takes the name parts of a path into ArchivDatei and ArchivVerzeichnis: the
+// file's name as the file system lists it (hidden files are not listed), and
+// the path without that name.
+void NamensteileUebernehmen(const QString& pfad);
+// True when the file begins like a ZIP local file header ("PK" 3).
+bool ZipFormatPruefen(const QString& pfad);
+// The caption of Form1 for the open archive.
+void TitelSetzen();
+
+void AnsichtSetzen(int ansicht);
+void VollbildEin();
+void VollbildAus();
+void HilfeStarten(const QString& thema);
+
+void AllesAuswaehlen();
+void GruppeMarkieren(bool ausgewaehlt);
+void AuswahlUebernehmen();

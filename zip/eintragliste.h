@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStackedWidget>
+
+class EintragModell;
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QTreeView;
+
+// The entry list of a main window (ListView1): one shared model, four view
+// modes (0 large icons, 1 small icons, 2 list, 3 details) and a selection of
+// its own. Items are counted from 0 here.
+class EintragListe : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit EintragListe(EintragModell* modell, QWidget* eltern = nullptr);
+
+    void AnsichtSetzen(int ansicht);
+    int Ansicht() const { return ansicht_; }
+
+    int Anzahl() const;
+    QString Text(int i) const;
+    bool IstAusgewaehlt(int i) const;
+    void Auswaehlen(int i, bool ausgewaehlt);
+    // Selects or deselects many items in one step (list order, ascending).
+    void Auswaehlen(const QList<int>& zeilen, bool ausgewaehlt);
+    // Gives this list exactly the selected flags of `andere`.
+    void AuswahlUebernehmenVon(const EintragListe& andere);
+    // The current item when it is selected, else -1.
+    int AktuellerEintrag() const;
+    void AktuellSetzen(int i);
+
+    QAbstractItemView* AktiveAnsicht() const;
+    QTreeView* Details() const { return details_; }
+    QListView* Symbole() const { return symbole_; }
+    QItemSelectionModel* Auswahl() const { return auswahl_; }
+
+signals:
+    void TasteLosgelassen();
+    void MausLosgelassen();
+    void Doppelklick();
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+private:
+    EintragModell* modell_;
+    QTreeView* details_;
+    QListView* symbole_;
+    QItemSelectionModel* auswahl_;
+    int ansicht_ = 3;
+};

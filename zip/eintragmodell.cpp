@@ -1,0 +1,122 @@
+#include "eintragmodell.h"
+
+#include "komponente/zipkomponente.h"
+
+namespace {
+const char* const Ueberschriften[EintragModell::SpaltenAnzahl] = {
+    "Dateiname", "Zuletzt geändert", "Komprimiert", "Unkomprimiert", "Verhältnis"};
+}
+
+QString DatumText(int tag, int monat, int jahr, int stunde, int minute, int sekunde) {
+    return QStringLiteral("%1/%2/%3  %4:%5:%6")
+        .arg(tag)
+        .arg(monat)
+        .arg(jahr)
+        .arg(stunde)
+        .arg(minute)
+        .arg(sekunde);
+}
+
+EintragModell::EintragModell(QObject* eltern) : QAbstractTableModel(eltern) {}
+
+int EintragModell::rowCount(const QModelIndex& eltern) const {
+    return eltern.isValid() ? 0 : int(sichtbar_);
+}
+
+int EintragModell::columnCount(const QModelIndex& eltern) const {
+    return eltern.isValid() ? 0 : SpaltenAnzahl;
+}
+
+QString EintragModell::Name(int zeile) const {
+    if (zeile < 0 || size_t(zeile) >= sichtbar_)
+        return {};
+    const Eintrag& e = Zeile(zeile);
+    return QString::fromUtf8(namen_.constData() + e.nameAnfang, e.nameLaenge);
+}
+
+Symbolschluessel EintragModell::Symbol(int zeile) const {
+    return Symbolschluessel(Zeile(zeile).symbol);
+}
+
+QVariant EintragModell::data(const QModelIndex& index, int rolle) const {
+    if (!index.isValid() || size_t(index.row()) >= sichtbar_)
+        return {};
+    const Eintrag& e = Zeile(index.row());
+    if (rolle == Qt::DecorationRole && index.column() == Dateiname)
+        return EintragSymbol(Symbolschluessel(e.symbol));
+    if (rolle == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    if (rolle != Qt::DisplayRole && rolle != Qt::ToolTipRole)
+        return {};
+    switch (index.column()) {
+    case Dateiname:
+        return Name(index.row());
+    case Geaendert:
+        return DatumText(e.tag, e.monat, e.jahr, e.stunde, e.minute, e.sekunde);
+    case Komprimiert:
+        return QString::number(e.komprimiert);
+    case Unkomprimiert:
+        return QString::number(e.unkomprimiert);
+    case Verhaeltnis:
+        return QString::number(e.verhaeltnis) + QLatin1Char('%');
+    }
+    return {};
+}
+
+QVariant EintragModell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const {
+    if (richtung != Qt::Horizontal || abschnitt < 0 || abschnitt >= SpaltenAnzahl)
+        return {};
+    if (rolle == Qt::DisplayRole)
+        return QString::fromUtf8(Ueberschriften[abschnitt]);
+    if (rolle == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
+    const QByteArray name = info.Filename.toUtf8();
+    Eintrag e{};
+    e.komprimiert = info.ZipCompressedSize;
+    e.unkomprimiert = info.ZipUncompressedSize;
+    e.nameAnfang = namen_.size();
+    e.nameLaenge = quint32(name.size());
+    e.verhaeltnis = info.ZipRatio;
+    e.jahr = info.ZipYear;
+    e.tag = quint8(info.ZipDay);
+    e.monat = quint8(info.ZipMonth);
+    e.stunde = quint8(info.ZipHour);
+    e.minute = quint8(info.ZipMinute);
+    e.sekunde = quint8(info.ZipSecond);
+    e.symbol = quint8(SymbolFuerName(info.Filename));
+    namen_.append(name);
+    if (sammeln_) {
+        eintraege_.push_back(e);
+        return;
+    }
+    beginInsertRows({}, 0, 0);
+    eintraege_.push_back(e);
+    sichtbar_ = eintraege_.size();
+    endInsertRows();
+}
+
+void EintragModell::Leeren() {
+    beginResetModel();
+    eintraege_.clear();
+    eintraege_.shrink_to_fit();
+    namen_.clear();
+    namen_.squeeze();
+    sichtbar_ = 0;
+    endResetModel();
+}
+
+void EintragModell::SammelnBeginnen() { sammeln_ = true; }
+
+void EintragModell::SammelnBeenden() {
+    sammeln_ = false;
+    if (eintraege_.size() == sichtbar_)
+        return;
+    // Rows gathered so far all go on top of those already shown.
+    beginInsertRows({}, 0, int(eintraege_.size() - sichtbar_) - 1);
+    sichtbar_ = eintraege_.size();
+    endInsertRows();
+}

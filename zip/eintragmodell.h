@@ -1,0 +1,58 @@
+#pragma once
+
+#include "symbole.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <vector>
+
+struct ZipDateiInformation;
+
+// The entries of the open archive, shown by the lists of both main windows.
+// Every reported entry goes to the top, so row 0 is the entry reported last.
+// Entries are kept in report order and read back reversed, which makes
+// adding one O(1); names are kept as UTF-8 in one block.
+class EintragModell : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Spalte { Dateiname, Geaendert, Komprimiert, Unkomprimiert, Verhaeltnis, SpaltenAnzahl };
+
+    explicit EintragModell(QObject* eltern = nullptr);
+
+    int rowCount(const QModelIndex& eltern = {}) const override;
+    int columnCount(const QModelIndex& eltern = {}) const override;
+    QVariant data(const QModelIndex& index, int rolle) const override;
+    QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle) const override;
+
+    // Puts a row for the entry at the top.
+    void ObenEinfuegen(const ZipDateiInformation& info);
+    // Removes every row.
+    void Leeren();
+    // Between these two, rows are gathered and shown at once at the end.
+    void SammelnBeginnen();
+    void SammelnBeenden();
+
+    // The entry name of a row ("" outside the rows).
+    QString Name(int zeile) const;
+    Symbolschluessel Symbol(int zeile) const;
+
+private:
+    struct Eintrag {
+        qint64 komprimiert;
+        qint64 unkomprimiert;
+        qint64 nameAnfang;
+        quint32 nameLaenge;
+        qint32 verhaeltnis;
+        qint32 jahr;
+        quint8 tag, monat, stunde, minute, sekunde, symbol;
+    };
+    const Eintrag& Zeile(int zeile) const { return eintraege_[sichtbar_ - 1 - size_t(zeile)]; }
+
+    std::vector<Eintrag> eintraege_;
+    QByteArray namen_;
+    size_t sichtbar_ = 0; // rows the views know of
+    bool sammeln_ = false;
+};
+
+// The date and time text of a row: day/month/year, two blanks, h:m:s.
+QString DatumText(int tag, int monat, int jahr, int stunde, int minute, int sekunde);

@@ -1,0 +1,38 @@
+#include "form2.h"
+
+#include "eintragliste.h"
+#include "module1.h"
+#include "symbole.h"
+#include "symbolleiste.h"
+
+#include <QCloseEvent>
+
+Form2::Form2() : Hauptfenster(true) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QString());
+    setWindowIcon(Fenstersymbol());
+
+    Timer1.setInterval(1);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        Timer1.stop();
+        Anordnen();
+    });
+    Timer2.setInterval(500);
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, [this] {
+        Timer2.stop();
+        LeisteSchattieren(*this);
+    });
+
+    // Load step.
+    LeisteSchattieren(*this);
+    Timer2.start();
+}
+
+void Form2::closeEvent(QCloseEvent* ereignis) {
+    // A window manager may still offer to close the frameless window: that
+    // ends the program like the menu item, never leaves it running unseen.
+    ereignis->ignore();
+    Beenden();
+}

@@ -1,0 +1,63 @@
+#include "form6.h"
+
+#include "common/twips.h"
+#include "module1.h"
+#include "symbole.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTime>
+
+void DateienLoeschen(const QString& ordner) {
+    const QDir verzeichnis(ordner);
+    const QStringList dateien =
+        verzeichnis.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : dateien)
+        QFile::remove(verzeichnis.filePath(name)); // a file held elsewhere stays
+}
+
+void AufNaechsteSekundeWarten() {
+    const QString jetzt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    while (QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) == jetzt) {
+        // Sleep in the event loop until the next second begins, serving
+        // messages (the notice keeps painting) without spinning.
+        const int rest = 1000 - QTime::currentTime().msec();
+        QEventLoop schleife;
+        QTimer::singleShot(std::max(1, rest), &schleife, &QEventLoop::quit);
+        schleife.exec();
+    }
+}
+
+Form6::Form6(QWidget* eltern)
+    : QDialog(eltern, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint),
+      Image1(new QLabel(this)), Label1(new QLabel(this)) {
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Beenden"));
+    setModal(true);
+    setFixedSize(PxSize(4455, 720));
+    Image1->setGeometry(PxRect(180, 120, 480, 480));
+    Image1->setPixmap(Fenstersymbol().pixmap(Px(480), Px(480)));
+    Label1->setText(QStringLiteral("Bitte warten Sie, während Quarnel beendet wird..."));
+    Label1->move(PxPoint(840, 240));
+    Label1->adjustSize();
+    if (const QScreen* schirm = QGuiApplication::primaryScreen())
+        move(schirm->geometry().center() - rect().center());
+    Timer1.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, &Form6::Aufraeumen);
+    Timer1.start();
+}
+
+void Form6::Aufraeumen() {
+    Timer1.stop();
+    DateienLoeschen(TemporaerVerzeichnis());
+    NachrichtenVerarbeiten();
+    AufNaechsteSekundeWarten();
+    if (Module1::ProzessBeenden)
+        Module1::ProzessBeenden();
+    accept(); // reached only where ending the process is replaced (tests)
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+
+// The exit notice: shown while the temporary folder is cleaned, then the
+// process ends.
+class Form6 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form6(QWidget* eltern = nullptr);
+
+    QLabel* Image1;
+    QLabel* Label1;
+    QTimer Timer1;
+
+private:
+    void Aufraeumen();
+};
+
+// Deletes every file directly inside `ordner`; sub-folders and the folder
+// itself stay. A link is removed as a link, never followed.
+void DateienLoeschen(const QString& ordner);
+// Serves window messages until the clock passes to its next second.
+void AufNaechsteSekundeWarten();

@@ -1,0 +1,204 @@
+#include "hauptfenster.h"
+
+#include "common/twips.h"
+#include "eintragliste.h"
+#include "module1.h"
+#include "symbolleiste.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+
+struct Punkt {
+    const char* menue;    // nullptr: a separator in the menu of the last item
+    const char* name1;    // on Form1 (nullptr: Form1 lacks it)
+    const char* name2;    // on Form2 (nullptr: Form2 lacks it)
+    const char* text1;
+    const char* text2;    // nullptr: the same as on Form1
+    const char* taste;
+    bool frei;
+    bool haken;           // carries a check mark
+};
+
+const Punkt Menuetabelle[] = {
+    {"&Archiv", "archiv_neu", "archiv_neu", "&Neu...", "&Neu", "Ctrl+N", true, false},
+    {"&Archiv", "archiv_öffnen", "archiv_öffnen", "Ö&ffnen...", nullptr, "Ctrl+O", true, false},
+    {"&Archiv", "archiv_schließen", nullptr, "&Schließen", nullptr, "", false, false},
+    {"&Archiv", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"&Archiv", "archiv_dateienentpacken", "archiv_entpacken", "&Dateien entpacken...",
+     "Dateien &entpacken...", "", false, false},
+    {"&Archiv", "archiv_dateienhinzufügen", "archiv_hinzufügen", "Dateien &hinzufügen...", nullptr,
+     "", false, false},
+    {"&Archiv", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"&Archiv", "archiv_temporär", "archiv_temporär", "&Temporär entpacken", nullptr, "", false,
+     false},
+    {"&Archiv", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"&Archiv", "datei_beenden", "archiv_beenden", "&Beenden", nullptr, "", true, false},
+    {"A&nsicht", "ansicht_große", "ansicht_große", "&Große Symbole", nullptr, "", true, true},
+    {"A&nsicht", "ansicht_klein", "ansicht_kleine", "&Kleine Symbole", nullptr, "", true, true},
+    {"A&nsicht", "ansicht_liste", "ansicht_liste", "&Liste", nullptr, "", true, true},
+    {"A&nsicht", "ansicht_details", "ansicht_details", "&Details", nullptr, "", true, true},
+    {"A&nsicht", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"A&nsicht", "ansicht_gruppeauswählen", nullptr, "Gruppe aus&wählen", nullptr, "", true, false},
+    {"A&nsicht", "ansicht_gruppeabwählen", nullptr, "Gruppe a&bwählen", nullptr, "", true, false},
+    {"A&nsicht", "ansicht_allesauswählen", nullptr, "&Alles auswählen", nullptr, "Ctrl+A", true,
+     false},
+    {"A&nsicht", "-1", nullptr, nullptr, nullptr, nullptr, true, false}, // Form1 only
+    {"A&nsicht", "ansicht_ganzerbildschirm", "ansicht_ganzerbildschirm", "&Ganzer Bildschirm",
+     nullptr, "Ctrl+G", true, true},
+    {"&Optionen", "optionen_dateibetrachten", "optionen_dateibetrachten", "&Datei betrachten",
+     nullptr, "", true, false},
+    {"&Optionen", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"&Optionen", "optionen_einstellungen", "optionen_einstellungen", "&Einstellungen...", nullptr,
+     "", true, false},
+    {"&?", "hilfe_hilfe", "hilfe_hilfe", "&Hilfe", nullptr, "F1", true, false},
+    {"&?", nullptr, nullptr, nullptr, nullptr, nullptr, true, false},
+    {"&?", "hilfe_info", "hilfe_info", "&Info...", nullptr, "", true, false},
+};
+
+const QHash<QString, QString> MenueNamen = {{"&Archiv", "menue_archiv"},
+                                            {"A&nsicht", "menue_ansicht"},
+                                            {"&Optionen", "menue_optionen"},
+                                            {"&?", "menue_hilfe"}};
+
+// Items of Form2 that run the Form1 command of another name.
+const QHash<QString, QString> Form2Befehle = {{"archiv_entpacken", "archiv_dateienentpacken"},
+                                              {"archiv_hinzufügen", "archiv_dateienhinzufügen"},
+                                              {"archiv_beenden", "datei_beenden"},
+                                              {"ansicht_kleine", "ansicht_klein"}};
+
+// The command behind each toolbar button Symb(i).
+const char* const Knopfbefehle[6] = {"archiv_öffnen",           "archiv_dateienhinzufügen",
+                                     "archiv_neu",              "archiv_dateienentpacken",
+                                     "optionen_dateibetrachten", "hilfe_hilfe"};
+
+// The inner area lays out the strip at the top and the status bar at the
+// bottom; the list's size is left to Anordnen.
+class Innenbereich : public QWidget {
+public:
+    using QWidget::QWidget;
+    QWidget* oben = nullptr;
+    QWidget* unten = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (oben)
+            oben->setGeometry(0, 0, width(), oben->height());
+        if (unten)
+            unten->setGeometry(0, height() - Px(255), width(), Px(255));
+    }
+};
+
+} // namespace
+
+int AnsichtVon(const QString& menuepunkt) {
+    static const QHash<QString, int> ansichten = {{"ansicht_große", 0}, {"ansicht_klein", 1},
+                                                  {"ansicht_kleine", 1}, {"ansicht_liste", 2},
+                                                  {"ansicht_details", 3}};
+    return ansichten.value(menuepunkt, -1);
+}
+
+QString Hauptfenster::BefehlFuer(const QString& menuepunkt) {
+    return Form2Befehle.value(menuepunkt, menuepunkt);
+}
+
+Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
+    setObjectName(vollbild ? QStringLiteral("Form2") : QStringLiteral("Form1"));
+    MenueAufbauen();
+
+    auto* innen = new Innenbereich(this);
+    innen_ = innen;
+    setCentralWidget(innen_);
+    picture1_ = new Symbolleiste(innen_);
+    listView1_ = new EintragListe(&Eintraege(), innen_);
+    statusBar1_ = new QStatusBar(innen_);
+    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar1_->setSizeGripEnabled(!vollbild);
+    statustext_ = new QLabel(statusBar1_);
+    statustext_->setObjectName(QStringLiteral("Panel1"));
+    statusBar1_->addWidget(statustext_, 1);
+    innen->oben = picture1_;
+    innen->unten = statusBar1_;
+    listView1_->move(0, Px(405));
+    LeisteVerbinden();
+}
+
+void Hauptfenster::MenueAufbauen() {
+    QHash<QString, QMenu*> menues;
+    for (const Punkt& p : Menuetabelle) {
+        QMenu*& menue = menues[QString::fromUtf8(p.menue)];
+        if (!menue) {
+            menue = menuBar()->addMenu(QString::fromUtf8(p.menue));
+            menue->setObjectName(MenueNamen.value(QString::fromUtf8(p.menue)));
+        }
+        if (!p.text1) {
+            // A separator; "-1" marks one that only Form1's menu has.
+            if (!(vollbild_ && p.name1 && QByteArray(p.name1) == "-1"))
+                menue->addSeparator();
+            continue;
+        }
+        const char* name = vollbild_ ? p.name2 : p.name1;
+        if (!name)
+            continue;
+        const QString text = QString::fromUtf8(vollbild_ && p.text2 ? p.text2 : p.text1);
+        QAction* punkt = menue->addAction(text);
+        const QString objektname = QString::fromUtf8(name);
+        punkt->setObjectName(objektname);
+        punkt->setEnabled(p.frei);
+        if (p.taste && *p.taste)
+            punkt->setShortcut(QKeySequence(QString::fromLatin1(p.taste)));
+        if (p.haken) {
+            punkt->setCheckable(true);
+            const bool anfangs = objektname == QLatin1String("ansicht_details") ||
+                                 (vollbild_ && objektname == QLatin1String("ansicht_ganzerbildschirm"));
+            punkt->setChecked(anfangs);
+        }
+        connect(punkt, &QAction::triggered, this, [this, objektname] { Gewaehlt(objektname); });
+        menuepunkte_.insert(objektname, punkt);
+    }
+}
+
+void Hauptfenster::Gewaehlt(const QString& name) {
+    // Check marks change only through the view step; the presentation's mark
+    // tells which window is showing and never changes.
+    if (name == QLatin1String("ansicht_ganzerbildschirm"))
+        menuepunkte_.value(name)->setChecked(vollbild_);
+    else if (AnsichtVon(name) >= 0)
+        menuepunkte_.value(name)->setChecked(!menuepunkte_.value(name)->isChecked());
+    BefehlAusfuehren(*this, BefehlFuer(name));
+}
+
+void Hauptfenster::LeisteVerbinden() {
+    connect(picture1_, &Symbolleiste::Bewegt, this, [this](int i) {
+        RahmenLoeschen(*this);
+        RahmenErhaben(*this, i);
+    });
+    connect(picture1_, &Symbolleiste::Gedrueckt, this, [this](int i) {
+        RahmenVertieft(*this, i);
+        NachrichtenVerarbeiten();
+        RahmenLoeschen(*this);
+        BefehlAusfuehren(*this, QString::fromUtf8(Knopfbefehle[i]));
+    });
+    if (vollbild_)
+        connect(picture1_, &Symbolleiste::Losgelassen, this, [this] { RahmenLoeschen(*this); });
+}
+
+void Hauptfenster::AnsichtHaken(int ansicht) {
+    for (auto it = menuepunkte_.cbegin(); it != menuepunkte_.cend(); ++it) {
+        const int a = AnsichtVon(it.key());
+        if (a >= 0)
+            it.value()->setChecked(a == ansicht);
+    }
+}
+
+void Hauptfenster::ArchivBefehleFreigeben() {
+    for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
+                             "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
+        if (QAction* punkt = Menuepunkt(QString::fromUtf8(name)))
+            punkt->setEnabled(true);
+    picture1_->Symb(1)->setEnabled(true);
+    picture1_->Symb(3)->setEnabled(true);
+}

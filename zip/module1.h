@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <functional>
+
+class Form1;
+class Form2;
+class Form10;
+class EintragModell;
+class Hauptfenster;
+class QWidget;
+
+// State that every command of the archive manager shares, alive for the whole
+// run. Folders end in the separator; the open archive's path is always
+// ArchivVerzeichnis immediately followed by ArchivDatei.
+namespace Module1 {
+
+inline QString Programmverzeichnis;
+inline QString ArchivVerzeichnis;
+inline QString ArchivDatei;
+
+// How the process ends once the exit notice is done; tests replace it.
+inline std::function<void()> ProzessBeenden;
+
+} // namespace Module1
+
+using Module1::ArchivDatei;
+using Module1::ArchivVerzeichnis;
+using Module1::Programmverzeichnis;
+
+// The windows; each is created at its first use and lives until the end.
+Form1& form1();
+Form2& form2();
+Form10& form10();
+// Both main windows, Form1 first: steps that change what the user sees run
+// over this pair.
+std::array<Hauptfenster*, 2> BeideFenster();
+
+// The entries of the open archive, shown by both main windows' lists.
+EintragModell& Eintraege();
+
+// Start-up of the archive manager.
+void Programmstart();
+// Sizes both entry lists to their windows.
+void Anordnen();
+// Reads the open archive into both lists and the status bars.
+void ArchivEinlesen();
+// The summary of the status bar: entries and sizes in whole KB.
+QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert);
+// Places the add-files and the extract dialog relative to Form1.
+void DialogPlatzieren(QWidget& dialog);
+// Lets pending window messages run once.
+void NachrichtenVerarbeiten();
+// The temporary folder below the installation folder (no trailing separator).
+QString TemporaerVerzeichnis();
+// ArchivVerzeichnis + ArchivDatei.
+QString ArchivPfad();
+// Ends the archive manager: hides every window, shows the exit notice.
+void Beenden();
+// Drops every window; used by tests between cases.
+void FensterFreigeben();
