@@ -60,7 +60,7 @@ private:
     std::optional<Antwort> Ueberschreiben(const QString& name);
     DateiZeiger Oeffnen(std::size_t index, const QString& name, bool verschluesselt);
     bool DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse, const QString& name,
-                        std::uint64_t& erledigt, std::uint64_t gesamt);
+                        std::uint64_t& erledigt, std::uint64_t gesamt, bool crcOhneWert);
     std::optional<QByteArray> LinkLesen(zip_file_t* f, std::uint64_t groesse, const QString& name);
 
     QString archiv_;
@@ -136,7 +136,7 @@ DateiZeiger Lauf::Oeffnen(std::size_t index, const QString& name, bool verschlue
 }
 
 bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse, const QString& name,
-                          std::uint64_t& erledigt, std::uint64_t gesamt) {
+                          std::uint64_t& erledigt, std::uint64_t gesamt, bool crcOhneWert) {
     std::vector<char> puffer(Puffergroesse);
     std::uint64_t geschrieben = 0;
     QString grund;
@@ -152,7 +152,10 @@ bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse
         const std::size_t wunsch = rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, puffer.size()));
         const zip_int64_t k = zip_fread(f, puffer.data(), wunsch);
         if (k < 0) {
-            probleme_.Hinzu(name, ZipFehler::AusDatei(f).Grund());
+            const ZipFehler fehler = ZipFehler::AusDatei(f);
+            if (crcOhneWert && fehler.code == ZIP_ER_CRC && geschrieben == groesse)
+                return true;
+            probleme_.Hinzu(name, fehler.Grund());
             return false;
         }
         if (k == 0) {
@@ -310,7 +313,14 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
         probleme_.Hinzu(name, grund);
         return;
     }
-    if (!DatenSchreiben(f.get(), datei, st.size, name, erledigt, gesamt))
+    // WinZip AES "AE-2" entries carry no CRC (the field is 0; an HMAC
+    // protects the data). libzip 1.7 still compares the CRC for AE-2 entries
+    // of 20 bytes and more and reports a CRC error once all data was read;
+    // that one error is not a fault of the entry.
+    const bool aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+                     st.encryption_method == ZIP_EM_AES_256;
+    const bool crcOhneWert = aes && e.crc == 0 && st.size >= 20;
+    if (!DatenSchreiben(f.get(), datei, st.size, name, erledigt, gesamt, crcOhneWert))
         return; // `datei` removes its temporary file
     // Read and write bits as stored; never setuid, setgid or sticky.
     const std::uint32_t rechte = (modus & 0777) ? (modus & 0777) : 0644;

@@ -246,7 +246,9 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
             probleme.Hinzu(angabe, SystemGrund(errno));
         }
     } else {
-        sammler.Ordner(QString(), &angabe, rekursiv);
+        // "*.*" and "*" take every name; folders are then stored even when empty.
+        const bool alles = angabe == QLatin1String("*.*") || angabe == QLatin1String("*");
+        sammler.Ordner(QString(), alles ? nullptr : &angabe, rekursiv);
     }
 
     int fehlercode = 0;
