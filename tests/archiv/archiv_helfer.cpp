@@ -1,0 +1,68 @@
+// A child process for the tests that must kill the component or limit the
+// file size: runs one add or extract and prints every message it would show.
+//
+//   archiv_helfer packen <quelle> <angabe> <archivordner> <archivdatei> [fsize N] [anhalten]
+//   archiv_helfer entpacken <archiv> <angabe> <ziel> [fsize N]
+//
+// "anhalten": on the first progress inside the rewrite, print "MITTEN" and
+// wait to be killed. "fsize N": limit written files to N bytes (a full disk).
+
+#include "common/fragen.h"
+#include "zip/komponente/zipkomponente.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+class DruckFragen : public Fragen {
+public:
+    int Zeigen(const Meldung& m) override {
+        std::printf("MELDUNG %s\n", qPrintable(m.text));
+        std::fflush(stdout);
+        return m.abbruch >= 0 ? m.abbruch : int(m.knoepfe.size()) - 1;
+    }
+    std::optional<QString> Eingabe(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    QString DateiOeffnen(const Dateiauswahl&) override { return {}; }
+    QString DateiSpeichern(const Dateiauswahl&) override { return {}; }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    DruckFragen fragen;
+    Fragen::Setzen(&fragen);
+    ZipKomponente zip;
+    const qsizetype extra = a.value(1) == QLatin1String("packen") ? 6 : 5;
+    for (qsizetype i = extra; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("fsize") && i + 1 < a.size()) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t grenze = a[i + 1].toULongLong();
+            rlimit r{grenze, grenze};
+            setrlimit(RLIMIT_FSIZE, &r);
+        }
+        if (a[i] == QLatin1String("anhalten")) {
+            QObject::connect(&zip, &ZipKomponente::Fortschritt, [](qint64 erledigt, qint64 gesamt, const QString&) {
+                if (erledigt > 0 && erledigt < gesamt) {
+                    std::printf("MITTEN\n");
+                    std::fflush(stdout);
+                    for (;;)
+                        pause();
+                }
+            });
+        }
+    }
+    bool ok = false;
+    if (a.value(1) == QLatin1String("packen") && a.size() >= 6)
+        ok = zip.ZipCompress(a[2], a[3], a[4], a[5], QString());
+    else if (a.value(1) == QLatin1String("entpacken") && a.size() >= 5)
+        ok = zip.ZipExtract(a[2], a[3], a[4], QString());
+    std::printf("ERGEBNIS %d\n", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,882 @@
+#include "rohzip.h"
+#include "support/skript.h"
+#include "zip/komponente/eintragspfad.h"
+#include "zip/komponente/maske.h"
+#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/zipkomponente.h"
+
+#include <zip.h>
+#include <libdeflate.h>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Fixture(const QString& name) {
+    return QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + name;
+}
+
+QList<ZipDateiInformation> Auflisten(const QString& pfad, bool* ok = nullptr) {
+    ZipKomponente zip;
+    QList<ZipDateiInformation> liste;
+    QObject::connect(&zip, &ZipKomponente::ZipFileInformation,
+                     [&](const ZipDateiInformation& i) { liste.append(i); });
+    const bool gelesen = zip.ZipReadDirectory(pfad);
+    if (ok)
+        *ok = gelesen;
+    return liste;
+}
+
+QStringList Namen(const QList<ZipDateiInformation>& liste) {
+    QStringList n;
+    for (const auto& i : liste)
+        n.append(i.Filename);
+    return n;
+}
+
+QByteArray Lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+void Schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).path());
+    QFile f(pfad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(inhalt);
+}
+
+// Everything below `wurzel`: path → content, "-> target" for links, "<Ordner>".
+QMap<QString, QByteArray> Baum(const QString& wurzel) {
+    QMap<QString, QByteArray> baum;
+    QDirIterator it(wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        const QString rel = QDir(wurzel).relativeFilePath(p);
+        if (fi.isSymLink())
+        {
+            char ziel[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(p).constData(), ziel, sizeof ziel);
+            baum[rel] = "-> " + QByteArray(ziel, n > 0 ? qsizetype(n) : 0);
+        }
+        else if (fi.isDir())
+            baum[rel] = "<Ordner>";
+        else
+            baum[rel] = Lesen(p);
+    }
+    return baum;
+}
+
+QStringList TempReste(const QString& wurzel) {
+    QStringList reste;
+    QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (p.contains(QLatin1String(".quarnel-")))
+            reste.append(p);
+    }
+    return reste;
+}
+
+int Ausfuehren(const QString& programm, const QStringList& argumente, QByteArray* ausgabe = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programm, argumente);
+    if (!p.waitForFinished(-1))
+        return -1;
+    if (ausgabe)
+        *ausgabe = p.readAll();
+    return p.exitCode();
+}
+
+QList<GestellteFrage> Meldungen(const SkriptFragen& f) {
+    QList<GestellteFrage> m;
+    for (const auto& g : f.gestellt)
+        if (g.art == GestellteFrage::Meldung)
+            m.append(g);
+    return m;
+}
+
+QByteArray MeldungsTexte(const SkriptFragen& f) {
+    QStringList t;
+    for (const auto& g : f.gestellt)
+        t.append(g.text);
+    return t.join(QStringLiteral(" | ")).replace(u'\n', u' ').toUtf8();
+}
+
+quint32 Crc(const QByteArray& d) { return quint32(libdeflate_crc32(0, d.constData(), size_t(d.size()))); }
+
+} // namespace
+
+class TestArchiv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { EinstellungenLeeren(); }
+
+    void maske_data();
+    void maske();
+    void eintragspfad_data();
+    void eintragspfad();
+    void linkziel_data();
+    void linkziel();
+
+    void auflisten_data();
+    void auflisten();
+    void auflistenFelder_data();
+    void auflistenFelder();
+    void namenWieLibzip_data();
+    void namenWieLibzip();
+    void zip64VieleEintraege();
+    void zufallsmutationen();
+
+    void entpackenWieUnzip_data();
+    void entpackenWieUnzip();
+    void feindlich_data();
+    void feindlich();
+    void keinDurchgriffDurchLink();
+    void ueberschreiben_data();
+    void ueberschreiben();
+    void kennwort_data();
+    void kennwort();
+    void einzelnerEintrag();
+
+    void packenAuswahl_data();
+    void packenAuswahl();
+    void packenRekursivWieDatentraeger();
+    void packenErsetztGleichnamigen();
+    void packenBehaeltFremdeEintraege_data();
+    void packenBehaeltFremdeEintraege();
+    void packenVerweigertFremdeDatei_data();
+    void packenVerweigertFremdeDatei();
+    void packenFehlendeQuelle();
+    void packenUnterAbbruchDurchKill();
+    void packenBeiVollemDatentraeger();
+    void entpackenBeiVollemDatentraeger();
+};
+
+void TestArchiv::maske_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("maske");
+    QTest::addColumn<bool>("passt");
+    QTest::newRow("alles mit Punkt") << "a.txt" << "*.*" << true;
+    QTest::newRow("alles ohne Punkt") << "Makefile" << "*.*" << true;
+    QTest::newRow("Punktdatei") << ".hidden" << "*.*" << true;
+    QTest::newRow("Endung") << "bericht.TXT" << "*.txt" << true;
+    QTest::newRow("andere Endung") << "bericht.txt.bak" << "*.txt" << false;
+    QTest::newRow("Fragezeichen eins") << "a1.txt" << "a?.txt" << true;
+    QTest::newRow("Fragezeichen nicht leer") << "a.txt" << "a?.txt" << false;
+    QTest::newRow("Stern leer") << "a.txt" << "a*.txt" << true;
+    QTest::newRow("mehrere Sterne") << "abcabcabd" << "*abc*abd" << true;
+    QTest::newRow("Rücksprung nötig") << "aaab" << "*a*ab" << true;
+    QTest::newRow("Umlaut Groß/klein") << "ÄRGER.txt" << "ärger.*" << true;
+    QTest::newRow("Name.* ohne Punkt") << "bericht" << "bericht.*" << true;
+    QTest::newRow("anderer Name") << "brief" << "bericht.*" << false;
+    QTest::newRow("genau") << "genau.txt" << "genau.txt" << true;
+    QTest::newRow("leere Maske") << "a" << "" << false;
+}
+
+void TestArchiv::maske() {
+    QFETCH(QString, name);
+    QFETCH(QString, maske);
+    QFETCH(bool, passt);
+    QCOMPARE(PasstZuMaske(name, maske), passt);
+}
+
+void TestArchiv::eintragspfad_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("relativ"); // empty: refused
+    QTest::newRow("einfach") << "a.txt" << "a.txt";
+    QTest::newRow("Ordner") << "a/b/c.txt" << "a/b/c.txt";
+    QTest::newRow("Rückstrich") << "a\\b.txt" << "a/b.txt";
+    QTest::newRow("Punkt") << "./a/./b" << "a/b";
+    QTest::newRow("doppelte Trenner") << "a//b" << "a/b";
+    QTest::newRow("Ordnereintrag") << "a/b/" << "a/b";
+    QTest::newRow("hoch") << "../x" << "";
+    QTest::newRow("hoch verschachtelt") << "a/../../x" << "";
+    QTest::newRow("hoch harmlos") << "a/../x" << "";
+    QTest::newRow("Punkt hoch") << "./../x" << "";
+    QTest::newRow("Rückstrich hoch") << "..\\x" << "";
+    QTest::newRow("absolut") << "/etc/passwd" << "";
+    QTest::newRow("UNC") << "\\\\server\\x" << "";
+    QTest::newRow("Laufwerk") << "C:\\x" << "";
+    QTest::newRow("Laufwerk relativ") << "c:x" << "";
+    QTest::newRow("nur Punkt") << "./" << "";
+    QTest::newRow("leer") << "" << "";
+    QTest::newRow("zwei Punkte im Namen") << "a..b/..c" << "a..b/..c";
+}
+
+void TestArchiv::eintragspfad() {
+    QFETCH(QString, name);
+    QFETCH(QString, relativ);
+    const EintragsPfad p = PfadFuerEintrag(name);
+    QCOMPARE(p.gueltig(), !relativ.isEmpty());
+    QCOMPARE(p.relativ(), relativ);
+    QString grund;
+    const QString lokal = LokalerPfad(QStringLiteral("/ziel/"), name, &grund);
+    QCOMPARE(lokal, relativ.isEmpty() ? QString() : QStringLiteral("/ziel/") + relativ);
+    QCOMPARE(grund.isEmpty(), !relativ.isEmpty());
+}
+
+void TestArchiv::linkziel_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("ziel");
+    QTest::addColumn<bool>("innen");
+    QTest::newRow("Nachbar") << "a" << "b" << true;
+    QTest::newRow("Unterordner") << "a" << "sub/b" << true;
+    QTest::newRow("hoch eins aus Ordner") << "d/a" << "../b" << true;
+    QTest::newRow("hoch zu weit") << "d/a" << "../../b" << false;
+    QTest::newRow("hoch aus Wurzel") << "a" << "../b" << false;
+    QTest::newRow("hoch nach Name") << "d/e/a" << "x/../../b" << false;
+    QTest::newRow("absolut") << "a" << "/etc" << false;
+    QTest::newRow("Laufwerk") << "a" << "C:/x" << false;
+    QTest::newRow("leer") << "a" << "" << false;
+    QTest::newRow("Zielordner selbst") << "d/a" << ".." << true;
+}
+
+void TestArchiv::linkziel() {
+    QFETCH(QString, link);
+    QFETCH(QString, ziel);
+    QFETCH(bool, innen);
+    QCOMPARE(LinkBleibtInnen(PfadFuerEintrag(link).teile, ziel), innen);
+}
+
+void TestArchiv::auflisten_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("namen");
+    QTest::addColumn<qint64>("unkomprimiert");
+    QTest::newRow("Info-ZIP UTF-8") << "infozip_utf8.zip" << true
+        << QStringList{"Übersicht.txt", "ordner/", "ordner/grüße.txt", "ordner/unter/", "ordner/unter/leer.txt"}
+        << qint64(1173);
+    QTest::newRow("gestreamt") << "gestreamt.zip" << true << QStringList{"-"} << qint64(8893);
+    QTest::newRow("Links") << "links.zip" << true << QStringList{"ziel.txt", "verweis"} << qint64(15 + 8);
+    QTest::newRow("CP437") << "cp437.zip" << true << QStringList{"Ärger.txt", "Über/Öl.txt"} << qint64(27 + 33);
+    QTest::newRow("Python gemischt") << "python_gemischt.zip" << true
+        << QStringList{"daten/", "daten/gepackt.txt", "daten/roh.bin", "leer.txt", "setuid.sh"}
+        << qint64(4000 + 256 + 21);
+    QTest::newRow("Duplikate") << "duplikate.zip" << true << QStringList{"doppelt.txt", "doppelt.txt"} << qint64(29);
+    QTest::newRow("AES") << "aes256.zip" << true << QStringList{"eins.txt", "zwei.txt"} << qint64(292);
+    QTest::newRow("zip64 5 GiB") << "zip64_gross.zip" << true << QStringList{"fuenf_gib.bin"} << (qint64(5) << 30);
+    QTest::newRow("leer") << "leer.zip" << true << QStringList{} << qint64(0);
+    QTest::newRow("kein ZIP") << "kein_zip.zip" << false << QStringList{} << qint64(0);
+    QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << false << QStringList{} << qint64(0);
+    QTest::newRow("fehlt") << "gibt_es_nicht.zip" << false << QStringList{} << qint64(0);
+}
+
+void TestArchiv::auflisten() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, namen);
+    QFETCH(qint64, unkomprimiert);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QList<ZipDateiInformation> liste;
+    connect(&zip, &ZipKomponente::ZipFileInformation, [&](const ZipDateiInformation& i) { liste.append(i); });
+    QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), ok);
+    QVERIFY(fragen.gestellt.isEmpty()); // the listing never shows a message
+    if (!ok)
+        return;
+    QCOMPARE(Namen(liste), namen);
+    QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
+    QCOMPARE(zip.ZipTotalUncompressed(), unkomprimiert);
+    qint64 komprimiert = 0;
+    for (const auto& i : liste)
+        komprimiert += i.ZipCompressedSize;
+    QCOMPARE(zip.ZipTotalCompressed(), komprimiert);
+    // A second reading starts the totals afresh.
+    QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), true);
+    QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
+}
+
+void TestArchiv::auflistenFelder_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("eintrag");
+    QTest::addColumn<QString>("crc");
+    QTest::addColumn<int>("verhaeltnis");
+    QTest::addColumn<int>("methode");
+    QTest::newRow("gepackt") << "python_gemischt.zip" << "daten/gepackt.txt" << "50022147" << 99 << 8;
+    QTest::newRow("gespeichert") << "python_gemischt.zip" << "daten/roh.bin" << "29058C73" << 0 << 0;
+    QTest::newRow("leer") << "python_gemischt.zip" << "leer.txt" << "00000000" << 0 << 8;
+    QTest::newRow("größer geworden") << "python_gemischt.zip" << "setuid.sh" << "E2BF72B9" << -9 << 8;
+    QTest::newRow("ZipCrypto gespeichert") << "zipcrypto.zip" << "zwei.txt" << "A7583D44" << -100 << 0;
+    QTest::newRow("ZipCrypto gepackt") << "zipcrypto.zip" << "eins.txt" << "DF4FC7A6" << 84 << 8;
+}
+
+void TestArchiv::auflistenFelder() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, eintrag);
+    QFETCH(QString, crc);
+    QFETCH(int, verhaeltnis);
+    QFETCH(int, methode);
+    const auto liste = Auflisten(Fixture(fixture));
+    const auto it = std::find_if(liste.begin(), liste.end(),
+                                 [&](const ZipDateiInformation& i) { return i.Filename == eintrag; });
+    QVERIFY(it != liste.end());
+    QCOMPARE(it->ZipCRC32, crc);
+    QCOMPARE(it->ZipRatio, verhaeltnis);
+    QCOMPARE(it->ZipCompressionType, methode);
+    QCOMPARE(it->ZipSignature, 0x02014b50);
+    // Made with the time 2020-01-02 13:04:06.
+    QCOMPARE(it->ZipDay, 2);
+    QCOMPARE(it->ZipMonth, 1);
+    QCOMPARE(it->ZipYear, 2020);
+    QCOMPARE(it->ZipHour, 13);
+    QCOMPARE(it->ZipMinute, 4);
+    QCOMPARE(it->ZipSecond, 6);
+}
+
+// The listing reads names itself; extraction selects entries by those
+// names through libzip. Both must decode every name the same way.
+void TestArchiv::namenWieLibzip_data() {
+    QTest::addColumn<QString>("archiv");
+    QTest::addColumn<bool>("erzeugen");
+    for (const char* f : {"infozip_utf8.zip", "cp437.zip", "links.zip", "python_gemischt.zip", "aes256.zip"})
+        QTest::newRow(f) << Fixture(QString::fromLatin1(f)) << false;
+    QTest::newRow("jeder Bytewert") << QString() << true;
+}
+
+void TestArchiv::namenWieLibzip() {
+    QFETCH(QString, archiv);
+    QFETCH(bool, erzeugen);
+    QTemporaryDir tmp;
+    if (erzeugen) {
+        // Each byte value once inside a name; some names valid UTF-8, most not.
+        QList<QByteArray> namen;
+        for (int b = 1; b < 256; ++b)
+            if (b != '/' && b != '\\')
+                namen.append(QByteArray("n") + char(b) + "x");
+        namen.append(QByteArray("gr\xc3\xbc\xc3\x9f" "e"));   // UTF-8 without flag
+        namen.append(QByteArray("\xe2\x82"));                  // cut UTF-8 sequence
+        archiv = tmp.filePath("bytes.zip");
+        QVERIFY(rohzip::Schreiben(archiv, namen, false));
+    }
+    const QStringList eigene = Namen(Auflisten(archiv));
+    int fehler = 0;
+    zip_t* za = zip_open(QFile::encodeName(archiv).constData(), ZIP_RDONLY, &fehler);
+    QVERIFY(za);
+    QStringList libzip;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+        libzip.append(QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS)));
+    zip_discard(za);
+    QCOMPARE(eigene, libzip);
+}
+
+void TestArchiv::zip64VieleEintraege() {
+    QTemporaryDir tmp;
+    const int anzahl = 70000;
+    QList<QByteArray> namen;
+    namen.reserve(anzahl);
+    for (int i = 0; i < anzahl; ++i)
+        namen.append("ordner/datei" + QByteArray::number(i) + ".txt");
+    for (bool zip64 : {true, false}) {
+        // Without zip64 records the count in the end record wraps at 65,536,
+        // as some writers leave it; the directory itself still tells.
+        const QString pfad = tmp.filePath(zip64 ? "z64.zip" : "ohne.zip");
+        QVERIFY(rohzip::Schreiben(pfad, namen, zip64));
+        bool ok = false;
+        const auto liste = Auflisten(pfad, &ok);
+        QVERIFY(ok);
+        QCOMPARE(liste.size(), anzahl);
+        QCOMPARE(liste.first().Filename, QStringLiteral("ordner/datei0.txt"));
+        QCOMPARE(liste.last().Filename, QStringLiteral("ordner/datei69999.txt"));
+    }
+    QByteArray ausgabe;
+    QCOMPARE(Ausfuehren("unzip", {"-l", tmp.filePath("z64.zip")}, &ausgabe), 0);
+    QVERIFY(ausgabe.contains("70000 files"));
+}
+
+// Random damage to every fixture: the reader must never read outside its
+// buffers (ASan watches) and must be consistent about what it reported.
+void TestArchiv::zufallsmutationen() {
+    QRandomGenerator zufall(4711);
+    const QStringList fixtures = QDir(Fixture(QString())).entryList({"*.zip"}, QDir::Files);
+    QVERIFY(fixtures.size() > 10);
+    for (const QString& f : fixtures) {
+        const QByteArray original = Lesen(Fixture(f));
+        for (int runde = 0; runde < 1500; ++runde) {
+            QByteArray d = original;
+            const int art = runde % 3;
+            if (art == 0 || d.isEmpty()) {
+                for (int k = 0; k < 1 + int(zufall.bounded(8)) && !d.isEmpty(); ++k)
+                    d[qsizetype(zufall.bounded(quint32(d.size())))] = char(zufall.bounded(256));
+            } else if (art == 1) {
+                d.truncate(qsizetype(zufall.bounded(quint32(d.size()))));
+            } else {
+                // Damage the tail, where the end records and directory live.
+                const qsizetype von = qMax<qsizetype>(0, d.size() - 120);
+                for (int k = 0; k < 4; ++k)
+                    d[von + qsizetype(zufall.bounded(quint32(d.size() - von)))] = char(zufall.bounded(256));
+            }
+            ArchivQuelle q;
+            q.groesse = quint64(d.size());
+            q.lesen = [&d](std::uint64_t pos, std::size_t n, unsigned char* ziel) {
+                if (pos > std::uint64_t(d.size()) || n > std::uint64_t(d.size()) - pos)
+                    return false;
+                std::memcpy(ziel, d.constData() + pos, n);
+                return true;
+            };
+            std::uint64_t gemeldet = 0;
+            const auto e = ZentralverzeichnisLesen(q, [&](const ZentralEintrag& z) {
+                ++gemeldet;
+                QVERIFY(z.lokalerNamensLaenge == 0 || !z.name.isEmpty());
+            });
+            QCOMPARE(e.anzahl, gemeldet);
+        }
+    }
+}
+
+void TestArchiv::entpackenWieUnzip_data() {
+    QTest::addColumn<QString>("fixture");
+    for (const char* f : {"infozip_utf8.zip", "gestreamt.zip", "links.zip", "python_gemischt.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void TestArchiv::entpackenWieUnzip() {
+    QFETCH(QString, fixture);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    const QString ziel = tmp.filePath("neu/tief"); // made on the way
+    QVERIFY(zip.ZipExtract(Fixture(fixture), "*.*", ziel + "/", ""));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Ausfuehren("unzip", {"-qq", Fixture(fixture), "-d", tmp.filePath("unzip")}), 0);
+    QCOMPARE(Baum(ziel), Baum(tmp.filePath("unzip")));
+    // Permissions and times as unzip restores them (never setuid).
+    QDirIterator it(ziel, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(ziel).relativeFilePath(p);
+        struct stat a, b;
+        QCOMPARE(::lstat(QFile::encodeName(p).constData(), &a), 0);
+        QCOMPARE(::lstat(QFile::encodeName(tmp.filePath("unzip/" + rel)).constData(), &b), 0);
+        QCOMPARE(a.st_mode & 07777, b.st_mode & 07777);
+        QVERIFY(!(a.st_mode & (S_ISUID | S_ISGID | S_ISVTX)));
+        if (!S_ISLNK(a.st_mode))
+            QCOMPARE(a.st_mtime, b.st_mtime);
+    }
+}
+
+void TestArchiv::feindlich_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("geschrieben");  // files that must exist afterwards
+    QTest::addColumn<QStringList>("genannt");      // in the one message
+    QTest::addColumn<QStringList>("fehlt");        // must not exist below the target
+    QTest::newRow("böse Namen") << "boese_namen.zip" << QStringList{"gut.txt"}
+        << QStringList{"../aussen1.txt", "a/../../aussen2.txt", "./../aussen3.txt", "..\\aussen4.txt",
+                       "/tmp/quarnel_absolut.txt", "C:\\aussen5.txt", "C:aussen6.txt"}
+        << QStringList{"a", "aussen1.txt", "tmp"};
+    QTest::newRow("böse Links") << "boese_links.zip" << QStringList{"ziel.txt", "unter/gut", "raus/durch_link.txt"}
+        << QStringList{"raus:", "absolut:", "tricks:"} << QStringList{"absolut", "tricks"};
+    QTest::newRow("überlappend") << "ueberlappend.zip" << QStringList{"normal.txt"}
+        << QStringList{"bombe1.bin", "bombe2.bin"} << QStringList{"bombe1.bin", "bombe2.bin"};
+    QTest::newRow("Größe gelogen") << "groesse_gelogen.zip" << QStringList{"ok.txt"}
+        << QStringList{"riesig.bin", "gespeichert.bin"} << QStringList{"riesig.bin", "gespeichert.bin"};
+    QTest::newRow("Größe knapp gelogen") << "zu_kurz_gelogen.zip" << QStringList{"ok.txt"}
+        << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"}
+        << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"};
+    QTest::newRow("CRC-Fehler") << "crc_fehler.zip" << QStringList{"richtig.txt"} << QStringList{"falsch.txt", "CRC"}
+        << QStringList{"falsch.txt"};
+    QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"} << QStringList{"eins.txt"};
+    QTest::newRow("Deflate64") << "deflate64.zip" << QStringList{} << QStringList{"eins.txt", "Deflate64"}
+        << QStringList{"eins.txt"};
+    QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{} << QStringList{"fuenf_gib.bin"}
+        << QStringList{"fuenf_gib.bin"};
+    QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{} << QStringList{"abgeschnitten.zip"}
+        << QStringList{"daten"};
+    QTest::newRow("kein ZIP") << "kein_zip.zip" << QStringList{} << QStringList{"kein_zip.zip"} << QStringList{};
+}
+
+void TestArchiv::feindlich() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, geschrieben);
+    QFETCH(QStringList, genannt);
+    QFETCH(QStringList, fehlt);
+    QTemporaryDir tmp;
+    const QString ziel = tmp.filePath("a/b/ziel");
+    QDir().mkpath(ziel);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipExtract(Fixture(fixture), "*.*", ziel, ""));
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), 1);
+    QCOMPARE(meldungen[0].symbol, MeldungsSymbol::Fehler);
+    QCOMPARE(meldungen[0].titel, QStringLiteral("Quarnel 4.0"));
+    QCOMPARE(meldungen[0].knoepfe, QStringList{"OK"});
+    for (const QString& n : genannt)
+        QVERIFY2(meldungen[0].text.contains(n), qPrintable(n + " fehlt in: " + meldungen[0].text));
+    for (const QString& g : geschrieben)
+        QVERIFY2(QFileInfo(ziel + "/" + g).exists() || QFileInfo(ziel + "/" + g).isSymLink(), qPrintable(g));
+    for (const QString& f : fehlt)
+        QVERIFY2(!QFileInfo(ziel + "/" + f).exists() && !QFileInfo(ziel + "/" + f).isSymLink(), qPrintable(f));
+    // Outside the target nothing appeared: a/ holds only b/, b/ only ziel/.
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a"});
+    QCOMPARE(QDir(tmp.filePath("a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"b"});
+    QCOMPARE(QDir(tmp.filePath("a/b")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ziel"});
+    QVERIFY(!QFileInfo::exists("/tmp/quarnel_absolut.txt"));
+    QCOMPARE(TempReste(ziel), QStringList{});
+}
+
+// A link already in the target that points outside must not carry writes out.
+void TestArchiv::keinDurchgriffDurchLink() {
+    QTemporaryDir tmp;
+    const QString ziel = tmp.filePath("ziel");
+    const QString aussen = tmp.filePath("aussen");
+    QDir().mkpath(ziel);
+    QDir().mkpath(aussen);
+    QVERIFY(QFile::link(aussen, ziel + "/raus"));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipExtract(Fixture("boese_links.zip"), "*.*", ziel, ""));
+    QCOMPARE(QDir(aussen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    // "raus" is asked about (a link is there) and kept; then one error message.
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), 2);
+    QCOMPARE(meldungen[0].symbol, MeldungsSymbol::Frage);
+    QCOMPARE(meldungen[1].symbol, MeldungsSymbol::Fehler);
+    QVERIFY(meldungen[1].text.contains("raus/durch_link.txt"));
+    QVERIFY(QFileInfo(ziel + "/ziel.txt").isFile());
+}
+
+void TestArchiv::ueberschreiben_data() {
+    QTest::addColumn<QList<int>>("antworten");
+    QTest::addColumn<int>("fragen");
+    QTest::addColumn<QList<bool>>("ersetzt"); // Übersicht.txt, ordner/grüße.txt, ordner/unter/leer.txt
+    QTest::newRow("ersetzen, behalten, ersetzen") << QList<int>{0, 1, 0} << 3 << QList<bool>{true, false, true};
+    QTest::newRow("alle ersetzen") << QList<int>{2} << 1 << QList<bool>{true, true, true};
+    QTest::newRow("behalten, dann alle ersetzen") << QList<int>{1, 2} << 2 << QList<bool>{false, true, true};
+    QTest::newRow("alle behalten") << QList<int>{3} << 1 << QList<bool>{false, false, false};
+    QTest::newRow("ersetzen, dann alle behalten") << QList<int>{0, 3} << 2 << QList<bool>{true, false, false};
+}
+
+void TestArchiv::ueberschreiben() {
+    QFETCH(QList<int>, antworten);
+    QFETCH(int, fragen);
+    QFETCH(QList<bool>, ersetzt);
+    QTemporaryDir tmp;
+    const QString ziel = tmp.path();
+    const QStringList dateien{"Übersicht.txt", "ordner/grüße.txt", "ordner/unter/leer.txt"};
+    for (const QString& d : dateien)
+        Schreiben(ziel + "/" + d, "alt");
+    SkriptFragen skript;
+    for (int a : antworten)
+        skript.knopfAntworten.enqueue(a);
+    ZipKomponente zip;
+    QVERIFY(zip.ZipExtract(Fixture("infozip_utf8.zip"), "*.*", ziel, ""));
+    QCOMPARE(skript.gestellt.size(), fragen);
+    const GestellteFrage& erste = skript.gestellt.first();
+    QVERIFY(erste.text.contains("Übersicht.txt"));
+    QCOMPARE(erste.titel, QStringLiteral("Quarnel 4.0"));
+    QCOMPARE(erste.symbol, MeldungsSymbol::Frage);
+    QCOMPARE(erste.knoepfe, (QStringList{"&Ersetzen", "&Behalten", "&Alle ersetzen", "A&lle behalten"}));
+    for (int i = 0; i < dateien.size(); ++i)
+        QCOMPARE(Lesen(ziel + "/" + dateien[i]) == "alt", !ersetzt[i]);
+    QCOMPARE(TempReste(ziel), QStringList{});
+}
+
+void TestArchiv::kennwort_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("eingaben"); // "<abbruch>" cancels
+    QTest::addColumn<bool>("entpackt");
+    for (const char* f : {"aes256.zip", "zipcrypto.zip"}) {
+        const QString n = QString::fromLatin1(f);
+        QTest::newRow(qPrintable(n + " richtig")) << n << QStringList{"geheim"} << true;
+        QTest::newRow(qPrintable(n + " falsch, richtig")) << n << QStringList{"falsch", "geheim"} << true;
+        QTest::newRow(qPrintable(n + " abbrechen")) << n << QStringList{"<abbruch>"} << false;
+        QTest::newRow(qPrintable(n + " falsch, abbrechen")) << n << QStringList{"Geheim", "<abbruch>"} << false;
+    }
+}
+
+void TestArchiv::kennwort() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, eingaben);
+    QFETCH(bool, entpackt);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    for (const QString& e : eingaben)
+        fragen.eingabeAntworten.enqueue(e == "<abbruch>" ? std::nullopt : std::optional<QString>(e));
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipExtract(Fixture(fixture), "*.*", tmp.path(), "") == entpackt, MeldungsTexte(fragen));
+    QList<GestellteFrage> eingabeFragen;
+    for (const auto& g : fragen.gestellt)
+        if (g.art == GestellteFrage::Eingabe)
+            eingabeFragen.append(g);
+    // The password holds for the second entry: asked once per answer given.
+    QCOMPARE(eingabeFragen.size(), eingaben.size());
+    QVERIFY(eingabeFragen[0].verdeckt);
+    QVERIFY(eingabeFragen[0].text.contains("eins.txt"));
+    if (eingaben.size() > 1)
+        QVERIFY(eingabeFragen[1].text.contains("falsch"));
+    if (entpackt) {
+        QCOMPARE(Lesen(tmp.filePath("eins.txt")), QByteArray("streng geheim\n").repeated(20));
+        QCOMPARE(Lesen(tmp.filePath("zwei.txt")), QByteArray("auch geheim\n"));
+        QVERIFY(Meldungen(fragen).isEmpty());
+    } else {
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        const auto m = Meldungen(fragen);
+        QCOMPARE(m.size(), 1);
+        QVERIFY(m[0].text.contains("eins.txt") && m[0].text.contains("zwei.txt"));
+    }
+}
+
+void TestArchiv::einzelnerEintrag() {
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipExtract(Fixture("cp437.zip"), "Über/Öl.txt", tmp.path(), ""));
+    QCOMPARE(Baum(tmp.path()).keys(), (QStringList{"Über", "Über/Öl.txt"}));
+    // "*" is no pattern here: only "*.*" means every entry.
+    QVERIFY(!zip.ZipExtract(Fixture("cp437.zip"), "*.txt", tmp.filePath("zwei"), ""));
+    QCOMPARE(Meldungen(fragen).size(), 1);
+}
+
+void TestArchiv::packenAuswahl_data() {
+    QTest::addColumn<QString>("angabe");
+    QTest::addColumn<QString>("optionen");
+    QTest::addColumn<bool>("schraegstrich");
+    QTest::addColumn<QStringList>("namen");
+    QTest::newRow("alle oben") << "*.*" << "" << false << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
+    QTest::newRow("alle oben, Trenner") << "*.*" << "" << true << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
+    QTest::newRow("Maske rekursiv") << "*.TXT" << "-r" << false
+        << QStringList{"a.txt", "unter/", "unter/c.txt", "unter/tief/", "unter/tief/e.txt"};
+    QTest::newRow("alles rekursiv") << "*.*" << "-r" << false
+        << QStringList{".versteckt", "a.txt", "b.log", "leer/", "ohnepunkt", "unter/", "unter/c.txt", "unter/d.log",
+                       "unter/tief/", "unter/tief/e.txt"};
+    QTest::newRow("ein Ordner") << "unter" << "" << false
+        << QStringList{"unter/", "unter/c.txt", "unter/d.log", "unter/tief/", "unter/tief/e.txt"};
+    QTest::newRow("eine Datei") << "b.log" << "" << true << QStringList{"b.log"};
+}
+
+void TestArchiv::packenAuswahl() {
+    QFETCH(QString, angabe);
+    QFETCH(QString, optionen);
+    QFETCH(bool, schraegstrich);
+    QFETCH(QStringList, namen);
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("quelle");
+    for (const char* d : {"a.txt", "b.log", "ohnepunkt", ".versteckt", "unter/c.txt", "unter/d.log", "unter/tief/e.txt"})
+        Schreiben(q + "/" + d, d);
+    QDir().mkpath(q + "/leer");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(schraegstrich ? q + "/" : q, angabe, tmp.path(), "neu.zip", optionen));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QStringList gelistet = Namen(Auflisten(tmp.filePath("neu.zip")));
+    gelistet.sort();
+    QCOMPARE(gelistet, namen);
+}
+
+// A tree with hidden files, an empty folder, UTF-8 names and a link,
+// added with "-r" and compared with the disk through unzip.
+void TestArchiv::packenRekursivWieDatentraeger() {
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("quelle");
+    Schreiben(q + "/Grüße.txt", "Hallo Welt\n");
+    Schreiben(q + "/.config/einstellung", "x=1\n");
+    Schreiben(q + "/unter/daten.bin", QByteArray(300000, 'z') + QByteArray::number(42));
+    Schreiben(q + "/unter/ausführbar.sh", "#!/bin/sh\n");
+    QFile::setPermissions(q + "/unter/ausführbar.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup);
+    QDir().mkpath(q + "/leer");
+    QVERIFY(QFile::link("unter/daten.bin", q + "/verweis"));
+    QVERIFY(QFile::link("..", q + "/unter/schleife")); // a cycle, never followed
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(q, "*.*", tmp.path(), "baum.zip", "-r"));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Ausfuehren("unzip", {"-qq", tmp.filePath("baum.zip"), "-d", tmp.filePath("aus")}), 0);
+    QCOMPARE(Baum(tmp.filePath("aus")).keys(), Baum(q).keys());
+    QCOMPARE(Baum(tmp.filePath("aus")), Baum(q));
+    QFileInfo fi(tmp.filePath("aus/unter/ausführbar.sh"));
+    QCOMPARE(fi.permissions() & 0x0FFF, QFileInfo(q + "/unter/ausführbar.sh").permissions() & 0x0FFF);
+    QCOMPARE(fi.lastModified().toSecsSinceEpoch() / 2, QFileInfo(q + "/unter/ausführbar.sh").lastModified().toSecsSinceEpoch() / 2);
+    // Sizes and CRCs in the directory agree with the files; the non-ASCII
+    // name carries the UTF-8 flag.
+    ZentralverzeichnisLesen(tmp.filePath("baum.zip"), [&](const ZentralEintrag& e) {
+        const QFileInfo quelle(q + "/" + e.name);
+        if (quelle.isFile() && !quelle.isSymLink()) {
+            const QByteArray inhalt = Lesen(quelle.filePath());
+            QCOMPARE(e.unkomprimiert, quint64(inhalt.size()));
+            QCOMPARE(e.crc, Crc(inhalt));
+        }
+        if (e.name == QStringLiteral("Grüße.txt"))
+            QVERIFY(e.flags & (1u << 11));
+    });
+}
+
+void TestArchiv::packenErsetztGleichnamigen() {
+    QTemporaryDir tmp;
+    Schreiben(tmp.filePath("q/a.txt"), "erste");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), "a.txt", tmp.path(), "x.zip", ""));
+    Schreiben(tmp.filePath("q/a.txt"), "zweite Fassung");
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), "a.txt", tmp.path(), "x.zip", ""));
+    QCOMPARE(Namen(Auflisten(tmp.filePath("x.zip"))), QStringList{"a.txt"});
+    QVERIFY(zip.ZipExtract(tmp.filePath("x.zip"), "*.*", tmp.filePath("aus"), ""));
+    QCOMPARE(Lesen(tmp.filePath("aus/a.txt")), QByteArray("zweite Fassung"));
+}
+
+void TestArchiv::packenBehaeltFremdeEintraege_data() {
+    QTest::addColumn<QString>("fixture");
+    for (const char* f : {"infozip_utf8.zip", "aes256.zip", "gestreamt.zip", "cp437.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void TestArchiv::packenBehaeltFremdeEintraege() {
+    QFETCH(QString, fixture);
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(Fixture(fixture), tmp.filePath("a.zip")));
+    Schreiben(tmp.filePath("q/neu.txt"), "neu hinzugefügt\n");
+    // Each entry's name, CRC, sizes and raw stored bytes before and after.
+    auto roh = [](const QString& archiv) {
+        const QByteArray alles = Lesen(archiv);
+        QMap<QString, QByteArray> m;
+        ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& e) {
+            const auto* kopf = reinterpret_cast<const uchar*>(alles.constData() + e.lokalerKopf);
+            const quint64 daten = e.lokalerKopf + 30 + (kopf[26] | kopf[27] << 8) + (kopf[28] | kopf[29] << 8);
+            m[e.name] = QByteArray::number(e.crc) + "/" + QByteArray::number(e.unkomprimiert) + "/" +
+                        alles.mid(qsizetype(daten), qsizetype(e.komprimiert)).toHex();
+        });
+        return m;
+    };
+    const auto vorher = roh(tmp.filePath("a.zip"));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), "neu.txt", tmp.path(), "a.zip", ""));
+    auto nachher = roh(tmp.filePath("a.zip"));
+    QVERIFY(nachher.contains("neu.txt"));
+    nachher.remove("neu.txt");
+    QCOMPARE(nachher, vorher);
+}
+
+void TestArchiv::packenVerweigertFremdeDatei_data() {
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::addColumn<bool>("wirdArchiv");
+    QTest::newRow("Text") << QByteArray("kein Archiv\n") << false;
+    QTest::newRow("abgeschnitten") << Lesen(Fixture("abgeschnitten.zip")) << false;
+    QTest::newRow("nur ZIP-Signatur") << QByteArray("PK\x03\x04 und dann nichts") << false;
+    QTest::newRow("leer") << QByteArray() << true;
+}
+
+void TestArchiv::packenVerweigertFremdeDatei() {
+    QFETCH(QByteArray, inhalt);
+    QFETCH(bool, wirdArchiv);
+    QTemporaryDir tmp;
+    Schreiben(tmp.filePath("ziel.zip"), inhalt);
+    Schreiben(tmp.filePath("q/a.txt"), "a");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QCOMPARE(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "ziel.zip", ""), wirdArchiv);
+    if (wirdArchiv) {
+        QCOMPARE(Namen(Auflisten(tmp.filePath("ziel.zip"))), QStringList{"a.txt"});
+        QVERIFY(Meldungen(fragen).isEmpty());
+    } else {
+        QCOMPARE(Lesen(tmp.filePath("ziel.zip")), inhalt);
+        const auto m = Meldungen(fragen);
+        QCOMPARE(m.size(), 1);
+        QCOMPARE(m[0].symbol, MeldungsSymbol::Fehler);
+        QVERIFY(m[0].text.contains("nicht verändert"));
+    }
+}
+
+void TestArchiv::packenFehlendeQuelle() {
+    QTemporaryDir tmp;
+    Schreiben(tmp.filePath("q/lesbar.txt"), "ja");
+    Schreiben(tmp.filePath("q/gesperrt.txt"), "nein");
+    QFile::setPermissions(tmp.filePath("q/gesperrt.txt"), QFileDevice::Permissions());
+    const bool root = ::geteuid() == 0; // root reads every file regardless of its mode
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipCompress(tmp.filePath("q"), "fehlt.txt", tmp.path(), "x.zip", ""));
+    QCOMPARE(Meldungen(fragen).size(), 1);
+    QVERIFY(Meldungen(fragen)[0].text.contains("fehlt.txt"));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("x.zip")));
+    QCOMPARE(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "x.zip", ""), root);
+    QStringList namen = Namen(Auflisten(tmp.filePath("x.zip")));
+    namen.sort();
+    QCOMPARE(namen, root ? QStringList({"gesperrt.txt", "lesbar.txt"}) : QStringList{"lesbar.txt"});
+    if (!root)
+        QVERIFY(Meldungen(fragen).last().text.contains("gesperrt.txt"));
+}
+
+namespace {
+QString Helfer() { return QStringLiteral(QUARNEL_BAU "/tests/archiv/archiv_helfer"); }
+
+QByteArray Zufallsdaten(qsizetype n) {
+    QByteArray d(n, Qt::Uninitialized);
+    QRandomGenerator zufall(99);
+    zufall.fillRange(reinterpret_cast<quint32*>(d.data()), n / 4);
+    return d;
+}
+} // namespace
+
+// Killed in the middle of rewriting: the old archive stays byte for byte.
+void TestArchiv::packenUnterAbbruchDurchKill() {
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("a.zip")));
+    QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
+    Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(48 << 20));
+    QProcess p;
+    p.start(Helfer(), {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "anhalten"});
+    QVERIFY(p.waitForStarted());
+    QByteArray ausgabe;
+    while (!ausgabe.contains("MITTEN") && p.state() == QProcess::Running)
+        if (p.waitForReadyRead(-1))
+            ausgabe += p.readAllStandardOutput();
+    QVERIFY2(ausgabe.contains("MITTEN"), ausgabe.constData());
+    // The new archive is being written beside the old one right now.
+    const QStringList daneben = QDir(tmp.path()).entryList({"a.zip.*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(daneben.size(), 1);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(-1));
+    QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
+    QCOMPARE(Namen(Auflisten(tmp.filePath("a.zip"))).size(), 5);
+}
+
+// A write that fails for want of space (file size limit in a child process)
+// leaves the old archive unchanged, removes the temporary file, says so.
+void TestArchiv::packenBeiVollemDatentraeger() {
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(Fixture("python_gemischt.zip"), tmp.filePath("a.zip")));
+    QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
+    Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(1 << 20));
+    QByteArray ausgabe;
+    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "fsize", "200000"},
+                        &ausgabe), 1);
+    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"), ausgabe.constData());
+    QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+}
+
+void TestArchiv::entpackenBeiVollemDatentraeger() {
+    QTemporaryDir tmp;
+    Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(1 << 20));
+    Schreiben(tmp.filePath("q/klein.txt"), "klein");
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "a.zip", ""));
+    }
+    QByteArray ausgabe;
+    QCOMPARE(Ausfuehren(Helfer(), {"entpacken", tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), "fsize", "300000"},
+                        &ausgabe), 1);
+    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("gross.bin"), ausgabe.constData());
+    QCOMPARE(QDir(tmp.filePath("aus")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"klein.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestArchiv)
+#include "test_archiv.moc"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <ctime>
+
+// Writing below a target folder without ever following a symbolic link that
+// lies inside it: each folder level is opened relative to its parent with
+// "no follow", missing levels are made, and a file is written under a
+// temporary name in its final folder, then renamed over its final name.
+// A file that is not complete is never seen under its final name, and an
+// existing link at the final name is replaced, never written through.
+//
+// The target folder itself is the user's choice and may be a link.
+class ZielOrdner {
+public:
+    ZielOrdner() = default;
+    ~ZielOrdner();
+    ZielOrdner(const ZielOrdner&) = delete;
+    ZielOrdner& operator=(const ZielOrdner&) = delete;
+
+    // Makes the target folder (with its parents) when missing and opens it.
+    bool Oeffnen(const QString& pfad, QString* grund);
+
+    // The folder `teile[0..anzahl)` below the target, made when missing;
+    // -1 with `grund` when a level is a link, a file, or cannot be made.
+    // The handle stays owned by this object.
+    int Ordner(const QStringList& teile, qsizetype anzahl, QString* grund);
+
+    enum class Art { Fehlt, Datei, OrdnerArt, Link, Anderes };
+    Art Vorhanden(int ordner, const QString& name) const;
+
+    // Mode and time of a folder to be set once everything below is written
+    // (a read-only folder would otherwise refuse its own content).
+    void OrdnerVormerken(const QStringList& teile, std::uint32_t modus, std::time_t zeit);
+    void OrdnerAbschliessen();
+
+private:
+    void CacheLeeren();
+    int wurzel_ = -1;
+    QHash<QString, int> offen_;
+    struct Vorgemerkt {
+        QStringList teile;
+        std::uint32_t modus;
+        std::time_t zeit;
+    };
+    QList<Vorgemerkt> vorgemerkt_;
+};
+
+// One file being written in folder handle `ordner` under a temporary name.
+class NeueDatei {
+public:
+    NeueDatei() = default;
+    ~NeueDatei() { Verwerfen(); }
+    NeueDatei(const NeueDatei&) = delete;
+    NeueDatei& operator=(const NeueDatei&) = delete;
+
+    bool Anlegen(int ordner, QString* grund);
+    bool Schreiben(const char* daten, std::size_t n, QString* grund);
+    // Sets mode (without setuid, setgid, sticky) and time, then renames the
+    // file to `name`, replacing what was there (a link is replaced, not
+    // followed).
+    bool Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit, QString* grund);
+    // Removes the temporary file; nothing happens when none is open.
+    void Verwerfen();
+
+private:
+    int ordner_ = -1;
+    int fd_ = -1;
+    QByteArray tempName_;
+};
+
+// Creates a symbolic link `name` → `ziel` in folder handle `ordner` (under a
+// temporary name first, then renamed into place).
+bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund);

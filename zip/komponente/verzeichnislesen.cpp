@@ -1,0 +1,265 @@
+#include "verzeichnislesen.h"
+
+#include "namenskodierung.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t SigZentral = 0x02014b50;
+constexpr std::uint32_t SigEnde = 0x06054b50;
+constexpr std::uint32_t SigZip64Ende = 0x06064b50;
+constexpr std::uint32_t SigZip64Zeiger = 0x07064b50;
+constexpr std::size_t EndeLaenge = 22;
+constexpr std::size_t ZeigerLaenge = 20;
+constexpr std::size_t Zip64EndeLaenge = 56;
+constexpr std::size_t ZentralLaenge = 46;
+constexpr std::uint16_t ExtraZip64 = 0x0001;
+constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
+
+inline std::uint16_t L16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t L32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline std::uint64_t L64(const unsigned char* p) {
+    return std::uint64_t(L32(p)) | (std::uint64_t(L32(p + 4)) << 32);
+}
+
+struct Ende {
+    std::uint64_t anzahl = 0;
+    std::uint64_t groesse = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t position = 0; // where the directory must end: the (zip64) end record
+    bool zip64 = false;
+};
+
+// Finds and decodes the end record (and the zip64 records it points to).
+VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
+    if (q.groesse < EndeLaenge)
+        return VerzeichnisStatus::KeinZip;
+    const std::size_t hinten =
+        std::size_t(std::min<std::uint64_t>(q.groesse, EndeLaenge + 0xFFFF + ZeigerLaenge));
+    std::vector<unsigned char> puffer(hinten);
+    const std::uint64_t basis = q.groesse - hinten;
+    if (!q.lesen(basis, hinten, puffer.data()))
+        return VerzeichnisStatus::Unlesbar;
+
+    // The last end record whose comment reaches exactly to the end of the
+    // file; failing that, the last one whose comment fits (trailing bytes
+    // after an archive are tolerated, as Info-ZIP does).
+    std::int64_t gefunden = -1;
+    for (int durchgang = 0; durchgang < 2 && gefunden < 0; ++durchgang) {
+        for (std::int64_t i = std::int64_t(hinten - EndeLaenge); i >= 0; --i) {
+            const unsigned char* p = puffer.data() + i;
+            if (p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
+                continue;
+            const std::uint64_t kommentarEnde = std::uint64_t(i) + EndeLaenge + L16(p + 20);
+            if (durchgang == 0 ? kommentarEnde == hinten : kommentarEnde <= hinten) {
+                gefunden = i;
+                break;
+            }
+        }
+    }
+    if (gefunden < 0)
+        return VerzeichnisStatus::KeinZip;
+    const unsigned char* e = puffer.data() + gefunden;
+    const std::uint64_t endePosition = basis + std::uint64_t(gefunden);
+    const std::uint16_t disk = L16(e + 4), cdDisk = L16(e + 6);
+    const std::uint16_t anzahlHier = L16(e + 8), anzahl = L16(e + 10);
+    ende.anzahl = anzahl;
+    ende.groesse = L32(e + 12);
+    ende.offset = L32(e + 16);
+    ende.position = endePosition;
+
+    bool zip64Zeiger = false;
+    if (std::uint64_t(gefunden) >= ZeigerLaenge &&
+        L32(puffer.data() + gefunden - ZeigerLaenge) == SigZip64Zeiger) {
+        zip64Zeiger = true;
+    } else if (gefunden < std::int64_t(ZeigerLaenge) && endePosition >= ZeigerLaenge) {
+        unsigned char z[4];
+        if (q.lesen(endePosition - ZeigerLaenge, 4, z) && L32(z) == SigZip64Zeiger)
+            zip64Zeiger = true;
+    }
+    const bool gesaettigt = anzahl == 0xFFFF || anzahlHier == 0xFFFF ||
+                            ende.groesse == 0xFFFFFFFF || ende.offset == 0xFFFFFFFF;
+    if (zip64Zeiger) {
+        unsigned char z[ZeigerLaenge];
+        if (!q.lesen(endePosition - ZeigerLaenge, ZeigerLaenge, z))
+            return VerzeichnisStatus::Unlesbar;
+        const std::uint64_t z64 = L64(z + 8);
+        unsigned char r[Zip64EndeLaenge];
+        if (z64 > endePosition - ZeigerLaenge || endePosition - ZeigerLaenge - z64 < Zip64EndeLaenge ||
+            !q.lesen(z64, Zip64EndeLaenge, r) || L32(r) != SigZip64Ende) {
+            if (gesaettigt)
+                return VerzeichnisStatus::Beschaedigt;
+        } else {
+            if (L32(r + 16) != 0 || L32(r + 20) != 0)
+                return VerzeichnisStatus::Beschaedigt; // spanned archives are not read
+            ende.anzahl = L64(r + 32);
+            ende.groesse = L64(r + 40);
+            ende.offset = L64(r + 48);
+            ende.position = z64;
+            ende.zip64 = true;
+            return VerzeichnisStatus::Gelesen;
+        }
+    } else if (disk != 0 || cdDisk != 0 || anzahlHier != anzahl) {
+        return VerzeichnisStatus::Beschaedigt;
+    }
+    return VerzeichnisStatus::Gelesen;
+}
+
+// Parses one zip64 extra field into the saturated fields of `e`.
+bool Zip64Lesen(const unsigned char* p, std::size_t n, ZentralEintrag& e, bool unkGesaettigt,
+                bool kompGesaettigt, bool offsetGesaettigt) {
+    std::size_t pos = 0;
+    auto nimm = [&](std::uint64_t& feld) {
+        if (n - pos < 8)
+            return false;
+        feld = L64(p + pos);
+        pos += 8;
+        return true;
+    };
+    if (unkGesaettigt && !nimm(e.unkomprimiert))
+        return false;
+    if (kompGesaettigt && !nimm(e.komprimiert))
+        return false;
+    if (offsetGesaettigt && !nimm(e.lokalerKopf))
+        return false;
+    return true;
+}
+
+} // namespace
+
+VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
+                                            const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    VerzeichnisErgebnis ergebnis;
+    Ende ende;
+    ergebnis.status = EndeFinden(q, ende);
+    if (!ergebnis.ok())
+        return ergebnis;
+
+    // The directory must lie before the end record. Archives with bytes put
+    // in front (self-extracting ones) keep offsets relative to the original
+    // start: shift everything by the difference, as unzip does.
+    std::uint64_t verschiebung = 0;
+    if (ende.groesse > ende.position)
+        return {VerzeichnisStatus::Beschaedigt, 0};
+    if (ende.offset > ende.position - ende.groesse) {
+        return {VerzeichnisStatus::Beschaedigt, 0};
+    } else if (ende.offset + ende.groesse < ende.position && !ende.zip64) {
+        verschiebung = ende.position - ende.groesse - ende.offset;
+        // Only when the directory does not start where declared.
+        unsigned char s[4];
+        if (ende.groesse >= 4 && q.lesen(ende.offset, 4, s) && L32(s) == SigZentral)
+            verschiebung = 0;
+    }
+    if (ende.anzahl > ende.groesse / ZentralLaenge)
+        return {VerzeichnisStatus::Beschaedigt, 0};
+    if (ende.groesse > std::uint64_t(SIZE_MAX / 2))
+        return {VerzeichnisStatus::Beschaedigt, 0};
+
+    std::vector<unsigned char> cd;
+    try {
+        cd.resize(std::size_t(ende.groesse));
+    } catch (const std::bad_alloc&) {
+        return {VerzeichnisStatus::Unlesbar, 0};
+    }
+    if (!cd.empty() && !q.lesen(ende.offset + verschiebung, cd.size(), cd.data()))
+        return {VerzeichnisStatus::Unlesbar, 0};
+
+    ZentralEintrag e;
+    std::size_t pos = 0;
+    const std::size_t n = cd.size();
+    std::uint64_t anzahl = 0;
+    while (pos < n) {
+        if (n - pos < ZentralLaenge || L32(cd.data() + pos) != SigZentral)
+            return {VerzeichnisStatus::Beschaedigt, anzahl};
+        const unsigned char* r = cd.data() + pos;
+        const std::size_t nameLaenge = L16(r + 28), extraLaenge = L16(r + 30),
+                          kommentarLaenge = L16(r + 32);
+        const std::size_t satz = ZentralLaenge + nameLaenge + extraLaenge + kommentarLaenge;
+        if (n - pos < satz)
+            return {VerzeichnisStatus::Beschaedigt, anzahl};
+        e.versionErstellt = L16(r + 4);
+        e.versionBenoetigt = L16(r + 6);
+        e.flags = L16(r + 8);
+        e.methode = L16(r + 10);
+        e.dosZeit = L16(r + 12);
+        e.dosDatum = L16(r + 14);
+        e.crc = L32(r + 16);
+        const std::uint32_t komp = L32(r + 20), unkomp = L32(r + 24);
+        const std::uint32_t offset = L32(r + 42);
+        e.komprimiert = komp;
+        e.unkomprimiert = unkomp;
+        e.lokalerKopf = offset;
+        e.externeAttribute = L32(r + 38);
+        e.lokalerNamensLaenge = std::uint16_t(nameLaenge);
+        const unsigned char* name = r + ZentralLaenge;
+        const unsigned char* extra = name + nameLaenge;
+
+        const bool unkG = unkomp == 0xFFFFFFFF, kompG = komp == 0xFFFFFFFF,
+                   offG = offset == 0xFFFFFFFF;
+        bool zip64Gesehen = false;
+        const unsigned char* unicodeName = nullptr;
+        std::size_t unicodeLaenge = 0;
+        for (std::size_t x = 0; extraLaenge - x >= 4;) {
+            const std::uint16_t id = L16(extra + x), laenge = L16(extra + x + 2);
+            if (extraLaenge - x - 4 < laenge)
+                break; // a malformed tail of the extra field is ignored, as libzip does
+            const unsigned char* daten = extra + x + 4;
+            if (id == ExtraZip64 && !zip64Gesehen) {
+                zip64Gesehen = true;
+                if (!Zip64Lesen(daten, laenge, e, unkG, kompG, offG))
+                    return {VerzeichnisStatus::Beschaedigt, anzahl};
+            } else if (id == ExtraUnicodePfad && laenge >= 5 && daten[0] == 1 &&
+                       L32(daten + 1) == Crc32(name, nameLaenge)) {
+                unicodeName = daten + 5;
+                unicodeLaenge = laenge - 5;
+            }
+            x += 4 + std::size_t(laenge);
+        }
+        if ((unkG || kompG || offG) && !zip64Gesehen)
+            return {VerzeichnisStatus::Beschaedigt, anzahl};
+        e.lokalerKopf += verschiebung;
+
+        if (unicodeName && IstUtf8Struktur(unicodeName, unicodeLaenge))
+            e.name = QString::fromUtf8(reinterpret_cast<const char*>(unicodeName),
+                                       qsizetype(unicodeLaenge));
+        else
+            e.name = NameDekodieren(name, nameLaenge, e.flags & (1u << 11));
+        proEintrag(e);
+        ++anzahl;
+        pos += satz;
+    }
+    // Some writers store the count modulo 65536 without zip64 records.
+    if (anzahl != ende.anzahl && (ende.zip64 || (anzahl & 0xFFFF) != ende.anzahl))
+        return {VerzeichnisStatus::Beschaedigt, anzahl};
+    return {VerzeichnisStatus::Gelesen, anzahl};
+}
+
+VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,
+                                            const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return {VerzeichnisStatus::Unlesbar, 0};
+    ArchivQuelle q;
+    q.groesse = std::uint64_t(datei.size());
+    q.lesen = [&datei](std::uint64_t position, std::size_t n, unsigned char* ziel) {
+        if (!datei.seek(qint64(position)))
+            return false;
+        std::size_t gelesen = 0;
+        while (gelesen < n) {
+            const qint64 k = datei.read(reinterpret_cast<char*>(ziel) + gelesen, qint64(n - gelesen));
+            if (k <= 0)
+                return false;
+            gelesen += std::size_t(k);
+        }
+        return true;
+    };
+    return ZentralverzeichnisLesen(q, proEintrag);
+}

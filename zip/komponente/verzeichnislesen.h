@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// Reads the central directory of a ZIP archive directly: the end record
+// (with the zip64 locator and end record), then the whole directory in one
+// read, parsed record by record with every length checked against the
+// buffer. libzip's zip_open builds per-entry structures and is far too slow
+// for listing archives with hundreds of thousands of entries; entry data is
+// still read and written through libzip.
+
+struct ZentralEintrag {
+    QString name;                 // decoded like libzip's ZIP_FL_ENC_GUESS
+    std::uint16_t versionErstellt = 0;
+    std::uint16_t versionBenoetigt = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t methode = 0;
+    std::uint16_t dosZeit = 0;
+    std::uint16_t dosDatum = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t externeAttribute = 0;
+    std::uint64_t komprimiert = 0;
+    std::uint64_t unkomprimiert = 0;
+    std::uint64_t lokalerKopf = 0;  // offset of the local header in the file
+    std::uint16_t lokalerNamensLaenge = 0; // length of the stored name bytes
+
+    bool verschluesselt() const { return flags & 1; }
+    // Unix mode from the external attributes when made on Unix, else 0.
+    std::uint32_t unixModus() const {
+        return (versionErstellt >> 8) == 3 ? (externeAttribute >> 16) : 0;
+    }
+};
+
+// Random access to the archive's bytes: fills `ziel` with `n` bytes from
+// `position`; false when that cannot be done in full.
+struct ArchivQuelle {
+    std::uint64_t groesse = 0;
+    std::function<bool(std::uint64_t position, std::size_t n, unsigned char* ziel)> lesen;
+};
+
+enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar };
+
+struct VerzeichnisErgebnis {
+    VerzeichnisStatus status = VerzeichnisStatus::KeinZip;
+    std::uint64_t anzahl = 0;
+    bool ok() const { return status == VerzeichnisStatus::Gelesen; }
+};
+
+// Walks the directory of `quelle`, calling `proEintrag` for each record in
+// directory order. Nothing is reported for an archive whose directory turns
+// out corrupt after some records: those records were already given, the
+// result says Beschaedigt.
+VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& quelle,
+                                            const std::function<void(const ZentralEintrag&)>& proEintrag);
+
+// The same over a file on disk.
+VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,
+                                            const std::function<void(const ZentralEintrag&)>& proEintrag);

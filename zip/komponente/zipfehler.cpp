@@ -1,0 +1,103 @@
+#include "zipfehler.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+
+ZipFehler ZipFehler::Aus(const zip_error_t* fehler) {
+    ZipFehler f;
+    if (!fehler)
+        return f;
+    auto* veraenderlich = const_cast<zip_error_t*>(fehler);
+    f.code = zip_error_code_zip(veraenderlich);
+    f.systemCode = zip_error_code_system(veraenderlich);
+    if (f.code != 0)
+        f.text = QString::fromUtf8(zip_error_strerror(veraenderlich));
+    return f;
+}
+
+ZipFehler ZipFehler::AusArchiv(zip_t* archiv) { return Aus(zip_get_error(archiv)); }
+ZipFehler ZipFehler::AusDatei(zip_file_t* datei) { return Aus(zip_file_get_error(datei)); }
+
+ZipFehler ZipFehler::AusCode(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    ZipFehler f = Aus(&e);
+    zip_error_fini(&e);
+    return f;
+}
+
+QString SystemGrund(int fehlernummer) {
+    switch (fehlernummer) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Der Datenträger ist voll.");
+    case EFBIG:
+        return QStringLiteral("Die Datei wird zu groß für den Datenträger.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert.");
+    case ENOENT:
+        return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Name ist zu lang.");
+    case ELOOP:
+        return QStringLiteral("Ein Ordner im Pfad ist eine symbolische Verknüpfung.");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfades ist kein Ordner.");
+    case EISDIR:
+        return QStringLiteral("Am Ziel steht ein Ordner gleichen Namens.");
+    default:
+        return QStringLiteral("Systemfehler %1 (%2).")
+            .arg(fehlernummer)
+            .arg(QString::fromLocal8Bit(std::strerror(fehlernummer)));
+    }
+}
+
+QString ZipFehler::Grund() const {
+    switch (code) {
+    case ZIP_ER_OK:
+        return {};
+    case ZIP_ER_CRC:
+        return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("Das Archiv ist in sich widersprüchlich (beschädigt).");
+    case ZIP_ER_EOF:
+        return QStringLiteral("Das Archiv ist abgeschnitten (unerwartetes Dateiende).");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return QStringLiteral("Die komprimierten Daten sind beschädigt.");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("Die Komprimierungsmethode wird nicht unterstützt.");
+    case ZIP_ER_ENCRNOTSUPP:
+        return QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt.");
+    case ZIP_ER_NOPASSWD:
+        return QStringLiteral("Der Eintrag ist verschlüsselt, es wurde kein Kennwort angegeben.");
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("Das Kennwort ist falsch.");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("Nicht genug Arbeitsspeicher.");
+    case ZIP_ER_CANCELLED:
+        return QStringLiteral("Der Vorgang wurde abgebrochen.");
+    case ZIP_ER_READ:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_REMOVE:
+        if (systemCode != 0)
+            return SystemGrund(systemCode);
+        return QStringLiteral("Lese- oder Schreibfehler.");
+    default:
+        return QStringLiteral("Fehler der ZIP-Bibliothek: %1").arg(text);
+    }
+}

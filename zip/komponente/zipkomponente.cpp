@@ -1,0 +1,123 @@
+#include "zipkomponente.h"
+
+#include "entpacken.h"
+#include "packen.h"
+#include "verzeichnislesen.h"
+
+#include <QDir>
+
+#include <atomic>
+
+struct ZipKomponente::Intern {
+    std::atomic<bool> abbrechen{false};
+};
+
+ZipKomponente::ZipKomponente(QObject* eltern) : QObject(eltern), intern_(std::make_unique<Intern>()) {}
+
+ZipKomponente::~ZipKomponente() = default;
+
+namespace {
+
+// Space saved in whole percent, cut towards zero; negative when the stored
+// data is larger than the original (stored entries with encryption, or
+// incompressible data), 0 for an empty entry.
+int Verhaeltnis(std::uint64_t komprimiert, std::uint64_t unkomprimiert) {
+    if (unkomprimiert == 0)
+        return 0;
+    const __int128 gespart = (__int128(unkomprimiert) - __int128(komprimiert)) * 100;
+    const __int128 prozent = gespart / __int128(unkomprimiert);
+    if (prozent < -2147483647)
+        return -2147483647;
+    return int(prozent);
+}
+
+qint64 Begrenzt(std::uint64_t wert) {
+    return wert > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                    : qint64(wert);
+}
+
+QString CrcText(std::uint32_t crc) {
+    static const char16_t Ziffern[] = u"0123456789ABCDEF";
+    QString s(8, Qt::Uninitialized);
+    auto* z = reinterpret_cast<char16_t*>(s.data());
+    for (int i = 7; i >= 0; --i) {
+        z[i] = Ziffern[crc & 0xF];
+        crc >>= 4;
+    }
+    return s;
+}
+
+} // namespace
+
+bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
+    anzahl_ = 0;
+    summeKomprimiert_ = 0;
+    summeUnkomprimiert_ = 0;
+    ZipDateiInformation info;
+    info.ZipSignature = 0x02014b50;
+    qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
+    const VerzeichnisErgebnis ergebnis =
+        ZentralverzeichnisLesen(archivPfad, [&](const ZentralEintrag& e) {
+            info.Filename = e.name;
+            // DOS date and time are the local time the entry was last changed.
+            info.ZipDay = e.dosDatum & 0x1F;
+            info.ZipMonth = (e.dosDatum >> 5) & 0x0F;
+            info.ZipYear = 1980 + (e.dosDatum >> 9);
+            info.ZipHour = e.dosZeit >> 11;
+            info.ZipMinute = (e.dosZeit >> 5) & 0x3F;
+            info.ZipSecond = (e.dosZeit & 0x1F) * 2;
+            info.ZipCRC32 = CrcText(e.crc);
+            info.ZipVersion = e.versionBenoetigt;
+            info.ZipCompressedSize = Begrenzt(e.komprimiert);
+            info.ZipUncompressedSize = Begrenzt(e.unkomprimiert);
+            info.ZipRatio = Verhaeltnis(e.komprimiert, e.unkomprimiert);
+            info.ZipCompressionType = e.methode;
+            ++anzahl;
+            komprimiert += info.ZipCompressedSize;
+            unkomprimiert += info.ZipUncompressedSize;
+            emit ZipFileInformation(info);
+        });
+    anzahl_ = anzahl;
+    summeKomprimiert_ = komprimiert;
+    summeUnkomprimiert_ = unkomprimiert;
+    return ergebnis.ok();
+}
+
+bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
+                                const QString& archivOrdner, const QString& archivDatei,
+                                const QString& optionen) {
+    intern_->abbrechen = false;
+    QString archiv = QDir::fromNativeSeparators(archivOrdner);
+    if (!archiv.isEmpty() && !archiv.endsWith(u'/'))
+        archiv += u'/';
+    archiv += archivDatei;
+    Rahmen rahmen;
+    rahmen.abbrechen = &intern_->abbrechen;
+    rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
+        emit Fortschritt(erledigt, gesamt, eintrag);
+    };
+    if (autoFortschritt)
+        emit ArbeitBeginnt(QStringLiteral("Dateien werden hinzugefügt …"), true);
+    const bool ok = Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen, rahmen);
+    if (autoFortschritt)
+        emit ArbeitEndet();
+    return ok;
+}
+
+bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
+                               const QString& zielOrdner, const QString& /*optionen*/) {
+    intern_->abbrechen = false;
+    Rahmen rahmen;
+    rahmen.abbrechen = &intern_->abbrechen;
+    rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
+        emit Fortschritt(erledigt, gesamt, eintrag);
+    };
+    if (autoFortschritt)
+        emit ArbeitBeginnt(QStringLiteral("Dateien werden entpackt …"), true);
+    const bool ok = Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen);
+    if (autoFortschritt)
+        emit ArbeitEndet();
+    return ok;
+}
+
+void ZipKomponente::Abbrechen() { intern_->abbrechen = true; }
