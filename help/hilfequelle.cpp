@@ -131,7 +131,7 @@ Quellergebnis QuellenLesen(const QString& ordner) {
     for (qsizetype n = 0; n < inhalt.size(); ++n) {
         const QString zeile = QString(inhalt[n]).remove(QLatin1Char('\r')).trimmed();
         const QString ort = QStringLiteral("%1:%2: ").arg(inhaltPfad).arg(n + 1);
-        if (zeile.isEmpty() || zeile.startsWith(QLatin1Char('#')))
+        if (zeile.isEmpty() || zeile.startsWith(QLatin1String("//")))
             continue;
         if (zeile.startsWith(QLatin1Char('[')) && zeile.endsWith(QLatin1Char(']'))) {
             if (++liste > 2) {

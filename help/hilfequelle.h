@@ -10,7 +10,7 @@
 //
 // inhalt.txt: the two topic lists. A line "[...]" starts a list (the first
 // such line the first list, the second the second); every other non-empty
-// line that does not start with "#" is an entry "Titel | Kennung".
+// line that does not start with "//" (a comment) is an entry "Titel | Kennung".
 //
 // themen/*.txt, in the order of their file names: one topic each. The first
 // line reads "Kennung: XX"; the rest is the topic's text in a light markup:

@@ -117,7 +117,8 @@ std::optional<QByteArray> ThemaLesen(const QString& programmverzeichnis, const Q
         // header; one character makes a code of that character twice. An
         // empty header carries no code.
         const QByteArray k = ZeileEntschluesseln(*kopf);
-        const bool passt = !k.isEmpty() && Win1252Lesen(QByteArray{k.front(), k.back()}) == kennung;
+        const char code[2] = {k.isEmpty() ? '\0' : k.front(), k.isEmpty() ? '\0' : k.back()};
+        const bool passt = !k.isEmpty() && Win1252Lesen(QByteArrayView(code, 2)) == kennung;
         if (passt)
             break;
         if (!leser.BisSchlusszeile())

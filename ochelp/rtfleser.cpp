@@ -72,6 +72,7 @@ private:
     void Byte(unsigned char b);
     void Ausgeben();
     void Absatz();
+    void AbsatzBeginnen();
     void Schriftart(int nummer);
 
     QByteArrayView daten;
@@ -82,6 +83,7 @@ private:
     int ueberTiefe = 0; // groups opened beyond RtfMaxTiefe, sharing the top state
 
     QString puffer; // text waiting to be inserted with the current format
+    bool absatzOffen = false; // a \par was read; its paragraph is not made yet
     int fallbackRest = 0;
 
     QHash<int, QString> schriften;
@@ -156,7 +158,6 @@ void Leser::Lesen() {
         }
     }
     Ausgeben();
-    cursor.setBlockFormat(G().absatz);
 }
 
 void Leser::Oeffnen() {
@@ -244,16 +245,28 @@ void Leser::Ausgeben() {
         if (z.isSurrogate())
             puffer[i] = QChar::ReplacementCharacter;
     }
+    AbsatzBeginnen();
+    cursor.setBlockFormat(G().absatz);
     cursor.insertText(puffer, G().zeichen);
     puffer.clear();
+}
+
+void Leser::AbsatzBeginnen() {
+    if (!absatzOffen)
+        return;
+    absatzOffen = false;
+    cursor.insertBlock(G().absatz, G().zeichen);
+    cursor.setBlockFormat(G().absatz);
 }
 
 void Leser::Absatz() {
     if (G().ziel != Ziel::Text)
         return;
     Ausgeben();
-    cursor.setBlockFormat(G().absatz);
-    cursor.insertBlock(G().absatz, G().zeichen);
+    // The next paragraph begins with its first text, so that a last \par
+    // leaves no empty paragraph behind; two \par in a row make one.
+    AbsatzBeginnen();
+    absatzOffen = true;
 }
 
 void Leser::Schriftart(int nummer) {
