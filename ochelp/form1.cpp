@@ -135,13 +135,7 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     // place, the topic list, the topic asked for, the layout.
     Programmverzeichnis = ProgrammverzeichnisLesen();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    resize(PxSize(FensterBreite, FensterHoehe));
-    if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
-        const QRect g = bildschirm->geometry();
-        const int links = Tw(g.width()) / 2 - FensterBreite / 2;
-        const int oben = Tw(g.height()) / 2 - FensterHoehe / 2 - UeberMitte;
-        move(g.topLeft() + PxPoint(links, oben));
-    }
+    AussenmassSetzen();
     ListView1->clear();
     for (const Themeneintrag& eintrag : ThemenlistenLesen(Programmverzeichnis))
         new QListWidgetItem(ImageList1.value(eintrag.bild), eintrag.titel, ListView1);
@@ -150,6 +144,28 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
 }
 
 Form1::~Form1() = default;
+
+// The outer size (frame included) is 8400 × 6600 twips; the window is centred
+// across and sits 120 twips above the vertical centre of the screen. The
+// frame is known only once the platform window exists, so this runs again
+// when the window is first shown.
+void Form1::AussenmassSetzen() {
+    const QSize rahmen = frameGeometry().size() - geometry().size();
+    resize(PxSize(FensterBreite, FensterHoehe) - rahmen);
+    if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
+        const QRect g = bildschirm->geometry();
+        const int links = Tw(g.width()) / 2 - FensterBreite / 2;
+        const int oben = Tw(g.height()) / 2 - FensterHoehe / 2 - UeberMitte;
+        move(g.topLeft() + PxPoint(links, oben)); // the frame's top left corner
+    }
+}
+
+void Form1::showEvent(QShowEvent*) {
+    if (aussenmassGesetzt)
+        return;
+    aussenmassGesetzt = true;
+    AussenmassSetzen();
+}
 
 void Form1::resizeEvent(QResizeEvent*) { Anordnen(); }
 

@@ -96,10 +96,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void Aussehen(int i, Symbolknopf::Aussehen rahmen);
+    void AussenmassSetzen();
+    bool aussenmassGesetzt = false;
 };
 
 // The viewer's start: the whole argument text is the topic code. Nothing

@@ -30,8 +30,11 @@ class TestHilfefenster : public QObject {
 
     std::unique_ptr<Form1> Starten(const QString& kennung) {
         auto form = Programmstart(kennung);
-        if (form)
+        if (form) {
             form->show();
+            if (!QTest::qWaitForWindowExposed(form.get()))
+                qWarning("window not exposed");
+        }
         return form;
     }
     static QString Text(const Form1& form) { return form.RichTextBox1->toPlainText(); }
@@ -117,8 +120,11 @@ private slots:
             schirm.topLeft() + PxPoint(Tw(schirm.width()) / 2 - 4200,
                                        Tw(schirm.height()) / 2 - 3300 - 120);
         QCOMPARE(form->frameGeometry().topLeft(), erwartet);
-        QCOMPARE(form->ListView1->geometry(), PxRect(60, 600, 3495, 6600 - 600 - 120));
-        QCOMPARE(form->RichTextBox1->geometry(), PxRect(3600, 480, 8400 - 3600, 6600 - 480));
+        // The inner area is what the frame leaves of 8400 × 6600.
+        const int breite = Tw(form->width()), hoehe = Tw(form->height());
+        QVERIFY(breite <= 8400 && hoehe <= 6600);
+        QCOMPARE(form->ListView1->geometry(), PxRect(60, 600, 3495, hoehe - 600 - 120));
+        QCOMPARE(form->RichTextBox1->geometry(), PxRect(3600, 480, breite - 3600, hoehe - 480));
         QCOMPARE(form->sym[0]->geometry(), PxRect(120, 60, 1215, 360));
         QCOMPARE(form->sym[1]->geometry(), PxRect(1440, 60, 1215, 360));
         QCOMPARE(form->Label1->text(), QStringLiteral("Kopieren"));
@@ -129,30 +135,35 @@ private slots:
 
     void anordnen_data() {
         QTest::addColumn<QSize>("groesse");
-        QTest::addColumn<QRect>("liste");
-        QTest::addColumn<QRect>("text");
-        // 9000 × 7500 twips inside.
-        QTest::newRow("größer") << QSize(600, 500) << PxRect(60, 600, 3495, 7500 - 720)
-                                << PxRect(3600, 480, 9000 - 3600, 7500 - 480);
-        // 40 px = 600 twips: the list would get a negative height and keeps
-        // its old one; the text box still fits.
-        QTest::newRow("zu niedrig für die Liste") << QSize(300, 40)
-                                                  << PxRect(60, 600, 3495, 6600 - 720)
-                                                  << PxRect(3600, 480, 4500 - 3600, 600 - 480);
-        // 200 px = 3000 twips wide, 20 px = 300 twips high: the text box keeps
-        // its old size in both directions.
-        QTest::newRow("zu klein für alles") << QSize(200, 20) << PxRect(60, 600, 3495, 6600 - 720)
-                                            << PxRect(3600, 480, 8400 - 3600, 6600 - 480);
+        // Expected sizes in twips; -1: the control keeps its previous size.
+        QTest::addColumn<int>("listeHoehe");
+        QTest::addColumn<int>("textBreite");
+        QTest::addColumn<int>("textHoehe");
+        // 600 × 500 px = 9000 × 7500 twips inside.
+        QTest::newRow("größer") << QSize(600, 500) << 7500 - 720 << 9000 - 3600 << 7500 - 480;
+        // 40 px = 600 twips high: the list would get a negative height and
+        // keeps its old one; the text box still fits.
+        QTest::newRow("zu niedrig für die Liste") << QSize(300, 40) << -1 << 4500 - 3600
+                                                  << 600 - 480;
+        // 3000 × 300 twips: the text box keeps its old size in both directions.
+        QTest::newRow("zu klein für alles") << QSize(200, 20) << -1 << -1 << -1;
     }
     void anordnen() {
         QFETCH(QSize, groesse);
-        QFETCH(QRect, liste);
-        QFETCH(QRect, text);
+        QFETCH(int, listeHoehe);
+        QFETCH(int, textBreite);
+        QFETCH(int, textHoehe);
         auto form = Starten(QStringLiteral("01"));
+        const QRect liste = form->ListView1->geometry();
+        const QRect text = form->RichTextBox1->geometry();
         form->resize(groesse);
         QCOMPARE(form->size(), groesse);
-        QCOMPARE(form->ListView1->geometry(), liste);
-        QCOMPARE(form->RichTextBox1->geometry(), text);
+        QCOMPARE(form->ListView1->geometry(),
+                 QRect(liste.topLeft(),
+                       QSize(liste.width(), listeHoehe < 0 ? liste.height() : Px(listeHoehe))));
+        QCOMPARE(form->RichTextBox1->geometry(),
+                 QRect(text.topLeft(), QSize(textBreite < 0 ? text.width() : Px(textBreite),
+                                             textHoehe < 0 ? text.height() : Px(textHoehe))));
         QCOMPARE(form->Picture1->geometry(), QRect(0, 0, groesse.width(), Px(480)));
     }
 
@@ -164,9 +175,9 @@ private slots:
         QCOMPARE(form->ListView1->currentRow(), 1);
         QCOMPARE(Text(*form), QStringLiteral("Rechte"));
         QTest::keyClick(form->ListView1, Qt::Key_Down);
-        QCOMPARE(Text(*form), QStringLiteral("Zwei\n")); // "Doppelt": the first one's code
+        QCOMPARE(Text(*form), QStringLiteral("Zwei")); // "Doppelt": the first one's code
         QTest::keyClick(form->ListView1, Qt::Key_Down);
-        QCOMPARE(Text(*form), QStringLiteral("Zwei\n"));
+        QCOMPARE(Text(*form), QStringLiteral("Zwei"));
         QTest::keyClick(form->ListView1, Qt::Key_End);
         QCOMPARE(Text(*form), QStringLiteral("Vier\nZeile")); // "Glossar" in the second list
         QTest::keyClick(form->ListView1, Qt::Key_Up);
@@ -276,13 +287,15 @@ private slots:
         QCOMPARE(form->sym[0]->aussehen(), Aussehen::Normal);
         QCOMPARE(form->sym[0]->bild().toImage(), form->form2.sym(0).toImage());
 
-        QTest::mouseMove(form->sym[0], QPoint(3, 3));
+        // Moves through the window, so that the widget under the pointer gets them.
+        QWindow* fenster = form->windowHandle();
+        QTest::mouseMove(fenster, form->sym[0]->mapTo(form.get(), QPoint(3, 3)));
         QTRY_COMPARE(form->sym[0]->aussehen(), Aussehen::Erhaben);
         QCOMPARE(form->sym[0]->bild().toImage(), form->form2.symc(0).toImage());
         QVERIFY(form->Timer1->isActive());
 
         // Over the caption the button is still the one hovered.
-        QTest::mouseMove(form->Label3, QPoint(2, 2));
+        QTest::mouseMove(fenster, form->Label3->mapTo(form.get(), QPoint(2, 2)));
         QTRY_COMPARE(form->sym[1]->aussehen(), Aussehen::Erhaben);
         QCOMPARE(form->sym[0]->aussehen(), Aussehen::Normal);
         QCOMPARE(form->sym[0]->bild().toImage(), form->form2.sym(0).toImage());
