@@ -81,6 +81,11 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     setWindowTitle(QStringLiteral("Hilfethemen zu Quarnel"));
     setWindowIcon(Programmsymbol());
 
+    // The small dialog font of the toolbar captions and the list: captions in
+    // the application's larger default font would not fit their buttons.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+
     Picture1 = new Leiste(this);
     const QString beschriftung[2] = {QStringLiteral("Kopieren"), QStringLiteral("Drucken")};
     for (int i = 0; i < 2; ++i) {
@@ -89,6 +94,7 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
         sym[i]->setToolTip(beschriftung[i]);
         sym[i]->Setzen(form2.sym(i), Symbolknopf::Aussehen::Normal);
         auto* label = new QLabel(beschriftung[i], sym[i]);
+        label->setFont(arial);
         label->move(PxPoint(BeschriftungLinks, BeschriftungOben));
         label->adjustSize();
         // The caption is part of the button: the pointer over it hovers and
@@ -107,8 +113,6 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     ListView1->setIconSize(QSize(16, 16));
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setUniformItemSizes(true);
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSizeF(8.25);
     ListView1->setFont(arial);
     QPalette listenfarben = ListView1->palette();
     listenfarben.setColor(QPalette::Base, listenfarben.color(QPalette::Button));
@@ -120,10 +124,10 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     RichTextBox1 = new QTextEdit(this);
     RichTextBox1->setGeometry(PxRect(TextLinks, TextOben, TextBreite, TextHoehe));
     RichTextBox1->setReadOnly(true);
+    // Read-only, but the text can be selected with mouse and keyboard for
+    // "Kopieren" and "Drucken". Its background stays the window-background
+    // colour (QPalette::Base) of the text box.
     RichTextBox1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPalette textfarben = RichTextBox1->palette();
-    textfarben.setColor(QPalette::Base, textfarben.color(QPalette::Base));
-    RichTextBox1->setPalette(textfarben);
     RichTextBox1->installEventFilter(this);
 
     Timer1 = new QTimer(this);
@@ -189,7 +193,9 @@ void Form1::Anordnen() {
 }
 
 void Form1::ThemaAnzeigen(const QString& kennung) {
-    ::ThemaAnzeigen(Programmverzeichnis, kennung, RichTextBox1->document());
+    // A new topic starts at its top, with no selection left from the old one.
+    if (::ThemaAnzeigen(Programmverzeichnis, kennung, RichTextBox1->document()))
+        RichTextBox1->moveCursor(QTextCursor::Start);
 }
 
 void Form1::AuswahlAnzeigen() {

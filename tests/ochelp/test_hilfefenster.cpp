@@ -129,6 +129,9 @@ private slots:
         QCOMPARE(form->sym[1]->geometry(), PxRect(1440, 60, 1215, 360));
         QCOMPARE(form->Label1->text(), QStringLiteral("Kopieren"));
         QCOMPARE(form->Label3->text(), QStringLiteral("Drucken"));
+        // Each caption fits inside its button.
+        QVERIFY(form->sym[0]->rect().contains(form->Label1->geometry()));
+        QVERIFY(form->sym[1]->rect().contains(form->Label3->geometry()));
         QCOMPARE(form->sym[0]->toolTip(), QStringLiteral("Kopieren"));
         QCOMPARE(form->sym[1]->toolTip(), QStringLiteral("Drucken"));
     }
@@ -219,6 +222,18 @@ private slots:
             QTest::keyRelease(form->ListView1, Qt::Key_Return);
             QCOMPARE(Text(*form), text);
         }
+    }
+
+    void neuesThemaOhneAlteAuswahl() {
+        auto form = Starten(QStringLiteral("04"));
+        form->RichTextBox1->selectAll();
+        form->ThemaAnzeigen(QStringLiteral("01"));
+        QVERIFY(!form->RichTextBox1->textCursor().hasSelection());
+        QCOMPARE(form->RichTextBox1->textCursor().position(), 0);
+        // An unknown code keeps the topic and the selection in it.
+        form->RichTextBox1->selectAll();
+        form->ThemaAnzeigen(QStringLiteral("77"));
+        QCOMPARE(form->Drucktext(), QStringLiteral("Eins fett Ende"));
     }
 
     void escSchliesst_data() {
