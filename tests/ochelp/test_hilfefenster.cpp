@@ -209,8 +209,6 @@ private slots:
                 zeile >= 0 ? form->ListView1->visualItemRect(form->ListView1->item(zeile)).center()
                            : QPoint(flaeche->width() / 2, flaeche->height() - 3);
             QTest::mouseDClick(flaeche, Qt::LeftButton, {}, stelle);
-            if (zeile < 0)
-                form->ListView1->clearSelection();
             QTRY_COMPARE(Text(*form), text);
         } else {
             if (zeile >= 0)

@@ -231,7 +231,7 @@ private slots:
                                             ";",    "\\par ", "\\fonttbl", "\\colortbl",
                                             "\\f",  "\\cf99 ", "\\fs-4 ", "\xff",    "\r\n"};
         QRandomGenerator zufall(4711);
-        for (int runde = 0; runde < 3000; ++runde) {
+        for (int runde = 0; runde < 10000; ++runde) {
             QByteArray rtf = vorlagen[zufall.bounded(vorlagen.size())];
             const int schritte = 1 + zufall.bounded(8);
             for (int s = 0; s < schritte && !rtf.isEmpty(); ++s) {
