@@ -9,10 +9,10 @@
 
 namespace {
 
-const QByteArray Kopf = QByteArrayLiteral(
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0"
-    "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
-    "{\\colortbl;\\red0\\green51\\blue128;\\red96\\green96\\blue96;}");
+const QByteArray Kopf =
+    QByteArrayLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0"
+                      "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+                      "{\\colortbl;\\red0\\green51\\blue128;\\red96\\green96\\blue96;}");
 const QByteArray Grundschrift = QByteArrayLiteral("\\plain\\f0\\fs18 ");
 
 // Inline emphasis: **fett** and __kursiv__.
@@ -174,8 +174,9 @@ Quellergebnis QuellenLesen(const QString& ordner) {
         }
         const QString kennung = treffer.captured(1);
         if (kennungen.contains(kennung)) {
-            fehler = pfad + QStringLiteral(":1: die Kennung %1 trägt schon ein anderes Thema")
-                                .arg(kennung);
+            fehler =
+                pfad +
+                QStringLiteral(":1: die Kennung %1 trägt schon ein anderes Thema").arg(kennung);
             return ergebnis;
         }
         kennungen.insert(kennung);

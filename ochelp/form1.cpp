@@ -65,9 +65,13 @@ void Symbolknopf::paintEvent(QPaintEvent*) {
     p.drawLine(r, 0, r, u);
 }
 
-void Symbolknopf::mouseMoveEvent(QMouseEvent*) { emit bewegt(); }
+void Symbolknopf::mouseMoveEvent(QMouseEvent*) {
+    emit bewegt();
+}
 
-void Symbolknopf::mousePressEvent(QMouseEvent*) { emit gedrueckt(); }
+void Symbolknopf::mousePressEvent(QMouseEvent*) {
+    emit gedrueckt();
+}
 
 void Leiste::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -171,7 +175,9 @@ void Form1::showEvent(QShowEvent*) {
     AussenmassSetzen();
 }
 
-void Form1::resizeEvent(QResizeEvent*) { Anordnen(); }
+void Form1::resizeEvent(QResizeEvent*) {
+    Anordnen();
+}
 
 void Form1::Anordnen() {
     Picture1->setGeometry(0, 0, width(), Px(LeisteHoehe));
@@ -242,7 +248,9 @@ void Form1::Aussehen(int i, Symbolknopf::Aussehen rahmen) {
     Timer1->start();
 }
 
-void Form1::Schweben(int i) { Aussehen(i, Symbolknopf::Aussehen::Erhaben); }
+void Form1::Schweben(int i) {
+    Aussehen(i, Symbolknopf::Aussehen::Erhaben);
+}
 
 void Form1::Druecken(int i) {
     Aussehen(i, Symbolknopf::Aussehen::Vertieft);

@@ -3,5 +3,5 @@
 #include "bilder.h"
 
 Form2::Form2()
-    : normal{BildKopieren(false), BildDrucken(false)},
-      aktiv{BildKopieren(true), BildDrucken(true)} {}
+    : normal{BildKopieren(false), BildDrucken(false)}, aktiv{BildKopieren(true),
+                                                             BildDrucken(true)} {}

@@ -28,14 +28,26 @@ struct Gruppe {
 // Words whose groups hold nothing to show.
 bool IstUebersprungenesZiel(QByteArrayView wort) {
     static const char* const namen[] = {
-        "info", "stylesheet", "pict", "header", "headerl", "headerr", "headerf", "footer",
-        "footerl", "footerr", "footerf", "object", "fldinst", "themedata", "colorschememapping",
-        "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
-        "mmathPr", "filetbl", "revtbl", "datastore", "nonshppict", "shp", "shpinst", "footnote",
-        "annotation", "bkmkstart", "bkmkend", "author", "operator", "title", "subject",
-        "keywords", "comment", "doccomm", "company", "creatim", "revtim", "printim", "buptim",
-        "xe", "tc", "template", "pgdsctbl", "userprops", "wgrffmtfilter", "pnseclvl", "listtext",
-        "pntext", "pntxta", "pntxtb", "falt", "panose", "fontemb", "fontfile",
+        "info",         "stylesheet",    "pict",
+        "header",       "headerl",       "headerr",
+        "headerf",      "footer",        "footerl",
+        "footerr",      "footerf",       "object",
+        "fldinst",      "themedata",     "colorschememapping",
+        "latentstyles", "listtable",     "listoverridetable",
+        "rsidtbl",      "generator",     "xmlnstbl",
+        "mmathPr",      "filetbl",       "revtbl",
+        "datastore",    "nonshppict",    "shp",
+        "shpinst",      "footnote",      "annotation",
+        "bkmkstart",    "bkmkend",       "author",
+        "operator",     "title",         "subject",
+        "keywords",     "comment",       "doccomm",
+        "company",      "creatim",       "revtim",
+        "printim",      "buptim",        "xe",
+        "tc",           "template",      "pgdsctbl",
+        "userprops",    "wgrffmtfilter", "pnseclvl",
+        "listtext",     "pntext",        "pntxta",
+        "pntxtb",       "falt",          "panose",
+        "fontemb",      "fontfile",
     };
     for (const char* name : namen) {
         if (wort == QByteArrayView(name))
@@ -53,7 +65,9 @@ int HexWert(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IstBuchstabe(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 class Leser {
 public:
@@ -82,7 +96,7 @@ private:
     std::vector<Gruppe> stapel;
     int ueberTiefe = 0; // groups opened beyond RtfMaxTiefe, sharing the top state
 
-    QString puffer; // text waiting to be inserted with the current format
+    QString puffer;           // text waiting to be inserted with the current format
     bool absatzOffen = false; // a \par was read; its paragraph is not made yet
     int fallbackRest = 0;
 
@@ -221,10 +235,10 @@ void Leser::Zeichen(QChar z) {
         if (z == QLatin1Char(';')) {
             if (farben.size() < 4096) {
                 // An entry without any colour word is the "auto" colour.
-                farben.append(rot < 0 && gruen < 0 && blau < 0
-                                  ? QColor()
-                                  : QColor(qBound(0, rot, 255), qBound(0, gruen, 255),
-                                           qBound(0, blau, 255)));
+                farben.append(
+                    rot < 0 && gruen < 0 && blau < 0
+                        ? QColor()
+                        : QColor(qBound(0, rot, 255), qBound(0, gruen, 255), qBound(0, blau, 255)));
             }
             rot = gruen = blau = -1;
         }

@@ -31,7 +31,9 @@ inline Hilfeinhalt Beispielinhalt() {
     return inhalt;
 }
 
-inline QByteArray Beispieldatei() { return HilfedateiErstellen(Beispielinhalt()).datei; }
+inline QByteArray Beispieldatei() {
+    return HilfedateiErstellen(Beispielinhalt()).datei;
+}
 
 inline bool DateiSchreiben(const QString& pfad, const QByteArray& inhalt) {
     QFile datei(pfad);

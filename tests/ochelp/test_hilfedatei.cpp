@@ -7,11 +7,11 @@
 #include "windows1252.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+#include <algorithm>
 
 using Liste = QList<Themeneintrag>;
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -20,7 +20,9 @@ Q_DECLARE_METATYPE(Hilfeinhalt)
 
 namespace {
 
-QByteArray NurLf(QByteArray datei) { return datei.replace("\r\n", "\n"); }
+QByteArray NurLf(QByteArray datei) {
+    return datei.replace("\r\n", "\n");
+}
 
 // The file cut off right after the line that holds `text` (its line end kept).
 QByteArray AbgeschnittenNach(const QByteArray& datei, const QByteArray& text) {
@@ -29,7 +31,9 @@ QByteArray AbgeschnittenNach(const QByteArray& datei, const QByteArray& text) {
     return datei.left(datei.indexOf('\n', stelle) + 1);
 }
 
-QByteArray Kodiert(const QByteArray& text) { return ZeileVerschluesseln(text); }
+QByteArray Kodiert(const QByteArray& text) {
+    return ZeileVerschluesseln(text);
+}
 
 } // namespace
 
@@ -51,8 +55,8 @@ private slots:
         QTest::addColumn<QByteArray>("datei");
         QTest::addColumn<Liste>("erwartet");
         const QString buch = BildBuch, notiz = BildNotiz;
-        const Liste alle = {{"Erstes", buch},  {"Copyright-Informationen", notiz},
-                            {"Doppelt", buch}, {"Doppelt", buch},
+        const Liste alle = {{"Erstes", buch},    {"Copyright-Informationen", notiz},
+                            {"Doppelt", buch},   {"Doppelt", buch},
                             {"Übersicht", buch}, {"Copyright-Informationen", buch},
                             {"Glossar", buch}};
         QTest::newRow("beide Listen, Notiz nur in der ersten") << Beispieldatei() << alle;
@@ -130,15 +134,15 @@ private slots:
             << AbgeschnittenNach(b, Kodiert("{\\rtf1 Vier")) << "04" << O();
         QTest::newRow("Datei endet vor dem gesuchten Block")
             << AbgeschnittenNach(b, Kodiert("{\\rtf1 Rechte}")) << "04" << O();
-        QTest::newRow("Datei endet in den Listen") << QByteArray("A\r\n01\r\n\r\n#e\r\n") << "01"
-                                                   << O();
+        QTest::newRow("Datei endet in den Listen")
+            << QByteArray("A\r\n01\r\n\r\n#e\r\n") << "01" << O();
         QTest::newRow("fehlende Datei") << QByteArray() << "01" << O();
-        QByteArray unterVersatz = "\r\n#e\r\n\r\n#e\r\n" + Kodiert("01") + "\r\n" +
-                                  Kodiert("a") + "\x05" + Kodiert("b") + "\r\n#e\r\n";
-        QTest::newRow("Byte unter dem Versatz wird verworfen") << unterVersatz << "01"
-                                                              << O("ab\r\n");
-        QByteArray kopfSchluss = "\r\n#e\r\n\r\n#e\r\n#e\r\n" + Kodiert("01") + "\r\n" +
-                                 Kodiert("x") + "\r\n#e\r\n";
+        QByteArray unterVersatz = "\r\n#e\r\n\r\n#e\r\n" + Kodiert("01") + "\r\n" + Kodiert("a") +
+                                  "\x05" + Kodiert("b") + "\r\n#e\r\n";
+        QTest::newRow("Byte unter dem Versatz wird verworfen")
+            << unterVersatz << "01" << O("ab\r\n");
+        QByteArray kopfSchluss =
+            "\r\n#e\r\n\r\n#e\r\n#e\r\n" + Kodiert("01") + "\r\n" + Kodiert("x") + "\r\n#e\r\n";
         QTest::newRow("Block ohne Kopf wird übergangen") << kopfSchluss << "01" << O("x\r\n");
     }
     void themaLesen() {
@@ -191,8 +195,8 @@ private slots:
         inhalt.liste1 = {{QStringLiteral("Ä"), QStringLiteral("01")}};
         inhalt.themen = {{"01", {"a\t"}}};
         const QByteArray erwartet = QByteArray("\xC4\r\n01\r\n\r\n#e\r\n\r\n#e\r\n") +
-                                    char('0' + HilfeVersatz) + char('1' + HilfeVersatz) +
-                                    "\r\n" + char('a' + HilfeVersatz) + char('\t' + HilfeVersatz) +
+                                    char('0' + HilfeVersatz) + char('1' + HilfeVersatz) + "\r\n" +
+                                    char('a' + HilfeVersatz) + char('\t' + HilfeVersatz) +
                                     "\r\n#e\r\n";
         QCOMPARE(HilfedateiErstellen(inhalt).datei, erwartet);
     }
@@ -207,8 +211,8 @@ private slots:
         };
         QTest::newRow("Titel #e") << mit([](Hilfeinhalt& i) { i.liste1[1].titel = "#e"; })
                                   << "\"#e\"";
-        QTest::newRow("Kennung #e") << mit([](Hilfeinhalt& i) { i.liste2[0].kennung = "#e"; })
-                                    << "\"#e\"";
+        QTest::newRow("Kennung #e")
+            << mit([](Hilfeinhalt& i) { i.liste2[0].kennung = "#e"; }) << "\"#e\"";
         QTest::newRow("LF im Titel")
             << mit([](Hilfeinhalt& i) { i.liste1[0].titel = "a\nb"; }) << "Zeilenumbruch";
         QTest::newRow("CR in der Kennung")
@@ -216,14 +220,15 @@ private slots:
         QTest::newRow("Titel außerhalb Windows-1252")
             << mit([](Hilfeinhalt& i) { i.liste1[0].titel = QStringLiteral("Ω"); })
             << "Windows-1252";
-        QTest::newRow("leere Kopfzeile") << mit([](Hilfeinhalt& i) { i.themen[2].kopf = ""; })
-                                         << "leere Kopfzeile";
+        QTest::newRow("leere Kopfzeile")
+            << mit([](Hilfeinhalt& i) { i.themen[2].kopf = ""; }) << "leere Kopfzeile";
         QTest::newRow("CR in einer Textzeile")
             << mit([](Hilfeinhalt& i) { i.themen[0].zeilen[0] = "a\rb"; }) << "Zeilenumbruch";
         QTest::newRow("LF in der Kopfzeile")
             << mit([](Hilfeinhalt& i) { i.themen[0].kopf = "0\n1"; }) << "Zeilenumbruch";
         QTest::newRow("Byte über 255 nach dem Versatz")
-            << mit([](Hilfeinhalt& i) { i.themen[1].zeilen[0] = "gr\xFC\xDF"; }) << "größer als 255";
+            << mit([](Hilfeinhalt& i) { i.themen[1].zeilen[0] = "gr\xFC\xDF"; })
+            << "größer als 255";
     }
     void schreiberWeistZurueck() {
         QFETCH(Hilfeinhalt, inhalt);
@@ -240,17 +245,18 @@ private slots:
         QTest::newRow("gültig") << Beispieldatei() << "";
         QTest::newRow("Text ohne Versatz") << listen + "01\r\n{\\rtf1 x}\r\n#e\r\n"
                                            << "unter dem Versatz";
-        QTest::newRow("letzter Block ohne #e") << listen + Kodiert("01") + "\r\n" << "Schlusszeile";
-        QTest::newRow("LF ohne CR") << QByteArray("A\r\n01\n\r\n#e\r\n\r\n#e\r\n")
-                                    << "LF ohne CR";
-        QTest::newRow("CR mitten in der Zeile") << QByteArray("A\r01\r\n\r\n#e\r\n\r\n#e\r\n")
-                                                << "CR mitten";
+        QTest::newRow("letzter Block ohne #e") << listen + Kodiert("01") + "\r\n"
+                                               << "Schlusszeile";
+        QTest::newRow("LF ohne CR") << QByteArray("A\r\n01\n\r\n#e\r\n\r\n#e\r\n") << "LF ohne CR";
+        QTest::newRow("CR mitten in der Zeile")
+            << QByteArray("A\r01\r\n\r\n#e\r\n\r\n#e\r\n") << "CR mitten";
         QTest::newRow("letzte Zeile ohne CR LF") << listen + Kodiert("01") + "\r\n#e"
                                                  << "CR LF";
         QTest::newRow("Titel #e") << QByteArray("#e\r\n01\r\n\r\n#e\r\n\r\n#e\r\n") << "\"#e\"";
         QTest::newRow("erste Zeile des Schlusspaars #e")
             << QByteArray("A\r\n01\r\n\r\n#e\r\n#e\r\n#e\r\n") << "\"#e\"";
-        QTest::newRow("leere Kopfzeile") << listen + "\r\n#e\r\n" << "Kopfzeile";
+        QTest::newRow("leere Kopfzeile") << listen + "\r\n#e\r\n"
+                                         << "Kopfzeile";
         QTest::newRow("Datei endet in der Liste") << QByteArray("A\r\n01\r\n") << "Themenliste";
     }
     void pruefen() {
@@ -271,7 +277,8 @@ private slots:
         QTest::newRow("gültig") << "[Eins]\nA | 01\n[Zwei]\nB | 01\n" << thema << "";
         QTest::newRow("Titel #e") << "[Eins]\n#e | 01\n" << thema << "\"#e\"";
         QTest::newRow("Kennung ohne Thema") << "[Eins]\nA | 02\n" << thema << "kein Thema";
-        QTest::newRow("Thema ohne Kennungszeile") << "[Eins]\nA | 01\n" << "= Nur Text\n"
+        QTest::newRow("Thema ohne Kennungszeile") << "[Eins]\nA | 01\n"
+                                                  << "= Nur Text\n"
                                                   << "Kennung";
         QTest::newRow("Kennung aus drei Zeichen") << "[Eins]\nA | 011\n" << thema << "zwei Zeichen";
     }
@@ -298,8 +305,8 @@ private slots:
             QVERIFY(datei.open(QIODevice::ReadOnly));
             QCOMPARE(HilfedateiPruefen(datei.readAll()), QString());
             QTextDocument dokument;
-            QVERIFY(ThemaAnzeigen(quelle.path() + QLatin1Char('/'), QStringLiteral("01"),
-                                  &dokument));
+            QVERIFY(
+                ThemaAnzeigen(quelle.path() + QLatin1Char('/'), QStringLiteral("01"), &dokument));
             QCOMPARE(dokument.toPlainText(), QStringLiteral("Größe\nText mit {Klammern}."));
         } else {
             QCOMPARE(werkzeug.exitCode(), 1);

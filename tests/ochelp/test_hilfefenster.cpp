@@ -79,7 +79,7 @@ private slots:
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(form->Programmverzeichnis, ordner.path() + QLatin1Char('/'));
         QCOMPARE(Text(*form), QStringLiteral("Eins fett Ende"));
-        const QStringList titel = {"Erstes", "Copyright-Informationen", "Doppelt", "Doppelt",
+        const QStringList titel = {"Erstes",    "Copyright-Informationen", "Doppelt", "Doppelt",
                                    "Übersicht", "Copyright-Informationen", "Glossar"};
         QCOMPARE(form->ListView1->count(), titel.size());
         for (int i = 0; i < titel.size(); ++i) {
@@ -116,9 +116,8 @@ private slots:
         auto form = Starten(QStringLiteral("01"));
         QCOMPARE(form->frameGeometry().size(), PxSize(8400, 6600));
         const QRect schirm = QGuiApplication::primaryScreen()->geometry();
-        const QPoint erwartet =
-            schirm.topLeft() + PxPoint(Tw(schirm.width()) / 2 - 4200,
-                                       Tw(schirm.height()) / 2 - 3300 - 120);
+        const QPoint erwartet = schirm.topLeft() + PxPoint(Tw(schirm.width()) / 2 - 4200,
+                                                           Tw(schirm.height()) / 2 - 3300 - 120);
         QCOMPARE(form->frameGeometry().topLeft(), erwartet);
         // The inner area is what the frame leaves of 8400 × 6600.
         const int breite = Tw(form->width()), hoehe = Tw(form->height());
@@ -146,8 +145,8 @@ private slots:
         QTest::newRow("größer") << QSize(600, 500) << 7500 - 720 << 9000 - 3600 << 7500 - 480;
         // 40 px = 600 twips high: the list would get a negative height and
         // keeps its old one; the text box still fits.
-        QTest::newRow("zu niedrig für die Liste") << QSize(300, 40) << -1 << 4500 - 3600
-                                                  << 600 - 480;
+        QTest::newRow("zu niedrig für die Liste")
+            << QSize(300, 40) << -1 << 4500 - 3600 << 600 - 480;
         // 3000 × 300 twips: the text box keeps its old size in both directions.
         QTest::newRow("zu klein für alles") << QSize(200, 20) << -1 << -1 << -1;
     }

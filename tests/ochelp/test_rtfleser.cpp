@@ -48,31 +48,28 @@ private slots:
             << QByteArray("{\\rtf1 A\\par B\\par}") << "A\nB";
         QTest::newRow("zwei par machen einen leeren Absatz")
             << QByteArray("{\\rtf1 A\\par\\par B}") << "A\n\nB";
-        QTest::newRow("Backslash vor Zeilenende ist par") << QByteArray("{\\rtf1 A\\\r\nB}")
-                                                          << "A\nB";
-        QTest::newRow("Zeilenenden im Text zählen nicht") << QByteArray("{\\rtf1 A\r\nB}")
-                                                          << "AB";
+        QTest::newRow("Backslash vor Zeilenende ist par")
+            << QByteArray("{\\rtf1 A\\\r\nB}") << "A\nB";
+        QTest::newRow("Zeilenenden im Text zählen nicht") << QByteArray("{\\rtf1 A\r\nB}") << "AB";
         QTest::newRow("line") << QByteArray("{\\rtf1 A\\line B}") << "A\u2028B";
         QTest::newRow("tab") << QByteArray("{\\rtf1 A\\tab B}") << "A\tB";
-        QTest::newRow("Windows-1252") << QByteArray("{\\rtf1 \\'fc\\'e4\\'80\\'84}")
-                                      << "üä€„";
+        QTest::newRow("Windows-1252") << QByteArray("{\\rtf1 \\'fc\\'e4\\'80\\'84}") << "üä€„";
         QTest::newRow("Großbuchstaben-Hex") << QByteArray("{\\rtf1 \\'DC}") << "Ü";
         QTest::newRow("u mit Ersatzzeichen") << QByteArray("{\\rtf1 \\u8364?x}") << "€x";
         QTest::newRow("u mit hh-Ersatz") << QByteArray("{\\rtf1 \\u252\\'fcx}") << "üx";
-        QTest::newRow("uc2 überspringt zwei")
-            << QByteArray("{\\rtf1\\uc2 \\u8364xyz}") << "€z";
+        QTest::newRow("uc2 überspringt zwei") << QByteArray("{\\rtf1\\uc2 \\u8364xyz}") << "€z";
         QTest::newRow("uc0 überspringt nichts") << QByteArray("{\\rtf1\\uc0 \\u8364 x}") << "€x";
         QTest::newRow("uc gilt nur in der Gruppe")
             << QByteArray("{\\rtf1{\\uc2 \\u65 xy}\\u66 zw}") << "ABw";
-        QTest::newRow("Ersatz endet an der Gruppe") << QByteArray("{\\rtf1{\\uc3 \\u65 x}yz}")
-                                                    << "Ayz";
+        QTest::newRow("Ersatz endet an der Gruppe")
+            << QByteArray("{\\rtf1{\\uc3 \\u65 x}yz}") << "Ayz";
         QTest::newRow("u negativ") << QByteArray("{\\rtf1 \\u-3913?}") << QString(QChar(0xF0B7));
-        QTest::newRow("Surrogatpaar") << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}")
-                                      << QString::fromUcs4(U"\U0001F600");
-        QTest::newRow("einzelnes Surrogat wird ersetzt") << QByteArray("{\\rtf1 \\u-10179?a}")
-                                                         << "\uFFFDa";
-        QTest::newRow("Sonderzeichen") << QByteArray("{\\rtf1 a\\~b\\-c\\_d}")
-                                       << "a\u00A0b\u00ADc\u2011d";
+        QTest::newRow("Surrogatpaar")
+            << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("einzelnes Surrogat wird ersetzt")
+            << QByteArray("{\\rtf1 \\u-10179?a}") << "\uFFFDa";
+        QTest::newRow("Sonderzeichen")
+            << QByteArray("{\\rtf1 a\\~b\\-c\\_d}") << "a\u00A0b\u00ADc\u2011d";
         QTest::newRow("geschützte Klammern") << QByteArray("{\\rtf1 \\{x\\}\\\\}") << "{x}\\";
         QTest::newRow("Anführungszeichen und Striche")
             << QByteArray("{\\rtf1 \\ldblquote a\\rdblquote \\endash\\emdash\\bullet}")
@@ -80,8 +77,7 @@ private slots:
         QTest::newRow("unbekanntes Ziel") << QByteArray("{\\rtf1{\\*\\geheim nicht}ja}") << "ja";
         QTest::newRow("info") << QByteArray("{\\rtf1{\\info{\\title Titel}{\\author A}}ja}")
                               << "ja";
-        QTest::newRow("stylesheet") << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}ja}")
-                                    << "ja";
+        QTest::newRow("stylesheet") << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}ja}") << "ja";
         QTest::newRow("pict") << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}ja}") << "ja";
         QTest::newRow("bin überspringt Rohdaten")
             << QByteArray("{\\rtf1{\\*\\blob\\bin4 }}\\{}ja}") << "ja";
@@ -100,13 +96,19 @@ private slots:
         QTest::newRow("Backslash am Ende") << QByteArray("{\\rtf1 x\\") << "x";
         QTest::newRow("Wort ohne Ende") << QByteArray("{\\rtf1 x\\b") << "x";
         QTest::newRow("bin über das Ende") << QByteArray("{\\rtf1 x\\bin999999 abc") << "x";
-        QTest::newRow("überlanges Wort") << "{\\rtf1 \\" + QByteArray(100, 'a') + " x}" << "x";
+        QTest::newRow("überlanges Wort") << "{\\rtf1 \\" + QByteArray(100, 'a') + " x}"
+                                         << "x";
         QTest::newRow("riesige Zahl") << QByteArray("{\\rtf1\\fs99999999999999999999 x}") << "x";
-        QTest::newRow("riesiges uc") << QByteArray("{\\rtf1\\uc99999\\u65 abcdefghijklmnopqrstuvwxyz}")
-                                     << "Aqrstuvwxyz";
-        QTest::newRow("Steuerbytes") << QByteArray("{\\rtf1 a\x01\x1f" "b\x00" "c}", 14) << "abc";
+        QTest::newRow("riesiges uc")
+            << QByteArray("{\\rtf1\\uc99999\\u65 abcdefghijklmnopqrstuvwxyz}") << "Aqrstuvwxyz";
+        QTest::newRow("Steuerbytes") << QByteArray("{\\rtf1 a\x01\x1f"
+                                                   "b\x00"
+                                                   "c}",
+                                                   14)
+                                     << "abc";
         QTest::newRow("100000 offene Gruppen") << Tief(100000, "tief", false) << "tief";
-        QTest::newRow("100000 Gruppen") << Tief(100000, "tief", true) + "danach" << "tiefdanach";
+        QTest::newRow("100000 Gruppen") << Tief(100000, "tief", true) + "danach"
+                                        << "tiefdanach";
         QTest::newRow("leer") << QByteArray("") << "";
     }
     void text() {
@@ -124,16 +126,18 @@ private slots:
         QTest::addColumn<bool>("fett");
         QTest::addColumn<bool>("kursiv");
         QTest::addColumn<bool>("unterstrichen");
-        QTest::addColumn<double>("punkte"); // 0: not set
+        QTest::addColumn<double>("punkte");   // 0: not set
         QTest::addColumn<QString>("schrift"); // empty: not set
         QTest::addColumn<QString>("farbe");   // empty: not set
         const QByteArray tabellen = "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
                                     "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}";
         auto r = [&](const char* rumpf) { return "{\\rtf1\\ansi\\deff0" + tabellen + rumpf + "}"; };
         QTest::newRow("b") << r("\\b fett\\b0  normal") << "fett" << true << false << false << 0.0
-                           << "" << "";
+                           << ""
+                           << "";
         QTest::newRow("b0") << r("\\b fett\\b0  normal") << "normal" << false << false << false
-                            << 0.0 << "" << "";
+                            << 0.0 << ""
+                            << "";
         QTest::newRow("i") << r("\\i schief") << "schief" << false << true << false << 0.0 << ""
                            << "";
         QTest::newRow("i0") << r("\\i a\\i0 b") << "b" << false << false << false << 0.0 << ""
@@ -141,29 +145,37 @@ private slots:
         QTest::newRow("ul") << r("\\ul strich") << "strich" << false << false << true << 0.0 << ""
                             << "";
         QTest::newRow("ulnone") << r("\\ul a\\ulnone b") << "b" << false << false << false << 0.0
-                                << "" << "";
+                                << ""
+                                << "";
         QTest::newRow("ul0") << r("\\ul a\\ul0 b") << "b" << false << false << false << 0.0 << ""
                              << "";
         QTest::newRow("Gruppe stellt Format zurück")
             << r("{\\b\\i\\ul\\fs40 innen}aussen") << "aussen" << false << false << false << 0.0
-            << "" << "";
-        QTest::newRow("Gruppe erbt Format") << r("\\b{\\i innen}") << "innen" << true << true
-                                            << false << 0.0 << "" << "";
+            << ""
+            << "";
+        QTest::newRow("Gruppe erbt Format")
+            << r("\\b{\\i innen}") << "innen" << true << true << false << 0.0 << ""
+            << "";
         QTest::newRow("plain") << r("\\b\\i\\ul\\fs40\\f1 a\\plain b") << "b" << false << false
-                               << false << 0.0 << "Arial" << "";
-        QTest::newRow("fs in Halbpunkten") << r("\\fs30 gross") << "gross" << false << false
-                                           << false << 15.0 << "" << "";
-        QTest::newRow("fs begrenzt") << r("\\fs100000 riesig") << "riesig" << false << false
-                                     << false << 144.0 << "" << "";
+                               << false << 0.0 << "Arial"
+                               << "";
+        QTest::newRow("fs in Halbpunkten")
+            << r("\\fs30 gross") << "gross" << false << false << false << 15.0 << ""
+            << "";
+        QTest::newRow("fs begrenzt")
+            << r("\\fs100000 riesig") << "riesig" << false << false << false << 144.0 << ""
+            << "";
         QTest::newRow("f") << r("\\f1 mono") << "mono" << false << false << false << 0.0
-                           << "Courier New" << "";
+                           << "Courier New"
+                           << "";
         QTest::newRow("cf") << r("\\cf1 rot") << "rot" << false << false << false << 0.0 << ""
                             << "#ff0000";
         QTest::newRow("cf2") << r("\\cf2 blau") << "blau" << false << false << false << 0.0 << ""
                              << "#000080";
         QTest::newRow("Schrift ohne Semikolon")
             << QByteArray("{\\rtf1{\\fonttbl{\\f3 Courier New}}\\f3 x}") << "x" << false << false
-            << false << 0.0 << "Courier New" << "";
+            << false << 0.0 << "Courier New"
+            << "";
     }
     void format() {
         QFETCH(QByteArray, rtf);
@@ -196,12 +208,12 @@ private slots:
         QTest::addColumn<int>("block");
         QTest::addColumn<int>("ausrichtung");
         QTest::newRow("qc") << QByteArray("{\\rtf1\\qc mitte\\par}") << 0 << int(Qt::AlignHCenter);
-        QTest::newRow("qr, dann pard") << QByteArray("{\\rtf1\\qr a\\par\\pard b}") << 1
-                                       << int(Qt::AlignLeft);
+        QTest::newRow("qr, dann pard")
+            << QByteArray("{\\rtf1\\qr a\\par\\pard b}") << 1 << int(Qt::AlignLeft);
         QTest::newRow("qc in einer Gruppe")
             << QByteArray("{\\rtf1 a\\par{\\qc b}}") << 1 << int(Qt::AlignHCenter);
-        QTest::newRow("qr bleibt über par") << QByteArray("{\\rtf1\\qr a\\par b}") << 1
-                                            << int(Qt::AlignRight);
+        QTest::newRow("qr bleibt über par")
+            << QByteArray("{\\rtf1\\qr a\\par b}") << 1 << int(Qt::AlignRight);
     }
     void absatz() {
         QFETCH(QByteArray, rtf);
@@ -226,10 +238,10 @@ private slots:
             "{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt Link}}\\line\\tab\\~\\-\\_}",
             "{\\rtf1{\\pict\\bin3 {}}x}{\\stylesheet{\\s1 a;}}\\{\\}\\\\ \\qc\\ul x\\ulnone\\par}",
         };
-        const QList<QByteArray> einschub = {"{",    "}",      "\\",      "\\'",     "\\'f",
-                                            "\\u",  "\\u-",   "\\uc9 ",  "\\bin5 ", "\\*",
-                                            ";",    "\\par ", "\\fonttbl", "\\colortbl",
-                                            "\\f",  "\\cf99 ", "\\fs-4 ", "\xff",    "\r\n"};
+        const QList<QByteArray> einschub = {"{",       "}",       "\\",        "\\'",        "\\'f",
+                                            "\\u",     "\\u-",    "\\uc9 ",    "\\bin5 ",    "\\*",
+                                            ";",       "\\par ",  "\\fonttbl", "\\colortbl", "\\f",
+                                            "\\cf99 ", "\\fs-4 ", "\xff",      "\r\n"};
         QRandomGenerator zufall(4711);
         for (int runde = 0; runde < 10000; ++runde) {
             QByteArray rtf = vorlagen[zufall.bounded(vorlagen.size())];
