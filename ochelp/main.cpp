@@ -1,0 +1,20 @@
+#include "form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    // The whole argument text is the topic code. An empty one ends the viewer
+    // before anything is set up, so no window ever shows.
+    QStringList teile;
+    for (int i = 1; i < argc; ++i)
+        teile.append(QString::fromLocal8Bit(argv[i]));
+    const QString argument = teile.join(QLatin1Char(' '));
+    if (argument.isEmpty())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quarnelhelp"));
+    auto form1 = Programmstart(argument);
+    form1->show();
+    return app.exec();
+}
