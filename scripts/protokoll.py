@@ -63,6 +63,7 @@ def main(argv):
         for pfad in lesen(manifest):
             if not pfad:
                 continue
+            pfad = os.path.normpath(pfad)
             dazu('Datei', pfad)
             # Sub-folders of the installation folder that cmake --install made.
             ordner = os.path.dirname(pfad)

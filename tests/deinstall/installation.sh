@@ -50,9 +50,17 @@ rest=$(cd "$ziel" && find . -mindepth 1 | sort)
 [ "$rest" = "./meine Notiz.txt" ] || fehler "im Installationsordner bleibt: $rest"
 [ "$einstellungen" = "$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")" ] || fehler "Einstellungen verändert"
 
-# Without the user's file the folder goes too.
+# The folder stays, as it was not empty. Installing twice over it, the
+# second log takes over what the first one listed: the uninstaller removes
+# the first round's files and the folder, which the log now names.
 rm "$ziel/meine Notiz.txt"
+rmdir "$ziel"
 "$quelle/scripts/install" "$bau" >/dev/null
+echo "alt" > "$ziel/aus alter Version"
+printf 'Datei\t%s\n' "$ziel/aus alter Version" >> "$ziel/ST5UNST.LOG"
+"$quelle/scripts/install" "$bau" >/dev/null
+grep -qxF "Ordner	$ziel" "$ziel/ST5UNST.LOG" || fehler "Installationsordner nicht mehr im Protokoll"
+grep -qxF "Datei	$ziel/aus alter Version" "$ziel/ST5UNST.LOG" || fehler "alte Datei nicht übernommen"
 "$ziel/uninstall"
 for _ in $(seq 200); do
     [ -e "$ziel" ] || break
