@@ -30,9 +30,9 @@ struct Eintrag {
 };
 
 struct Protokoll {
-    bool erkannt = false;              // the first line is the log's header
+    bool erkannt = false; // the first line is the log's header
     std::vector<Eintrag> eintraege;
-    std::vector<std::string> fehler;   // lines that were skipped, with the reason
+    std::vector<std::string> fehler; // lines that were skipped, with the reason
 };
 
 Protokoll ProtokollLesen(const std::string& inhalt);
@@ -47,9 +47,9 @@ struct Grenzen {
 };
 
 struct Ergebnis {
-    std::vector<std::string> entfernt;   // removed paths
-    std::vector<std::string> geblieben;  // folders that stay because they are not empty
-    std::vector<std::string> abgelehnt;  // "path: reason", refused or failed
+    std::vector<std::string> entfernt;  // removed paths
+    std::vector<std::string> geblieben; // folders that stay because they are not empty
+    std::vector<std::string> abgelehnt; // "path: reason", refused or failed
 };
 
 // Removes the listed files and the launcher, then the listed folders that are

@@ -78,7 +78,9 @@ std::string Elternordner(const std::string& pfad) {
     return letzter == 0 ? std::string("/") : pfad.substr(0, letzter);
 }
 
-std::string Name(const std::string& pfad) { return pfad.substr(pfad.rfind('/') + 1); }
+std::string Name(const std::string& pfad) {
+    return pfad.substr(pfad.rfind('/') + 1);
+}
 
 // The folder that holds the entry `relativ` below `wurzel`, opened by walking
 // from the root one part at a time without following any link, so that a

@@ -69,10 +69,11 @@ Form5::Form5(const QString& Programmverzeichnis, QWidget* parent)
     Image1->setGeometry(PxRect(160, 240, 480, 480));
     Image1->setPixmap(Programmsymbol().pixmap(Image1->size()));
 
-    Beschriftung(this, QStringLiteral("Label6"), QStringLiteral("Quarnel, Version 4.0  (Build: 1533)"),
-                 840, 240);
+    Beschriftung(this, QStringLiteral("Label6"),
+                 QStringLiteral("Quarnel, Version 4.0  (Build: 1533)"), 840, 240);
     Beschriftung(this, QStringLiteral("Label2"), Rechtehinweis, 840, 720);
-    Beschriftung(this, QStringLiteral("Label3"), QStringLiteral("Alle Rechte vorbehalten"), 840, 960);
+    Beschriftung(this, QStringLiteral("Label3"), QStringLiteral("Alle Rechte vorbehalten"), 840,
+                 960);
 
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -129,4 +130,6 @@ void Form5::Label13_Click() {
     Prozesse::Aktuell().Oeffnen(ZielAusText(QStringLiteral("mailto:") + Supportadresse));
 }
 
-void Form5::Command1_Click() { accept(); }
+void Form5::Command1_Click() {
+    accept();
+}

@@ -59,13 +59,13 @@ Form8::Form8(QWidget* parent)
                                QStringLiteral("Nach dem Entpacken Explorer-Fenster öffnen"),
                                PxRect(120, 180, 5655, 255));
     Check1->setChecked(true);
-    Check2 = Kontrollkaestchen(
-        this, QStringLiteral("Check2"),
-        QStringLiteral("&Nach dem Start 'Archiv öffnen'-Dialogfenster anzeigen"),
-        PxRect(120, 420, 5655, 255));
+    Check2 =
+        Kontrollkaestchen(this, QStringLiteral("Check2"),
+                          QStringLiteral("&Nach dem Start 'Archiv öffnen'-Dialogfenster anzeigen"),
+                          PxRect(120, 420, 5655, 255));
     Check2->setChecked(false);
-    Command1 = Knopf(this, QStringLiteral("Command1"), QStringLiteral("Ok"),
-                     PxRect(1140, 960, 975, 360));
+    Command1 =
+        Knopf(this, QStringLiteral("Command1"), QStringLiteral("Ok"), PxRect(1140, 960, 975, 360));
     Command1->setDefault(true);
     Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("Abbrechen"),
                      PxRect(2220, 960, 975, 360));
@@ -97,4 +97,6 @@ void Form8::Command1_Click() {
     accept();
 }
 
-void Form8::Command2_Click() { reject(); }
+void Form8::Command2_Click() {
+    reject();
+}

@@ -12,7 +12,9 @@
 
 namespace {
 
-QString Kanonisch(const QString& pfad) { return QFileInfo(pfad).canonicalFilePath(); }
+QString Kanonisch(const QString& pfad) {
+    return QFileInfo(pfad).canonicalFilePath();
+}
 
 bool Schreiben(const QString& pfad, const QByteArray& inhalt) {
     QDir().mkpath(QFileInfo(pfad).absolutePath());
@@ -60,7 +62,9 @@ std::string Verbunden(const std::vector<std::string>& zeilen) {
     return text;
 }
 
-std::string S(const QString& text) { return QFile::encodeName(text).toStdString(); }
+std::string S(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
 
 } // namespace
 
@@ -105,10 +109,10 @@ private slots:
         apps = wurzel + QStringLiteral("/apps");
         aussen = wurzel + QStringLiteral("/aussen");
         QDir(wurzel).removeRecursively();
-        for (const QString& datei : {inst + "/quarnel32", inst + "/sub/hilfe.hlp", inst + "/meins.txt",
-                                     inst + "/ST5UNST.LOG", setup + "/ST5UNST.EXE",
-                                     setup + "/anderes.txt", apps + "/quarnel.desktop",
-                                     apps + "/anderes.desktop", aussen + "/geheim.txt"})
+        for (const QString& datei :
+             {inst + "/quarnel32", inst + "/sub/hilfe.hlp", inst + "/meins.txt",
+              inst + "/ST5UNST.LOG", setup + "/ST5UNST.EXE", setup + "/anderes.txt",
+              apps + "/quarnel.desktop", apps + "/anderes.desktop", aussen + "/geheim.txt"})
             QVERIFY(Schreiben(datei, "x"));
         QVERIFY(QDir().mkpath(aussen + QStringLiteral("/leer")));
     }
@@ -120,16 +124,26 @@ private slots:
         QTest::addColumn<QString>("windir");
         QTest::addColumn<QString>("programm");
         QTest::addColumn<QString>("log");
-        QTest::newRow("ohne Trenner") << "/opt/quarnel" << "/opt/setup" << "/opt/setup/ST5UNST.EXE"
+        QTest::newRow("ohne Trenner") << "/opt/quarnel"
+                                      << "/opt/setup"
+                                      << "/opt/setup/ST5UNST.EXE"
                                       << "/opt/quarnel/ST5UNST.LOG";
-        QTest::newRow("mit Trenner") << "/opt/quarnel/" << "/opt/setup/"
-                                     << "/opt/setup/ST5UNST.EXE" << "/opt/quarnel/ST5UNST.LOG";
-        QTest::newRow("Blanks") << "/home/a b/Mein Quarnel" << "/home/a b/Setup Ordner/"
+        QTest::newRow("mit Trenner") << "/opt/quarnel/"
+                                     << "/opt/setup/"
+                                     << "/opt/setup/ST5UNST.EXE"
+                                     << "/opt/quarnel/ST5UNST.LOG";
+        QTest::newRow("Blanks") << "/home/a b/Mein Quarnel"
+                                << "/home/a b/Setup Ordner/"
                                 << "/home/a b/Setup Ordner/ST5UNST.EXE"
                                 << "/home/a b/Mein Quarnel/ST5UNST.LOG";
-        QTest::newRow("Anfuehrungszeichen") << "/x/\"q\" -r" << "/y" << "/y/ST5UNST.EXE"
+        QTest::newRow("Anfuehrungszeichen") << "/x/\"q\" -r"
+                                            << "/y"
+                                            << "/y/ST5UNST.EXE"
                                             << "/x/\"q\" -r/ST5UNST.LOG";
-        QTest::newRow("Wurzel") << "/" << "/" << "/ST5UNST.EXE" << "/ST5UNST.LOG";
+        QTest::newRow("Wurzel") << "/"
+                                << "/"
+                                << "/ST5UNST.EXE"
+                                << "/ST5UNST.LOG";
     }
     void aufruf() {
         QFETCH(QString, dir);
@@ -200,13 +214,12 @@ private slots:
     // --- the uninstaller ------------------------------------------------
 
     void entferntGenauDasVerzeichnete() {
-        const abbau::Ergebnis ergebnis =
-            abbau::Abbauen(Log({"Datei\t{inst}/quarnel32", "Datei\t{inst}/sub/hilfe.hlp",
-                                "Ordner\t{inst}/sub/", "Ordner\t{inst}", "Ordner\t{inst}/temp",
-                                "Datei\t{inst}/~suhelp.tmp", "Datei\t{inst}/ST5UNST.LOG",
-                                "Datei\t{setup}/ST5UNST.EXE", "Ordner\t{setup}",
-                                "Starter\t{apps}/quarnel.desktop"}),
-                           Grenzen());
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(
+            Log({"Datei\t{inst}/quarnel32", "Datei\t{inst}/sub/hilfe.hlp", "Ordner\t{inst}/sub/",
+                 "Ordner\t{inst}", "Ordner\t{inst}/temp", "Datei\t{inst}/~suhelp.tmp",
+                 "Datei\t{inst}/ST5UNST.LOG", "Datei\t{setup}/ST5UNST.EXE", "Ordner\t{setup}",
+                 "Starter\t{apps}/quarnel.desktop"}),
+            Grenzen());
         QVERIFY2(ergebnis.abgelehnt.empty(), Verbunden(ergebnis.abgelehnt).c_str());
         // The user's own file keeps the installation folder; the setup folder
         // held something unlisted as well.
@@ -239,13 +252,12 @@ private slots:
         QTest::addColumn<int>("abgelehnt");
 
         const QStringList geheim{"{aussen}/geheim.txt"};
-        QTest::newRow("Datei ausserhalb") << QStringList{"Datei\t{aussen}/geheim.txt"} << ""
-                                          << geheim << QStringList{} << 1;
+        QTest::newRow("Datei ausserhalb")
+            << QStringList{"Datei\t{aussen}/geheim.txt"} << "" << geheim << QStringList{} << 1;
         QTest::newRow("Punktpunkt") << QStringList{"Datei\t{inst}/../aussen/geheim.txt"} << ""
                                     << geheim << QStringList{} << 1;
-        QTest::newRow("Punktpunkt am Ende")
-            << QStringList{"Ordner\t{inst}/sub/.."} << "" << QStringList{"{inst}"}
-            << QStringList{} << 1;
+        QTest::newRow("Punktpunkt am Ende") << QStringList{"Ordner\t{inst}/sub/.."} << ""
+                                            << QStringList{"{inst}"} << QStringList{} << 1;
         QTest::newRow("Punkt") << QStringList{"Datei\t{inst}/./quarnel32"} << ""
                                << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
         QTest::newRow("relativ") << QStringList{"Datei\tquarnel32"} << ""
@@ -256,11 +268,11 @@ private slots:
                                   << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
         QTest::newRow("Ordner ausserhalb") << QStringList{"Ordner\t{aussen}/leer"} << ""
                                            << QStringList{"{aussen}/leer"} << QStringList{} << 1;
-        QTest::newRow("Wurzel als Datei") << QStringList{"Datei\t{inst}"} << ""
-                                          << QStringList{"{inst}"} << QStringList{} << 1;
-        QTest::newRow("Ordner als Datei") << QStringList{"Datei\t{inst}/sub"} << ""
-                                          << QStringList{"{inst}/sub/hilfe.hlp"} << QStringList{}
-                                          << 1;
+        QTest::newRow("Wurzel als Datei")
+            << QStringList{"Datei\t{inst}"} << "" << QStringList{"{inst}"} << QStringList{} << 1;
+        QTest::newRow("Ordner als Datei")
+            << QStringList{"Datei\t{inst}/sub"} << "" << QStringList{"{inst}/sub/hilfe.hlp"}
+            << QStringList{} << 1;
         QTest::newRow("andere Datei im Setup-Ordner")
             << QStringList{"Datei\t{setup}/anderes.txt"} << "" << QStringList{"{setup}/anderes.txt"}
             << QStringList{} << 1;
@@ -281,9 +293,9 @@ private slots:
         QTest::newRow("Verweis auf Ordner geht als Verweis")
             << QStringList{"Ordner\t{inst}/zeiger"} << "zeiger={aussen}/leer"
             << QStringList{"{aussen}/leer"} << QStringList{"{inst}/zeiger"} << 0;
-        QTest::newRow("Datei-Verweis auf Ordner") << QStringList{"Datei\t{inst}/zeiger"}
-                                                  << "zeiger={aussen}" << geheim
-                                                  << QStringList{"{inst}/zeiger"} << 0;
+        QTest::newRow("Datei-Verweis auf Ordner")
+            << QStringList{"Datei\t{inst}/zeiger"} << "zeiger={aussen}" << geheim
+            << QStringList{"{inst}/zeiger"} << 0;
         QTest::newRow("fehlt schon") << QStringList{"Datei\t{inst}/gibtsnicht"} << ""
                                      << QStringList{"{inst}/quarnel32"} << QStringList{} << 0;
     }
@@ -322,9 +334,9 @@ private slots:
     }
 
     void unbekannteZeilenWerdenUebergangen() {
-        const abbau::Protokoll protokoll = Log({"Loeschen\t{inst}/meins.txt", "Datei",
-                                               "# Datei\t{inst}/meins.txt", "",
-                                               "Datei\t{inst}/quarnel32"});
+        const abbau::Protokoll protokoll =
+            Log({"Loeschen\t{inst}/meins.txt", "Datei", "# Datei\t{inst}/meins.txt", "",
+                 "Datei\t{inst}/quarnel32"});
         QCOMPARE(int(protokoll.fehler.size()), 2);
         QCOMPARE(int(protokoll.eintraege.size()), 1);
         abbau::Abbauen(protokoll, Grenzen());
@@ -335,8 +347,7 @@ private slots:
     void wurzelDesDateisystemsWirdAbgelehnt() {
         abbau::Grenzen grenzen = Grenzen();
         grenzen.installation = "/";
-        const abbau::Ergebnis ergebnis =
-            abbau::Abbauen(Log({"Datei\t{inst}/quarnel32"}), grenzen);
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(Log({"Datei\t{inst}/quarnel32"}), grenzen);
         QVERIFY(ergebnis.entfernt.empty());
         QVERIFY(QFile::exists(inst + QStringLiteral("/quarnel32")));
     }

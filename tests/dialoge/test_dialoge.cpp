@@ -18,7 +18,9 @@ namespace {
 
 const QString Fehlt = QStringLiteral("<fehlt>");
 
-QString Gespeichert(const QString& schluessel) { return EinstellungLesen(schluessel, Fehlt); }
+QString Gespeichert(const QString& schluessel) {
+    return EinstellungLesen(schluessel, Fehlt);
+}
 
 template <typename T> T* Kind(QWidget& fenster, const char* name) {
     T* kind = fenster.findChild<T*>(QLatin1String(name));
@@ -92,11 +94,10 @@ private slots:
             {"leer", "", an, aus, "1", "0"},
         };
         for (const Fall& fall : faelle) {
-            QTest::addRow("%s, Ok", fall.name)
-                << fall.wert << "Command1" << fall.zustand1 << fall.zustand2 << fall.ok1 << fall.ok2;
-            QTest::addRow("%s, Abbrechen", fall.name)
-                << fall.wert << "Command2" << fall.zustand1 << fall.zustand2 << fall.wert
-                << fall.wert;
+            QTest::addRow("%s, Ok", fall.name) << fall.wert << "Command1" << fall.zustand1
+                                               << fall.zustand2 << fall.ok1 << fall.ok2;
+            QTest::addRow("%s, Abbrechen", fall.name) << fall.wert << "Command2" << fall.zustand1
+                                                      << fall.zustand2 << fall.wert << fall.wert;
         }
     }
     void einstellungen() {
@@ -116,8 +117,8 @@ private slots:
         QCOMPARE(int(Kind<QCheckBox>(form, "Check2")->checkState()), zustand2);
         QTest::mouseClick(Kind<QPushButton>(form, qPrintable(knopf)), Qt::LeftButton);
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.result(), knopf == QLatin1String("Command1") ? QDialog::Accepted
-                                                                  : QDialog::Rejected);
+        QCOMPARE(form.result(),
+                 knopf == QLatin1String("Command1") ? QDialog::Accepted : QDialog::Rejected);
         QCOMPARE(Gespeichert(QStringLiteral("showexplorer")), nachher1);
         QCOMPARE(Gespeichert(QStringLiteral("showopen")), nachher2);
     }
@@ -173,8 +174,8 @@ private slots:
             QTest::mouseClick(box, Qt::LeftButton);
             folge << box->checkState();
         }
-        QCOMPARE(folge, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked,
-                                               Qt::Unchecked}));
+        QCOMPARE(folge,
+                 (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
     }
 
     void einstellungenFenster() {
@@ -206,7 +207,8 @@ private slots:
         QCOMPARE(abbrechen->x() - ok->x(), Px(2220) - Px(1140));
         QVERIFY(qAbs((ok->x() + abbrechen->geometry().right()) / 2 - form.width() / 2) <= 3);
         // Centred on the main window.
-        const QPoint abstand = form.frameGeometry().center() - hauptfenster.frameGeometry().center();
+        const QPoint abstand =
+            form.frameGeometry().center() - hauptfenster.frameGeometry().center();
         QVERIFY2(abstand.manhattanLength() <= 4,
                  qPrintable(QStringLiteral("%1,%2").arg(abstand.x()).arg(abstand.y())));
     }
@@ -262,8 +264,10 @@ private slots:
     void infoVerweise_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QUrl>("ziel");
-        QTest::newRow("Internet") << "Label12" << QUrl(QStringLiteral("https://www.quarnel.example/"));
-        QTest::newRow("Support") << "Label13" << QUrl(QStringLiteral("mailto:support@quarnel.example"));
+        QTest::newRow("Internet") << "Label12"
+                                  << QUrl(QStringLiteral("https://www.quarnel.example/"));
+        QTest::newRow("Support") << "Label13"
+                                 << QUrl(QStringLiteral("mailto:support@quarnel.example"));
     }
     void infoVerweise() {
         QFETCH(QString, label);
@@ -342,8 +346,7 @@ private slots:
 
     void programmsymbol() {
         const QIcon symbol = Programmsymbol();
-        QCOMPARE(symbol.availableSizes(),
-                 (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
+        QCOMPARE(symbol.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
         for (const QSize& groesse : symbol.availableSizes()) {
             const QImage bild = symbol.pixmap(groesse).toImage();
             QCOMPARE(bild.size(), groesse);
@@ -352,7 +355,8 @@ private slots:
             for (int y = 0; y < bild.height(); ++y)
                 for (int x = 0; x < bild.width(); ++x)
                     deckend += qAlpha(bild.pixel(x, y)) == 255;
-            QVERIFY2(deckend > bild.width() * bild.height() / 3, qPrintable(QString::number(deckend)));
+            QVERIFY2(deckend > bild.width() * bild.height() / 3,
+                     qPrintable(QString::number(deckend)));
             QCOMPARE(qAlpha(bild.pixel(0, bild.height() - 1)), 0);
         }
     }
