@@ -1,0 +1,11 @@
+#include "deinstallation.h"
+
+#include <QCoreApplication>
+
+// `uninstall`: no window; starts the uninstaller and ends at once, whether the
+// start worked or not.
+int main(int argc, char* argv[]) {
+    QCoreApplication anwendung(argc, argv);
+    DeinstallationStarten();
+    return 0;
+}

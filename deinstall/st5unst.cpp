@@ -1,0 +1,94 @@
+// ST5UNST.EXE: the uninstaller that scripts/install puts into the folder it
+// stores as "windir". Called as
+//     ST5UNST.EXE -n /path/to/installation/ST5UNST.LOG
+// it removes what that log lists (see abbau.h). The places it may touch come
+// from outside the log: the installation folder is the folder holding the log,
+// the setup folder is the one holding this program, and the desktop launcher
+// is the one in the user's data folder.
+#include "abbau.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::streamsize GroessteLaenge = 16 * 1024 * 1024;
+
+std::string Absolut(const std::string& pfad) {
+    if (!pfad.empty() && pfad.front() == '/')
+        return pfad;
+    char puffer[4096];
+    if (::getcwd(puffer, sizeof puffer) == nullptr)
+        return {};
+    return std::string(puffer) + "/" + pfad;
+}
+
+std::string Elternordner(const std::string& pfad) {
+    const std::size_t letzter = pfad.rfind('/');
+    if (letzter == std::string::npos)
+        return {};
+    return letzter == 0 ? std::string("/") : pfad.substr(0, letzter);
+}
+
+std::string StarterPfad() {
+    std::string daten;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        daten = xdg;
+    else if (const char* heim = std::getenv("HOME"); heim && heim[0] == '/')
+        daten = std::string(heim) + "/.local/share";
+    const std::string ordner = abbau::Kanonisch(daten + "/applications");
+    return ordner.empty() ? std::string() : ordner + "/quarnel.desktop";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 3 || std::string(argv[1]) != "-n") {
+        std::cerr << "Aufruf: ST5UNST.EXE -n INSTALLATIONSORDNER/ST5UNST.LOG\n";
+        return 2;
+    }
+    const std::string log = Absolut(argv[2]);
+    std::ifstream datei(log, std::ios::binary);
+    if (!datei) {
+        std::cerr << "Das Protokoll " << log << " kann nicht gelesen werden.\n";
+        return 1;
+    }
+    std::string inhalt(static_cast<std::size_t>(GroessteLaenge) + 1, '\0');
+    datei.read(inhalt.data(), GroessteLaenge + 1);
+    if (datei.gcount() > GroessteLaenge) {
+        std::cerr << "Das Protokoll " << log << " ist zu groß.\n";
+        return 1;
+    }
+    inhalt.resize(static_cast<std::size_t>(datei.gcount()));
+
+    const abbau::Protokoll protokoll = abbau::ProtokollLesen(inhalt);
+    if (!protokoll.erkannt) {
+        std::cerr << log << " ist kein Installationsprotokoll von Quarnel.\n";
+        return 1;
+    }
+    for (const std::string& fehler : protokoll.fehler)
+        std::cerr << log << ": " << fehler << '\n';
+
+    abbau::Grenzen grenzen;
+    grenzen.installation = abbau::Kanonisch(Elternordner(log));
+    grenzen.programm = abbau::Kanonisch("/proc/self/exe");
+    grenzen.setup = Elternordner(grenzen.programm);
+    grenzen.starter = StarterPfad();
+    if (grenzen.installation.size() < 2) {
+        std::cerr << "Kein Installationsordner, aus dem entfernt werden dürfte: " << log << '\n';
+        return 1;
+    }
+
+    const abbau::Ergebnis ergebnis = abbau::Abbauen(protokoll, grenzen);
+    for (const std::string& pfad : ergebnis.entfernt)
+        std::cout << "entfernt: " << pfad << '\n';
+    for (const std::string& pfad : ergebnis.geblieben)
+        std::cout << "bleibt (nicht leer): " << pfad << '\n';
+    for (const std::string& zeile : ergebnis.abgelehnt)
+        std::cerr << "nicht entfernt: " << zeile << '\n';
+    return ergebnis.abgelehnt.empty() && protokoll.fehler.empty() ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# scripts/install and the installed uninstaller, end to end:
+#   installation.sh BUILD_DIR SOURCE_DIR
+# Installs the build into a HOME of its own (data folder with a blank in its
+# name), adds a file of the user's own, runs the installed `uninstall`, and
+# checks that exactly the installation is gone.
+set -euo pipefail
+bau=$1
+quelle=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME="$tmp/heim"
+export XDG_DATA_HOME="$tmp/daten mit blank"
+export XDG_CONFIG_HOME="$tmp/konfig"
+mkdir -p "$HOME" "$XDG_DATA_HOME/applications"
+echo fremd > "$XDG_DATA_HOME/applications/anderes.desktop"
+
+fehler() { echo "FEHLER: $*" >&2; find "$tmp" >&2; exit 1; }
+
+"$quelle/scripts/install" "$bau" >/dev/null
+ziel="$XDG_DATA_HOME/quarnel"
+windir="$XDG_DATA_HOME/quarnel-setup"
+starter="$XDG_DATA_HOME/applications/quarnel.desktop"
+for pfad in "$ziel/uninstall" "$ziel/ST5UNST.LOG" "$windir/ST5UNST.EXE" "$starter"; do
+    [ -e "$pfad" ] || fehler "nach der Installation fehlt $pfad"
+done
+[ ! -e "$ziel/ST5UNST.EXE" ] || fehler "das Deinstallationsprogramm liegt im Installationsordner"
+grep -q "^dir=\"$ziel/\"" "$XDG_CONFIG_HOME/Quarnel 4.0.conf" || fehler "dir nicht gespeichert"
+
+# Every installed file is listed in the log.
+while IFS= read -r -d '' datei; do
+    grep -qxF "Datei	$datei" "$ziel/ST5UNST.LOG" || fehler "nicht im Protokoll: $datei"
+done < <(find "$ziel" "$windir" -type f -print0)
+
+echo "von mir" > "$ziel/meine Notiz.txt"
+mkdir -p "$ziel/temp"   # what the archive manager makes while it runs
+einstellungen=$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")
+
+(cd "$tmp" && "$ziel/uninstall") || fehler "uninstall endete mit $?"
+
+# The uninstaller runs detached: wait for it, at most 20 s.
+for _ in $(seq 200); do
+    [ -e "$windir" ] || break
+    sleep 0.1
+done
+[ ! -e "$windir" ] || fehler "der Setup-Ordner ist noch da"
+[ ! -e "$starter" ] || fehler "der Starter ist noch da"
+[ -e "$XDG_DATA_HOME/applications/anderes.desktop" ] || fehler "fremder Starter entfernt"
+rest=$(cd "$ziel" && find . -mindepth 1 | sort)
+[ "$rest" = "./meine Notiz.txt" ] || fehler "im Installationsordner bleibt: $rest"
+[ "$einstellungen" = "$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")" ] || fehler "Einstellungen verändert"
+
+# The folder stays, as it was not empty. Installing twice over it, the
+# second log takes over what the first one listed: the uninstaller removes
+# the first round's files and the folder, which the log now names.
+rm "$ziel/meine Notiz.txt"
+rmdir "$ziel"
+"$quelle/scripts/install" "$bau" >/dev/null
+echo "alt" > "$ziel/aus alter Version"
+printf 'Datei\t%s\n' "$ziel/aus alter Version" >> "$ziel/ST5UNST.LOG"
+"$quelle/scripts/install" "$bau" >/dev/null
+grep -qxF "Ordner	$ziel" "$ziel/ST5UNST.LOG" || fehler "Installationsordner nicht mehr im Protokoll"
+grep -qxF "Datei	$ziel/aus alter Version" "$ziel/ST5UNST.LOG" || fehler "alte Datei nicht übernommen"
+"$ziel/uninstall"
+for _ in $(seq 200); do
+    [ -e "$ziel" ] || break
+    sleep 0.1
+done
+[ ! -e "$ziel" ] || fehler "der Installationsordner ist noch da"
+[ ! -e "$windir" ] || fehler "der Setup-Ordner ist noch da"
+echo "Installation und Deinstallation in Ordnung"

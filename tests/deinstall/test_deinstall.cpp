@@ -1,0 +1,415 @@
+#include "abbau.h"
+#include "common/einstellungen.h"
+#include "deinstall/deinstallation.h"
+#include "support/skript.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString Kanonisch(const QString& pfad) {
+    return QFileInfo(pfad).canonicalFilePath();
+}
+
+bool Schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile datei(pfad);
+    return datei.open(QIODevice::WriteOnly) && datei.write(inhalt) == inhalt.size();
+}
+
+// A stand-in for the uninstaller: writes its arguments, one a line, next to
+// itself (renamed into place, so a reader never sees half of it).
+bool StellvertreterAnlegen(const QString& ordner) {
+    const QString skript = ordner + QStringLiteral("/ST5UNST.EXE");
+    if (!Schreiben(skript, "#!/bin/sh\n"
+                           "ziel=\"$(dirname \"$0\")/aufruf.txt\"\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ziel.neu\"\n"
+                           "mv \"$ziel.neu\" \"$ziel\"\n"))
+        return false;
+    return QFile::setPermissions(skript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList AufrufLesen(const QString& ordner) {
+    QFile datei(ordner + QStringLiteral("/aufruf.txt"));
+    if (!datei.open(QIODevice::ReadOnly))
+        return {};
+    QStringList zeilen = QString::fromUtf8(datei.readAll()).split(QLatin1Char('\n'));
+    if (!zeilen.isEmpty() && zeilen.last().isEmpty())
+        zeilen.removeLast();
+    return zeilen;
+}
+
+// Every path below `wurzel`, relative, sorted; links are listed, not entered.
+QStringList Baum(const QString& wurzel) {
+    QStringList pfade;
+    QDirIterator it(wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pfade << QDir(wurzel).relativeFilePath(it.next());
+    pfade.sort();
+    return pfade;
+}
+
+std::string Verbunden(const std::vector<std::string>& zeilen) {
+    std::string text;
+    for (const std::string& zeile : zeilen)
+        text += zeile + "; ";
+    return text;
+}
+
+std::string S(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+} // namespace
+
+class TestDeinstall : public QObject {
+    Q_OBJECT
+
+    // The tree the uninstaller works on, made afresh for every test.
+    QTemporaryDir temp;
+    QString wurzel, inst, setup, apps, aussen;
+
+    abbau::Grenzen Grenzen() const {
+        abbau::Grenzen grenzen;
+        grenzen.installation = S(inst);
+        grenzen.setup = S(setup);
+        grenzen.programm = S(setup + QStringLiteral("/ST5UNST.EXE"));
+        grenzen.starter = S(apps + QStringLiteral("/quarnel.desktop"));
+        return grenzen;
+    }
+
+    QString Einsetzen(QString text) const {
+        text.replace(QStringLiteral("{inst}"), inst);
+        text.replace(QStringLiteral("{setup}"), setup);
+        text.replace(QStringLiteral("{apps}"), apps);
+        text.replace(QStringLiteral("{aussen}"), aussen);
+        return text;
+    }
+
+    abbau::Protokoll Log(const QStringList& zeilen) const {
+        std::string inhalt = std::string(abbau::Kennung) + "\n";
+        for (const QString& zeile : zeilen)
+            inhalt += S(Einsetzen(zeile)) + "\n";
+        return abbau::ProtokollLesen(inhalt);
+    }
+
+private slots:
+    void init() {
+        EinstellungenLeeren();
+        QVERIFY(temp.isValid());
+        wurzel = Kanonisch(temp.path()) + QStringLiteral("/baum");
+        inst = wurzel + QStringLiteral("/inst dir");
+        setup = wurzel + QStringLiteral("/setup");
+        apps = wurzel + QStringLiteral("/apps");
+        aussen = wurzel + QStringLiteral("/aussen");
+        QDir(wurzel).removeRecursively();
+        for (const QString& datei :
+             {inst + "/quarnel32", inst + "/sub/hilfe.hlp", inst + "/meins.txt",
+              inst + "/ST5UNST.LOG", setup + "/ST5UNST.EXE", setup + "/anderes.txt",
+              apps + "/quarnel.desktop", apps + "/anderes.desktop", aussen + "/geheim.txt"})
+            QVERIFY(Schreiben(datei, "x"));
+        QVERIFY(QDir().mkpath(aussen + QStringLiteral("/leer")));
+    }
+
+    // --- the launcher ---------------------------------------------------
+
+    void aufruf_data() {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("windir");
+        QTest::addColumn<QString>("programm");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("ohne Trenner") << "/opt/quarnel"
+                                      << "/opt/setup"
+                                      << "/opt/setup/ST5UNST.EXE"
+                                      << "/opt/quarnel/ST5UNST.LOG";
+        QTest::newRow("mit Trenner") << "/opt/quarnel/"
+                                     << "/opt/setup/"
+                                     << "/opt/setup/ST5UNST.EXE"
+                                     << "/opt/quarnel/ST5UNST.LOG";
+        QTest::newRow("Blanks") << "/home/a b/Mein Quarnel"
+                                << "/home/a b/Setup Ordner/"
+                                << "/home/a b/Setup Ordner/ST5UNST.EXE"
+                                << "/home/a b/Mein Quarnel/ST5UNST.LOG";
+        QTest::newRow("Anfuehrungszeichen") << "/x/\"q\" -r"
+                                            << "/y"
+                                            << "/y/ST5UNST.EXE"
+                                            << "/x/\"q\" -r/ST5UNST.LOG";
+        QTest::newRow("Wurzel") << "/"
+                                << "/"
+                                << "/ST5UNST.EXE"
+                                << "/ST5UNST.LOG";
+    }
+    void aufruf() {
+        QFETCH(QString, dir);
+        QFETCH(QString, windir);
+        QFETCH(QString, programm);
+        QFETCH(QString, log);
+        EinstellungSchreiben(QStringLiteral("dir"), dir);
+        EinstellungSchreiben(QStringLiteral("windir"), windir);
+        SkriptProzesse prozesse;
+        QVERIFY(DeinstallationStarten());
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        QCOMPARE(prozesse.gestartet[0].programm, programm);
+        QCOMPARE(prozesse.gestartet[0].argumente, (QStringList{QStringLiteral("-n"), log}));
+    }
+
+    void ohneEinstellungenDasAktuelleVerzeichnis() {
+        // Neither key stored: both folders are the current folder.
+        const QString hier = QDir::currentPath() + QLatin1Char('/');
+        SkriptProzesse prozesse;
+        DeinstallationStarten();
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        QCOMPARE(prozesse.gestartet[0].programm, hier + QStringLiteral("ST5UNST.EXE"));
+        QCOMPARE(prozesse.gestartet[0].argumente,
+                 (QStringList{QStringLiteral("-n"), hier + QStringLiteral("ST5UNST.LOG")}));
+    }
+
+    void startetWirklich() {
+        // The desktop's own process start, against a stand-in uninstaller
+        // in a folder with blanks.
+        const QString win = wurzel + QStringLiteral("/win dir");
+        QVERIFY(StellvertreterAnlegen(win));
+        EinstellungSchreiben(QStringLiteral("dir"), inst);
+        EinstellungSchreiben(QStringLiteral("windir"), win);
+        QVERIFY(DeinstallationStarten());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(win + QStringLiteral("/aufruf.txt")), 10000);
+        QCOMPARE(AufrufLesen(win),
+                 (QStringList{QStringLiteral("-n"), inst + QStringLiteral("/ST5UNST.LOG")}));
+    }
+
+    void programmEndetImmer_data() {
+        QTest::addColumn<bool>("vorhanden");
+        QTest::newRow("Deinstallationsprogramm fehlt") << false;
+        QTest::newRow("Deinstallationsprogramm da") << true;
+    }
+    void programmEndetImmer() {
+        // The shipped program `uninstall`: no window, exit code 0, also when
+        // the uninstaller is missing. It reads the same settings store
+        // (XDG_CONFIG_HOME is inherited).
+        QFETCH(bool, vorhanden);
+        const QString win = wurzel + QStringLiteral("/win dir");
+        QVERIFY(QDir().mkpath(win));
+        if (vorhanden)
+            QVERIFY(StellvertreterAnlegen(win));
+        EinstellungSchreiben(QStringLiteral("dir"), inst + QLatin1Char('/'));
+        EinstellungSchreiben(QStringLiteral("windir"), win);
+        QProcess programm;
+        programm.start(QStringLiteral(UNINSTALL_PROGRAMM), {});
+        QVERIFY(programm.waitForFinished(30000));
+        QCOMPARE(programm.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programm.exitCode(), 0);
+        if (vorhanden) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(win + QStringLiteral("/aufruf.txt")), 10000);
+            QCOMPARE(AufrufLesen(win),
+                     (QStringList{QStringLiteral("-n"), inst + QStringLiteral("/ST5UNST.LOG")}));
+        }
+    }
+
+    // --- the uninstaller ------------------------------------------------
+
+    void entferntGenauDasVerzeichnete() {
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(
+            Log({"Datei\t{inst}/quarnel32", "Datei\t{inst}/sub/hilfe.hlp", "Ordner\t{inst}/sub/",
+                 "Ordner\t{inst}", "Ordner\t{inst}/temp", "Datei\t{inst}/~suhelp.tmp",
+                 "Datei\t{inst}/ST5UNST.LOG", "Datei\t{setup}/ST5UNST.EXE", "Ordner\t{setup}",
+                 "Starter\t{apps}/quarnel.desktop"}),
+            Grenzen());
+        QVERIFY2(ergebnis.abgelehnt.empty(), Verbunden(ergebnis.abgelehnt).c_str());
+        // The user's own file keeps the installation folder; the setup folder
+        // held something unlisted as well.
+        QCOMPARE(Baum(wurzel), (QStringList{"apps", "apps/anderes.desktop", "aussen",
+                                            "aussen/geheim.txt", "aussen/leer", "inst dir",
+                                            "inst dir/meins.txt", "setup", "setup/anderes.txt"}));
+        QCOMPARE(ergebnis.geblieben, (std::vector<std::string>{S(inst), S(setup)}));
+    }
+
+    void leereOrdnerVerschwinden() {
+        QVERIFY(QFile::remove(inst + QStringLiteral("/meins.txt")));
+        QVERIFY(QFile::remove(setup + QStringLiteral("/anderes.txt")));
+        QVERIFY(QDir().mkpath(inst + QStringLiteral("/a/b")));
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(
+            Log({"Ordner\t{inst}", "Ordner\t{inst}/a", "Ordner\t{inst}/a/b", "Ordner\t{setup}",
+                 "Datei\t{inst}/quarnel32", "Datei\t{inst}/sub/hilfe.hlp", "Ordner\t{inst}/sub",
+                 "Datei\t{inst}/ST5UNST.LOG", "Datei\t{setup}/ST5UNST.EXE"}),
+            Grenzen());
+        QVERIFY(ergebnis.abgelehnt.empty());
+        QVERIFY(ergebnis.geblieben.empty());
+        QCOMPARE(Baum(wurzel), (QStringList{"apps", "apps/anderes.desktop", "apps/quarnel.desktop",
+                                            "aussen", "aussen/geheim.txt", "aussen/leer"}));
+    }
+
+    void verweiseUndAusbrueche_data() {
+        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<QString>("verweis"); // "name=ziel": a link made in {inst} first
+        QTest::addColumn<QStringList>("bleiben");
+        QTest::addColumn<QStringList>("weg");
+        QTest::addColumn<int>("abgelehnt");
+
+        const QStringList geheim{"{aussen}/geheim.txt"};
+        QTest::newRow("Datei ausserhalb")
+            << QStringList{"Datei\t{aussen}/geheim.txt"} << "" << geheim << QStringList{} << 1;
+        QTest::newRow("Punktpunkt") << QStringList{"Datei\t{inst}/../aussen/geheim.txt"} << ""
+                                    << geheim << QStringList{} << 1;
+        QTest::newRow("Punktpunkt am Ende") << QStringList{"Ordner\t{inst}/sub/.."} << ""
+                                            << QStringList{"{inst}"} << QStringList{} << 1;
+        QTest::newRow("Punkt") << QStringList{"Datei\t{inst}/./quarnel32"} << ""
+                               << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
+        QTest::newRow("relativ") << QStringList{"Datei\tquarnel32"} << ""
+                                 << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
+        QTest::newRow("doppelter Trenner") << QStringList{"Datei\t{inst}//quarnel32"} << ""
+                                           << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
+        QTest::newRow("Nullbyte") << QStringList{"Datei\t{inst}/quarnel32\\0x"} << ""
+                                  << QStringList{"{inst}/quarnel32"} << QStringList{} << 1;
+        QTest::newRow("Ordner ausserhalb") << QStringList{"Ordner\t{aussen}/leer"} << ""
+                                           << QStringList{"{aussen}/leer"} << QStringList{} << 1;
+        QTest::newRow("Wurzel als Datei")
+            << QStringList{"Datei\t{inst}"} << "" << QStringList{"{inst}"} << QStringList{} << 1;
+        QTest::newRow("Ordner als Datei")
+            << QStringList{"Datei\t{inst}/sub"} << "" << QStringList{"{inst}/sub/hilfe.hlp"}
+            << QStringList{} << 1;
+        QTest::newRow("andere Datei im Setup-Ordner")
+            << QStringList{"Datei\t{setup}/anderes.txt"} << "" << QStringList{"{setup}/anderes.txt"}
+            << QStringList{} << 1;
+        QTest::newRow("fremder Starter")
+            << QStringList{"Starter\t{apps}/anderes.desktop", "Starter\t{aussen}/geheim.txt"} << ""
+            << QStringList{"{apps}/anderes.desktop", "{aussen}/geheim.txt"} << QStringList{} << 2;
+        QTest::newRow("Starter nur als Starter")
+            << QStringList{"Datei\t{apps}/quarnel.desktop"} << ""
+            << QStringList{"{apps}/quarnel.desktop"} << QStringList{} << 1;
+        QTest::newRow("Weg ueber Verweis") << QStringList{"Datei\t{inst}/raus/geheim.txt"}
+                                           << "raus={aussen}" << geheim << QStringList{} << 1;
+        QTest::newRow("Ordner hinter Verweis")
+            << QStringList{"Ordner\t{inst}/raus/leer"} << "raus={aussen}"
+            << QStringList{"{aussen}/leer"} << QStringList{} << 1;
+        QTest::newRow("Verweis auf Datei geht als Verweis")
+            << QStringList{"Datei\t{inst}/zeiger"} << "zeiger={aussen}/geheim.txt" << geheim
+            << QStringList{"{inst}/zeiger"} << 0;
+        QTest::newRow("Verweis auf Ordner geht als Verweis")
+            << QStringList{"Ordner\t{inst}/zeiger"} << "zeiger={aussen}/leer"
+            << QStringList{"{aussen}/leer"} << QStringList{"{inst}/zeiger"} << 0;
+        QTest::newRow("Datei-Verweis auf Ordner")
+            << QStringList{"Datei\t{inst}/zeiger"} << "zeiger={aussen}" << geheim
+            << QStringList{"{inst}/zeiger"} << 0;
+        QTest::newRow("fehlt schon") << QStringList{"Datei\t{inst}/gibtsnicht"} << ""
+                                     << QStringList{"{inst}/quarnel32"} << QStringList{} << 0;
+    }
+    void verweiseUndAusbrueche() {
+        QFETCH(QStringList, zeilen);
+        QFETCH(QString, verweis);
+        QFETCH(QStringList, bleiben);
+        QFETCH(QStringList, weg);
+        QFETCH(int, abgelehnt);
+        if (!verweis.isEmpty()) {
+            const QStringList teile = verweis.split(QLatin1Char('='));
+            QVERIFY(QFile::link(Einsetzen(teile[1]), inst + QLatin1Char('/') + teile[0]));
+        }
+        for (QString& zeile : zeilen)
+            zeile.replace(QStringLiteral("\\0"), QString(QChar(0)));
+        const QStringList vorher = Baum(aussen);
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(Log(zeilen), Grenzen());
+        QCOMPARE(int(ergebnis.abgelehnt.size()), abgelehnt);
+        for (const QString& pfad : bleiben)
+            QVERIFY2(QFileInfo::exists(Einsetzen(pfad)), qPrintable(pfad));
+        for (const QString& pfad : weg)
+            QVERIFY2(!QFileInfo(Einsetzen(pfad)).isSymLink() && !QFileInfo::exists(Einsetzen(pfad)),
+                     qPrintable(pfad));
+        QCOMPARE(Baum(aussen), vorher);
+    }
+
+    void fremdeDateiOhneKennung() {
+        // A file that is not an installation log is not acted on at all,
+        // even when its lines look like entries.
+        const std::string inhalt = S(Einsetzen("Datei\t{inst}/quarnel32\nOrdner\t{inst}\n"));
+        const abbau::Protokoll protokoll = abbau::ProtokollLesen(inhalt);
+        QVERIFY(!protokoll.erkannt);
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(protokoll, Grenzen());
+        QVERIFY(ergebnis.entfernt.empty());
+        QVERIFY(QFile::exists(inst + QStringLiteral("/quarnel32")));
+    }
+
+    void unbekannteZeilenWerdenUebergangen() {
+        const abbau::Protokoll protokoll =
+            Log({"Loeschen\t{inst}/meins.txt", "Datei", "# Datei\t{inst}/meins.txt", "",
+                 "Datei\t{inst}/quarnel32"});
+        QCOMPARE(int(protokoll.fehler.size()), 2);
+        QCOMPARE(int(protokoll.eintraege.size()), 1);
+        abbau::Abbauen(protokoll, Grenzen());
+        QVERIFY(QFile::exists(inst + QStringLiteral("/meins.txt")));
+        QVERIFY(!QFile::exists(inst + QStringLiteral("/quarnel32")));
+    }
+
+    void wurzelDesDateisystemsWirdAbgelehnt() {
+        abbau::Grenzen grenzen = Grenzen();
+        grenzen.installation = "/";
+        const abbau::Ergebnis ergebnis = abbau::Abbauen(Log({"Datei\t{inst}/quarnel32"}), grenzen);
+        QVERIFY(ergebnis.entfernt.empty());
+        QVERIFY(QFile::exists(inst + QStringLiteral("/quarnel32")));
+    }
+
+    void echtesProgramm() {
+        // The built ST5UNST.EXE, copied into the setup folder as the
+        // installation does: it takes its limits from where it lies, where
+        // the log lies and the user's data folder, not from the log.
+        const QString programm = setup + QStringLiteral("/ST5UNST.EXE");
+        QVERIFY(QFile::remove(programm));
+        QVERIFY(QFile::copy(QStringLiteral(ST5UNST_PROGRAMM), programm));
+        QVERIFY(QDir().mkpath(wurzel + QStringLiteral("/daten")));
+        QVERIFY(QFile::link(apps, wurzel + QStringLiteral("/daten/applications")));
+        const QString log = inst + QStringLiteral("/ST5UNST.LOG");
+        QVERIFY(Schreiben(log, QByteArray(abbau::Kennung) + "\n" +
+                                   Einsetzen("Datei\t{inst}/quarnel32\n"
+                                             "Datei\t{inst}/sub/hilfe.hlp\n"
+                                             "Ordner\t{inst}/sub\n"
+                                             "Ordner\t{inst}\n"
+                                             "Datei\t{aussen}/geheim.txt\n"
+                                             "Datei\t{setup}/anderes.txt\n"
+                                             "Starter\t{apps}/quarnel.desktop\n"
+                                             "Datei\t{setup}/ST5UNST.EXE\n"
+                                             "Ordner\t{setup}\n"
+                                             "Datei\t{inst}/ST5UNST.LOG\n")
+                                       .toUtf8()));
+        QProcess prozess;
+        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+        umgebung.insert(QStringLiteral("XDG_DATA_HOME"), wurzel + QStringLiteral("/daten"));
+        prozess.setProcessEnvironment(umgebung);
+        prozess.start(programm, {QStringLiteral("-n"), log});
+        QVERIFY(prozess.waitForFinished(30000));
+        // Two refused lines: exit code 1.
+        QCOMPARE(prozess.exitCode(), 1);
+        QCOMPARE(Baum(wurzel),
+                 (QStringList{"apps", "apps/anderes.desktop", "aussen", "aussen/geheim.txt",
+                              "aussen/leer", "daten", "daten/applications", "inst dir",
+                              "inst dir/meins.txt", "setup", "setup/anderes.txt"}));
+    }
+
+    void echtesProgrammAufruf_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::newRow("ohne -n") << QStringList{"{inst}/ST5UNST.LOG"};
+        QTest::newRow("nichts") << QStringList{};
+        QTest::newRow("fremde Datei") << QStringList{"-n", "{inst}/quarnel32"};
+        QTest::newRow("Log fehlt") << QStringList{"-n", "{inst}/fehlt.log"};
+    }
+    void echtesProgrammAufruf() {
+        QFETCH(QStringList, argumente);
+        for (QString& argument : argumente)
+            argument = Einsetzen(argument);
+        QVERIFY(Schreiben(inst + QStringLiteral("/ST5UNST.LOG"),
+                          QByteArray(abbau::Kennung) + "\n" +
+                              Einsetzen("Datei\t{inst}/meins.txt\n").toUtf8()));
+        const QStringList vorher = Baum(wurzel);
+        QProcess prozess;
+        prozess.start(QStringLiteral(ST5UNST_PROGRAMM), argumente);
+        QVERIFY(prozess.waitForFinished(30000));
+        QVERIFY(prozess.exitCode() != 0);
+        QCOMPARE(Baum(wurzel), vorher);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeinstall)
+#include "test_deinstall.moc"
