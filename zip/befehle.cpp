@@ -8,6 +8,8 @@
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
+#include "form5.h"
+#include "form8.h"
 #include "module1.h"
 
 #include <QAction>
@@ -25,6 +27,11 @@ const QHash<QString, Befehl>& Befehle() {
     static const QHash<QString, Befehl> tabelle = {
         {"archiv_öffnen", [](Hauptfenster&) { ArchivOeffnen(); }},
         {"archiv_schließen", [](Hauptfenster&) { ArchivSchliessen(); }},
+
+        // Adding files and new archives.
+
+        // Extracting, temporary extract and viewing.
+
         {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
         {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},
         {"ansicht_klein", [](Hauptfenster&) { AnsichtSetzen(1); }},
@@ -36,6 +43,16 @@ const QHash<QString, Befehl>& Befehle() {
         {"ansicht_ganzerbildschirm",
          [](Hauptfenster& f) { f.IstVollbild() ? VollbildAus() : VollbildEin(); }},
         {"hilfe_hilfe", [](Hauptfenster&) { HilfeStarten(QStringLiteral("01")); }},
+        {"hilfe_info",
+         [](Hauptfenster& f) {
+             Form5 info(Programmverzeichnis, &f);
+             info.exec();
+         }},
+        {"optionen_einstellungen",
+         [](Hauptfenster& f) {
+             Form8 einstellungen(&f);
+             einstellungen.exec();
+         }},
     };
     return tabelle;
 }

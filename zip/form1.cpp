@@ -5,7 +5,7 @@
 #include "common/twips.h"
 #include "common/verzeichnis.h"
 #include "module1.h"
-#include "symbole.h"
+#include "programmsymbol.h"
 #include "symbolleiste.h"
 
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 
 Form1::Form1() : Hauptfenster(false) {
     setWindowTitle(Programmtitel);
-    setWindowIcon(Fenstersymbol());
+    setWindowIcon(Programmsymbol());
     resize(PxSize(8805, 5370));
     if (const QScreen* schirm = QGuiApplication::primaryScreen())
         move(schirm->availableGeometry().center() - rect().center());

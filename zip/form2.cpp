@@ -2,7 +2,7 @@
 
 #include "eintragliste.h"
 #include "module1.h"
-#include "symbole.h"
+#include "programmsymbol.h"
 #include "symbolleiste.h"
 
 #include <QCloseEvent>
@@ -10,7 +10,7 @@
 Form2::Form2() : Hauptfenster(true) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString());
-    setWindowIcon(Fenstersymbol());
+    setWindowIcon(Programmsymbol());
 
     Timer1.setInterval(1);
     Timer1.setSingleShot(true);

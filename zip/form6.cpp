@@ -2,7 +2,7 @@
 
 #include "common/twips.h"
 #include "module1.h"
-#include "symbole.h"
+#include "programmsymbol.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -41,7 +41,7 @@ Form6::Form6(QWidget* eltern)
     setModal(true);
     setFixedSize(PxSize(4455, 720));
     Image1->setGeometry(PxRect(180, 120, 480, 480));
-    Image1->setPixmap(Fenstersymbol().pixmap(Px(480), Px(480)));
+    Image1->setPixmap(Programmsymbol().pixmap(Px(480), Px(480)));
     Label1->setText(QStringLiteral("Bitte warten Sie, während Quarnel beendet wird..."));
     Label1->move(PxPoint(840, 240));
     Label1->adjustSize();

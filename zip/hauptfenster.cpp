@@ -1,6 +1,7 @@
 #include "hauptfenster.h"
 
 #include "common/twips.h"
+#include "befehle.h"
 #include "eintragliste.h"
 #include "module1.h"
 #include "symbolleiste.h"
@@ -124,6 +125,14 @@ Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
     innen->unten = statusBar1_;
     listView1_->move(0, Px(405));
     LeisteVerbinden();
+    connect(listView1_, &EintragListe::Doppelklick, this,
+            [this] { BefehlAusfuehren(*this, QStringLiteral("ListView1_DblClick")); });
+    if (vollbild_) {
+        // The user selects in the full-screen list; the windowed list, which
+        // the commands read, follows on every key and mouse release.
+        connect(listView1_, &EintragListe::TasteLosgelassen, this, [] { AuswahlUebernehmen(); });
+        connect(listView1_, &EintragListe::MausLosgelassen, this, [] { AuswahlUebernehmen(); });
+    }
 }
 
 void Hauptfenster::MenueAufbauen() {

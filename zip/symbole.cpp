@@ -208,5 +208,3 @@ QPixmap WerkzeugSymbol(int i) {
         return QIcon::fromTheme(QLatin1String(thema)).pixmap(16, 15);
     return Werkzeugersatz(i);
 }
-
-QIcon Fenstersymbol() { return EintragSymbol(Symbolschluessel::app); }

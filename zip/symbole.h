@@ -16,6 +16,3 @@ Symbolschluessel SymbolFuerName(const QString& dateiname);
 
 // The 16 × 15 picture of toolbar button `Symb`(i), i from 0 to 5.
 QPixmap WerkzeugSymbol(int i);
-
-// The icon of the program's windows.
-QIcon Fenstersymbol();
