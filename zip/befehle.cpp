@@ -8,6 +8,7 @@
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
+#include "form3.h"
 #include "form5.h"
 #include "form8.h"
 #include "module1.h"
@@ -29,6 +30,8 @@ const QHash<QString, Befehl>& Befehle() {
         {"archiv_schließen", [](Hauptfenster&) { ArchivSchliessen(); }},
 
         // Adding files and new archives.
+        {"archiv_neu", [](Hauptfenster&) { ArchivNeu(); }},
+        {"archiv_dateienhinzufügen", [](Hauptfenster&) { DateienHinzufuegen(); }},
 
         // Extracting, temporary extract and viewing.
 
@@ -126,6 +129,50 @@ void ArchivSchliessen() {
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
     form1().setWindowTitle(Programmtitel);
+}
+
+void DateienHinzufuegen() {
+    // The dialog belongs to the main window in use, so it stays above it.
+    QWidget* besitzer = form2().isVisible() ? static_cast<QWidget*>(&form2()) : &form1();
+    Form3 dialog(besitzer);
+    DialogPlatzieren(dialog);
+    dialog.exec();
+}
+
+void ArchivNeu() {
+    Dateiauswahl auswahl;
+    auswahl.titel = QStringLiteral("Neues Archiv erstellen");
+    auswahl.filter = Archivfilter;
+    auswahl.standardEndung = QStringLiteral("zip");
+    const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
+    if (pfad.isEmpty())
+        return;
+    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    qint64 groesse = 0;
+    {
+        Sanduhr sanduhr;
+        Eintraege().Leeren();
+        groesse = QFileInfo(pfad).size();
+    }
+    if (groesse > 0 &&
+        !Fragen::Aktuell().JaNein(QStringLiteral("Die angegebene Datei existiert bereits.") +
+                                      QStringLiteral("\r\r") +
+                                      QStringLiteral("Soll sie überschrieben werden ?"),
+                                  QStringLiteral("Neu"), MeldungsSymbol::Frage))
+        return;
+    {
+        Sanduhr sanduhr;
+        // Making the file shows that the name can be created and gives the
+        // name as the file system stores it. No empty archive is left behind:
+        // the archive component makes the file with the first files added.
+        QFile datei(pfad);
+        if (datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            datei.close();
+        NamensteileUebernehmen(pfad);
+        QFile::remove(pfad);
+    }
+    TitelSetzen();
+    DateienHinzufuegen();
 }
 
 void AnsichtSetzen(int ansicht) {

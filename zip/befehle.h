@@ -9,6 +9,10 @@ class Hauptfenster;
 
 void ArchivOeffnen();
 void ArchivSchliessen();
+// Opens the add-files dialog Form3 modally.
+void DateienHinzufuegen();
+// Names a new archive: its file is made only by the first files added.
+void ArchivNeu();
 // Takes the name parts of a path into ArchivDatei and ArchivVerzeichnis: the
 // file's name as the file system lists it (hidden files are not listed), and
 // the path without that name.

@@ -43,12 +43,17 @@ void Form10::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
 void Form10::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
     if (!fortschritt_)
         return;
-    fortschritt_->setLabelText(eintrag);
+    if (!eintrag.isEmpty())
+        fortschritt_->setLabelText(eintrag);
     fortschritt_->setValue(gesamt > 0 ? int(std::min<qint64>(1000, erledigt * 1000 / gesamt)) : 0);
 }
 
 void Form10::ArbeitEndet() {
-    if (fortschritt_)
+    // Hidden at once: a window still shown would keep blocking the others
+    // until the event loop gets round to deleting it.
+    if (fortschritt_) {
+        fortschritt_->hide();
         fortschritt_->deleteLater();
+    }
     fortschritt_ = nullptr;
 }
