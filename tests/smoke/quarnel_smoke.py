@@ -61,7 +61,9 @@ def taste(*tasten):
 
 
 def bildschirmfoto(pfad):
-    # xwd is part of x11-apps/x11-utils; convert only where it exists.
+    # A picture for people to look at; only where ImageMagick is installed.
+    if not shutil.which("import"):
+        return
     subprocess.run(["import", "-window", "root", pfad], check=False,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
