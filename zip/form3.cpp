@@ -107,6 +107,23 @@ Form3::Form3(QWidget* parent)
     Label1 = Beschriftung(this, QStringLiteral("Label1"), QStringLiteral("Laufwerk:"), 120, 120);
     Label3 = Beschriftung(this, QStringLiteral("Label3"), QStringLiteral("Dateiname:"), 120, 2910);
 
+    // The layout was drawn for a narrow 8-point font. In a wider font the
+    // buttons grow to the left, keeping their right edges, and a field
+    // gives way to the label in front of it.
+    for (QPushButton* knopf : {Command1, Command2, Command4}) {
+        const int noetig = knopf->sizeHint().width();
+        if (noetig > knopf->width())
+            knopf->setGeometry(knopf->geometry().adjusted(knopf->width() - noetig, 0, 0, 0));
+    }
+    for (auto [label, feld] : {std::pair<QLabel*, QWidget*>{Label1, Drive1}, {Label3, Text1}}) {
+        const int frei = label->geometry().right() + Px(60);
+        if (frei > feld->x())
+            feld->setGeometry(feld->geometry().adjusted(frei - feld->x(), 0, 0, 0));
+    }
+    const int rechts = Command1->x() - Px(225);
+    if (Text1->geometry().right() > rechts)
+        Text1->setGeometry(Text1->geometry().adjusted(0, 0, rechts - Text1->geometry().right(), 0));
+
     setTabOrder(ListView1, Text1);
     setTabOrder(Text1, Drive1);
     setTabOrder(Drive1, Command1);
