@@ -156,7 +156,9 @@ void Form3::LaufwerkeFuellen() {
         Drive1->addItem(QDir::toNativeSeparators(wurzel), wurzel);
 }
 
-QString Form3::Quellordner() { return QDir::toNativeSeparators(QDir::currentPath()); }
+QString Form3::Quellordner() {
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
 
 void Form3::ListeUebertragen(const QString& bild) {
     QCollator sortierung{QLocale()};
@@ -182,8 +184,7 @@ void Form3::Einlesen() {
     // is, ".." at the root too, so neither is listed there; a folder that
     // refuses entry is not listed at all. Hidden names are never listed.
     const QString hier = QDir::currentPath();
-    const QStringList alle =
-        QDir(hier).entryList(QDir::AllEntries | QDir::System, QDir::Unsorted);
+    const QStringList alle = QDir(hier).entryList(QDir::AllEntries | QDir::System, QDir::Unsorted);
     for (const QString& name : alle) {
         if (!QDir::setCurrent(name))
             continue;
@@ -225,7 +226,9 @@ bool Form3::AktuellesBetreten() {
     return QDir::setCurrent(eintrag->text()) && QDir::currentPath() != vorher;
 }
 
-bool Form3::LaeuftGerade() const { return !Command1->isEnabled(); }
+bool Form3::LaeuftGerade() const {
+    return !Command1->isEnabled();
+}
 
 void Form3::Command1_Click() {
     if (LaeuftGerade())

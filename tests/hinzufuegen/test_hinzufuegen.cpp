@@ -3,10 +3,10 @@
 // recursive add, adding into an archive made by another tool, new archives.
 #include "befehle.h"
 #include "common/einstellungen.h"
-#include "komponente/zipkomponente.h"
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form3.h"
+#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/skript.h"
 
@@ -19,9 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
@@ -107,7 +107,9 @@ QStringList Liste(const Form3& dialog) {
     for (int i = 0; i < dialog.ListView1->count(); ++i) {
         const QListWidgetItem* e = dialog.ListView1->item(i);
         const QString bild = e->data(Qt::UserRole).toString();
-        const QString art = bild == QLatin1String("Ordner") ? "O:" : bild == QLatin1String("Datei") ? "D:" : "?:";
+        const QString art = bild == QLatin1String("Ordner")  ? "O:"
+                            : bild == QLatin1String("Datei") ? "D:"
+                                                             : "?:";
         zeilen.append(art + e->text());
     }
     return zeilen;
@@ -210,7 +212,8 @@ private slots:
 
     void cleanup() {
         QDir::setCurrent(anfang);
-        QFile::setPermissions(baum + "/gesperrt", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(baum + "/gesperrt",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ort.reset();
     }
 
@@ -223,21 +226,40 @@ private slots:
         QTest::addColumn<QStringList>("erwartet");
         QTest::addColumn<bool>("ganz"); // the whole list, or these among others
         const QStringList ordner = {"O:..", "O:alpha", "O:Beta", "O:gamma"};
-        QTest::newRow("alles") << "" << "*.*" << ""
-                               << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt", "D:d.doc", "D:ohnepunkt"}
+        QTest::newRow("alles") << ""
+                               << "*.*"
+                               << ""
+                               << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt", "D:d.doc",
+                                                       "D:ohnepunkt"}
                                << true;
         QTest::newRow("Maske ohne Rücksicht auf Groß und klein")
-            << "" << "*.txt" << "" << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt"} << true;
-        QTest::newRow("Fragezeichen") << "" << "?.DOC" << "" << ordner + QStringList{"D:d.doc"} << true;
-        QTest::newRow("Stern ohne Punkt") << "" << "*" << ""
-                                          << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt", "D:d.doc", "D:ohnepunkt"}
-                                          << true;
-        QTest::newRow("Maske ohne Treffer: nur Ordner") << "" << "*.xyz" << "" << ordner << true;
-        QTest::newRow("leerer Unterordner") << "alpha" << "*.*" << "" << QStringList{"O:.."} << true;
-        QTest::newRow("versteckter Ordner von innen") << ".versteckt" << "*.*" << ""
-                                                      << QStringList{"O:..", "D:drin.txt"} << true;
-        QTest::newRow("Ordner ohne Zutritt") << "" << "*.xyz" << "gesperrt" << ordner << true;
-        QTest::newRow("Wurzel ohne ..") << "/" << "*.*" << "" << QStringList{"O:usr"} << false;
+            << ""
+            << "*.txt"
+            << "" << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt"} << true;
+        QTest::newRow("Fragezeichen") << ""
+                                      << "?.DOC"
+                                      << "" << ordner + QStringList{"D:d.doc"} << true;
+        QTest::newRow("Stern ohne Punkt")
+            << ""
+            << "*"
+            << "" << ordner + QStringList{"D:a.txt", "D:b.TXT", "D:C.txt", "D:d.doc", "D:ohnepunkt"}
+            << true;
+        QTest::newRow("Maske ohne Treffer: nur Ordner") << ""
+                                                        << "*.xyz"
+                                                        << "" << ordner << true;
+        QTest::newRow("leerer Unterordner") << "alpha"
+                                            << "*.*"
+                                            << "" << QStringList{"O:.."} << true;
+        QTest::newRow("versteckter Ordner von innen")
+            << ".versteckt"
+            << "*.*"
+            << "" << QStringList{"O:..", "D:drin.txt"} << true;
+        QTest::newRow("Ordner ohne Zutritt") << ""
+                                             << "*.xyz"
+                                             << "gesperrt" << ordner << true;
+        QTest::newRow("Wurzel ohne ..") << "/"
+                                        << "*.*"
+                                        << "" << QStringList{"O:usr"} << false;
     }
     void einlesen() {
         QFETCH(QString, ordner);
@@ -274,7 +296,8 @@ private slots:
             for (qsizetype i = ersteDatei; i < liste.size(); ++i)
                 QVERIFY2(liste[i].startsWith(QLatin1String("D:")), qPrintable(liste[i]));
         for (const QString& zeile : liste)
-            QVERIFY2(!zeile.mid(2).startsWith(u'.') || zeile == QLatin1String("O:.."), qPrintable(zeile));
+            QVERIFY2(!zeile.mid(2).startsWith(u'.') || zeile == QLatin1String("O:.."),
+                     qPrintable(zeile));
     }
 
     void oeffnenListetAktuellenOrdner() {
@@ -320,22 +343,25 @@ private slots:
         QTest::addColumn<QStringList>("ausgewaehlt");
         QTest::addColumn<QString>("ordnerDanach"); // relative to the tree
         QTest::addColumn<QStringList>("imArchiv"); // empty: no archive file
-        QTest::newRow("0: nichts") << "Knopf" << 0 << "a.txt" << QStringList{"a.txt"} << "" << QStringList{};
-        QTest::newRow("1: nur neu lesen") << "Knopf" << 1 << "a.txt" << QStringList{"a.txt"} << ""
-                                          << QStringList{};
-        QTest::newRow("2: Ordner wird betreten") << "Knopf" << 2 << "Beta" << QStringList{"Beta", "a.txt"}
-                                                 << "Beta" << QStringList{};
-        QTest::newRow("2: .. geht hinauf") << "Knopf" << 2 << ".." << QStringList{".."} << ".."
-                                           << QStringList{};
+        QTest::newRow("0: nichts")
+            << "Knopf" << 0 << "a.txt" << QStringList{"a.txt"} << "" << QStringList{};
+        QTest::newRow("1: nur neu lesen")
+            << "Knopf" << 1 << "a.txt" << QStringList{"a.txt"} << "" << QStringList{};
+        QTest::newRow("2: Ordner wird betreten")
+            << "Knopf" << 2 << "Beta" << QStringList{"Beta", "a.txt"} << "Beta" << QStringList{};
+        QTest::newRow("2: .. geht hinauf")
+            << "Knopf" << 2 << ".." << QStringList{".."} << ".." << QStringList{};
         QTest::newRow("2: Datei fügt alles Ausgewählte hinzu")
             << "Knopf" << 2 << "a.txt" << QStringList{"d.doc", "a.txt", "Beta"} << ""
             << QStringList{"Beta/", "Beta/innen.txt", "a.txt", "d.doc"};
         QTest::newRow("2: aktuelle Datei nicht ausgewählt")
             << "Knopf" << 2 << "ohnepunkt" << QStringList{"b.TXT"} << "" << QStringList{"b.TXT"};
-        QTest::newRow("Doppelklick auf Ordner") << "Doppelklick" << 2 << "gamma" << QStringList{"gamma", "a.txt"}
-                                                << "gamma" << QStringList{};
-        QTest::newRow("Doppelklick auf Datei") << "Doppelklick" << 2 << "C.txt" << QStringList{"C.txt", "a.txt"}
-                                               << "" << QStringList{"C.txt", "a.txt"};
+        QTest::newRow("Doppelklick auf Ordner")
+            << "Doppelklick" << 2 << "gamma" << QStringList{"gamma", "a.txt"} << "gamma"
+            << QStringList{};
+        QTest::newRow("Doppelklick auf Datei")
+            << "Doppelklick" << 2 << "C.txt" << QStringList{"C.txt", "a.txt"} << ""
+            << QStringList{"C.txt", "a.txt"};
     }
     void hinzufuegenNachFokus() {
         QFETCH(QString, weg);
@@ -453,7 +479,8 @@ private slots:
         dialog.Command4->click();
 
         Inhalt erwartet;
-        QDirIterator gang(baum, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator gang(baum,
+                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDirIterator::Subdirectories);
         while (gang.hasNext()) {
             const QFileInfo info(gang.next());
@@ -516,7 +543,8 @@ private slots:
         dialog.Command1->click();
 
         const Inhalt nachher = ArchivLesen(ArchivPfad());
-        QCOMPARE(Namen(nachher), (QStringList{"a.txt", "d.doc", "eins.txt", "unter/", "unter/zwei.txt"}));
+        QCOMPARE(Namen(nachher),
+                 (QStringList{"a.txt", "d.doc", "eins.txt", "unter/", "unter/zwei.txt"}));
         for (const char* name : {"eins.txt", "unter/", "unter/zwei.txt"})
             QVERIFY2(nachher.at(QLatin1String(name)) == vorher.at(QLatin1String(name)), name);
         QCOMPARE(nachher.at(QStringLiteral("a.txt")).crc, Crc32(Lesen(baum + "/a.txt")));
@@ -581,7 +609,7 @@ private slots:
         QTest::addColumn<QString>("vorhanden"); // "keine", "leer", "voll"
         QTest::addColumn<int>("antwort");       // 0 Ja, 1 Nein
         QTest::addColumn<bool>("gefragt");
-        QTest::addColumn<bool>("weiter");       // goes on to the add dialog
+        QTest::addColumn<bool>("weiter"); // goes on to the add dialog
         QTest::newRow("neuer Name") << "keine" << 0 << false << true;
         QTest::newRow("leere Datei") << "leer" << 1 << false << true;
         QTest::newRow("volle Datei, Ja") << "voll" << 0 << true << true;
