@@ -23,15 +23,14 @@ namespace {
 // Writes an archive with Python's zipfile: entries (name, content) in order,
 // all dated 1 March 2002, 09:05:08.
 bool PythonArchiv(const QString& pfad, const QList<QPair<QString, QByteArray>>& eintraege) {
-    QString skript = QStringLiteral(
-        "import sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-        "a = sys.argv[2:]\n"
-        "for i in range(0, len(a), 2):\n"
-        "    info = zipfile.ZipInfo(a[i], (2002, 3, 1, 9, 5, 8))\n"
-        "    info.compress_type = zipfile.ZIP_DEFLATED\n"
-        "    z.writestr(info, bytes.fromhex(a[i + 1]))\n"
-        "z.close()\n");
+    QString skript = QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "a = sys.argv[2:]\n"
+                                    "for i in range(0, len(a), 2):\n"
+                                    "    info = zipfile.ZipInfo(a[i], (2002, 3, 1, 9, 5, 8))\n"
+                                    "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    z.writestr(info, bytes.fromhex(a[i + 1]))\n"
+                                    "z.close()\n");
     QStringList argumente{QStringLiteral("-c"), skript, pfad};
     for (const auto& [name, inhalt] : eintraege)
         argumente << name << QString::fromLatin1(inhalt.toHex());
@@ -77,16 +76,26 @@ private slots:
     void symbolschluessel_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("schluessel");
-        QTest::newRow("gif gross") << "Bilder/Urlaub.GIF" << "bmp";
-        QTest::newRow("EXE") << "setup.EXE" << "app";
-        QTest::newRow("ein Zeichen") << "x" << "gen";
-        QTest::newRow("html") << "index.html" << "ie";
-        QTest::newRow("jpeg") << "foto.jpeg" << "gen";
-        QTest::newRow("doc ohne Punkt") << "notizendoc" << "word";
-        QTest::newRow("mp3") << "lied.mp3" << "wav";
-        QTest::newRow("mov") << "film.mov" << "avi";
-        QTest::newRow("lnk") << "verknuepfung.lnk" << "app";
-        QTest::newRow("Ordner") << "ordner/" << "gen";
+        QTest::newRow("gif gross") << "Bilder/Urlaub.GIF"
+                                   << "bmp";
+        QTest::newRow("EXE") << "setup.EXE"
+                             << "app";
+        QTest::newRow("ein Zeichen") << "x"
+                                     << "gen";
+        QTest::newRow("html") << "index.html"
+                              << "ie";
+        QTest::newRow("jpeg") << "foto.jpeg"
+                              << "gen";
+        QTest::newRow("doc ohne Punkt") << "notizendoc"
+                                        << "word";
+        QTest::newRow("mp3") << "lied.mp3"
+                             << "wav";
+        QTest::newRow("mov") << "film.mov"
+                             << "avi";
+        QTest::newRow("lnk") << "verknuepfung.lnk"
+                             << "app";
+        QTest::newRow("Ordner") << "ordner/"
+                                << "gen";
     }
     void symbolschluessel() {
         QFETCH(QString, name);
@@ -101,8 +110,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("leer") << qint64(0) << qint64(0) << qint64(0)
                               << " 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB";
-        QTest::newRow("abgeschnitten") << qint64(12) << qint64(900) << qint64(2047)
-                                       << " 12 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 1 KB";
+        QTest::newRow("abgeschnitten")
+            << qint64(12) << qint64(900) << qint64(2047)
+            << " 12 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 1 KB";
         QTest::newRow("über 4 GiB") << qint64(70000) << qint64(5368709120) << qint64(6442450944)
                                     << " 70000 Datei(en), Größe komprimiert: 5242880 KB, "
                                        "unkomprimiert: 6291456 KB";
@@ -121,9 +131,8 @@ private slots:
 
     void listeInBeidenFensternUmgekehrt() {
         const QString archiv = Pfad(QStringLiteral("abc.zip"));
-        QVERIFY(PythonArchiv(archiv, {{"a.txt", QByteArray(2000, 'a')},
-                                      {"b.txt", "bb"},
-                                      {"docs/c.doc", ""}}));
+        QVERIFY(PythonArchiv(
+            archiv, {{"a.txt", QByteArray(2000, 'a')}, {"b.txt", "bb"}, {"docs/c.doc", ""}}));
         Oeffnen(archiv);
         const QStringList erwartet{"docs/c.doc", "b.txt", "a.txt"};
         QCOMPARE(Zeilen(form1().ListView1()), erwartet);
@@ -131,13 +140,15 @@ private slots:
         const EintragModell& modell = Eintraege();
         QCOMPARE(modell.data(modell.index(2, EintragModell::Geaendert), Qt::DisplayRole).toString(),
                  QStringLiteral("1/3/2002  9:5:8"));
-        QCOMPARE(modell.data(modell.index(2, EintragModell::Unkomprimiert), Qt::DisplayRole).toString(),
-                 QStringLiteral("2000"));
+        QCOMPARE(
+            modell.data(modell.index(2, EintragModell::Unkomprimiert), Qt::DisplayRole).toString(),
+            QStringLiteral("2000"));
         QVERIFY(modell.data(modell.index(2, EintragModell::Verhaeltnis), Qt::DisplayRole)
                     .toString()
                     .endsWith(QLatin1Char('%')));
-        QCOMPARE(modell.data(modell.index(0, EintragModell::Verhaeltnis), Qt::DisplayRole).toString(),
-                 QStringLiteral("0%")); // an empty entry saves nothing
+        QCOMPARE(
+            modell.data(modell.index(0, EintragModell::Verhaeltnis), Qt::DisplayRole).toString(),
+            QStringLiteral("0%")); // an empty entry saves nothing
         QCOMPARE(modell.Symbol(0), Symbolschluessel::word);
         QCOMPARE(modell.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Zuletzt geändert"));
