@@ -9,8 +9,10 @@
 #include "form1.h"
 #include "form2.h"
 #include "form5.h"
+#include "form7.h"
 #include "form8.h"
 #include "module1.h"
+#include "temporaer.h"
 
 #include <QAction>
 #include <QFile>
@@ -31,6 +33,10 @@ const QHash<QString, Befehl>& Befehle() {
         // Adding files and new archives.
 
         // Extracting, temporary extract and viewing.
+        {"archiv_dateienentpacken", [](Hauptfenster& f) { DateienEntpacken(&f); }},
+        {"archiv_temporär", [](Hauptfenster&) { TemporaerEntpacken(); }},
+        {"optionen_dateibetrachten", [](Hauptfenster& f) { DateiBetrachten(f); }},
+        {"ListView1_DblClick", [](Hauptfenster& f) { ListeDoppelklick(f); }},
 
         {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
         {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},

@@ -1,0 +1,5 @@
+#include "zielvorgabe.h"
+
+#include <QDir>
+
+QString ZielBasis() { return QDir::homePath() + QStringLiteral("/Quarnel/"); }

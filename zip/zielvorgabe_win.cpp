@@ -1,0 +1,3 @@
+#include "zielvorgabe.h"
+
+QString ZielBasis() { return QStringLiteral("c:\\Quarnel\\"); }
