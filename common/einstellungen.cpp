@@ -3,7 +3,6 @@
 #include <QSettings>
 #include <QStringList>
 
-
 QString EinstellungLesen(const QString& anwendung, const QString& abschnitt,
                          const QString& schluessel, const QString& vorgabe) {
     QSettings speicher(QSettings::NativeFormat, QSettings::UserScope, anwendung);

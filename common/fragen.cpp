@@ -9,8 +9,7 @@ public:
     int Zeigen(const Meldung& meldung) override {
         return meldung.abbruch >= 0 ? meldung.abbruch : int(meldung.knoepfe.size()) - 1;
     }
-    std::optional<QString> Eingabe(const QString&, const QString&, const QString&,
-                                   bool) override {
+    std::optional<QString> Eingabe(const QString&, const QString&, const QString&, bool) override {
         return std::nullopt;
     }
     QString DateiOeffnen(const Dateiauswahl&) override { return {}; }
@@ -34,4 +33,6 @@ Fragen& Fragen::Aktuell() {
     return eingesetzt ? *eingesetzt : niemand;
 }
 
-void Fragen::Setzen(Fragen* neu) { eingesetzt = neu; }
+void Fragen::Setzen(Fragen* neu) {
+    eingesetzt = neu;
+}

@@ -16,9 +16,9 @@ struct Meldung {
     QString text;
     QString titel;
     MeldungsSymbol symbol = MeldungsSymbol::Keins;
-    QStringList knoepfe;  // captions, left to right
-    int standard = 0;     // button of Enter
-    int abbruch = -1;     // what closing the box counts as; -1: the last button
+    QStringList knoepfe; // captions, left to right
+    int standard = 0;    // button of Enter
+    int abbruch = -1;    // what closing the box counts as; -1: the last button
 };
 
 struct Dateiauswahl {

@@ -24,7 +24,9 @@ QMessageBox::Icon Symbol(MeldungsSymbol symbol) {
     return QMessageBox::NoIcon;
 }
 
-QString Titel(const QString& titel) { return titel.isEmpty() ? Programmtitel : titel; }
+QString Titel(const QString& titel) {
+    return titel.isEmpty() ? Programmtitel : titel;
+}
 
 QString Waehlen(const Dateiauswahl& auswahl, QFileDialog::AcceptMode modus) {
     QFileDialog dialog(QApplication::activeWindow(), auswahl.titel);
@@ -78,9 +80,9 @@ int QtFragen::Zeigen(const Meldung& meldung) {
 std::optional<QString> QtFragen::Eingabe(const QString& aufforderung, const QString& titel,
                                          const QString& vorgabe, bool verdeckt) {
     bool ok = false;
-    const QString text = QInputDialog::getText(
-        QApplication::activeWindow(), Titel(titel), aufforderung,
-        verdeckt ? QLineEdit::Password : QLineEdit::Normal, vorgabe, &ok);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), Titel(titel), aufforderung,
+                              verdeckt ? QLineEdit::Password : QLineEdit::Normal, vorgabe, &ok);
     if (!ok)
         return std::nullopt;
     return text;

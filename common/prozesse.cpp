@@ -12,7 +12,9 @@ Prozesse& Prozesse::Aktuell() {
     return eingesetzt ? *eingesetzt : desktop;
 }
 
-void Prozesse::Setzen(Prozesse* neu) { eingesetzt = neu; }
+void Prozesse::Setzen(Prozesse* neu) {
+    eingesetzt = neu;
+}
 
 QUrl ZielAusText(const QString& pfadOderAdresse) {
     const QUrl adresse(pfadOderAdresse);
@@ -29,4 +31,6 @@ bool DesktopProzesse::Starten(const QString& programm, const QStringList& argume
     return QProcess::startDetached(programm, argumente);
 }
 
-bool DesktopProzesse::Oeffnen(const QUrl& ziel) { return QDesktopServices::openUrl(ziel); }
+bool DesktopProzesse::Oeffnen(const QUrl& ziel) {
+    return QDesktopServices::openUrl(ziel);
+}

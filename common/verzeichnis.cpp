@@ -4,7 +4,9 @@
 
 #include <QDir>
 
-QChar Trenner() { return QDir::separator(); }
+QChar Trenner() {
+    return QDir::separator();
+}
 
 QString MitTrenner(const QString& ordner) {
     if (ordner.endsWith(Trenner()))
@@ -17,4 +19,6 @@ QString OrdnerAusEinstellung(const QString& schluessel) {
     return MitTrenner(EinstellungLesen(schluessel, aktuell));
 }
 
-QString ProgrammverzeichnisLesen() { return OrdnerAusEinstellung(QStringLiteral("dir")); }
+QString ProgrammverzeichnisLesen() {
+    return OrdnerAusEinstellung(QStringLiteral("dir"));
+}

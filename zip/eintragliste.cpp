@@ -38,8 +38,8 @@ EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     symbole_->setUniformItemSizes(true);
     symbole_->setLayoutMode(QListView::Batched);
 
-    for (QAbstractItemView* ansicht : {static_cast<QAbstractItemView*>(details_),
-                                       static_cast<QAbstractItemView*>(symbole_)}) {
+    for (QAbstractItemView* ansicht :
+         {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(symbole_)}) {
         ansicht->setSelectionMode(QAbstractItemView::ExtendedSelection);
         ansicht->setEditTriggers(QAbstractItemView::NoEditTriggers);
         ansicht->installEventFilter(this);
@@ -81,9 +81,13 @@ void EintragListe::AnsichtSetzen(int ansicht) {
     setCurrentWidget(symbole_);
 }
 
-int EintragListe::Anzahl() const { return modell_->rowCount(); }
+int EintragListe::Anzahl() const {
+    return modell_->rowCount();
+}
 
-QString EintragListe::Text(int i) const { return modell_->Name(i); }
+QString EintragListe::Text(int i) const {
+    return modell_->Name(i);
+}
 
 bool EintragListe::IstAusgewaehlt(int i) const {
     return auswahl_->isRowSelected(i, {});
@@ -92,9 +96,9 @@ bool EintragListe::IstAusgewaehlt(int i) const {
 void EintragListe::Auswaehlen(int i, bool ausgewaehlt) {
     if (i < 0 || i >= Anzahl())
         return;
-    auswahl_->select(modell_->index(i, 0), (ausgewaehlt ? QItemSelectionModel::Select
-                                                        : QItemSelectionModel::Deselect) |
-                                               QItemSelectionModel::Rows);
+    auswahl_->select(modell_->index(i, 0),
+                     (ausgewaehlt ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                         QItemSelectionModel::Rows);
 }
 
 void EintragListe::Auswaehlen(const QList<int>& zeilen, bool ausgewaehlt) {
@@ -108,12 +112,12 @@ void EintragListe::Auswaehlen(const QList<int>& zeilen, bool ausgewaehlt) {
         while (++k < zeilen.size() && zeilen[k] == ende + 1)
             ende = zeilen[k];
         if (anfang >= 0 && ende < n)
-            bereiche.append(QItemSelectionRange(modell_->index(anfang, 0),
-                                                modell_->index(ende, EintragModell::SpaltenAnzahl - 1)));
+            bereiche.append(QItemSelectionRange(
+                modell_->index(anfang, 0), modell_->index(ende, EintragModell::SpaltenAnzahl - 1)));
     }
     if (!bereiche.isEmpty())
-        auswahl_->select(bereiche, ausgewaehlt ? QItemSelectionModel::Select
-                                               : QItemSelectionModel::Deselect);
+        auswahl_->select(bereiche,
+                         ausgewaehlt ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void EintragListe::AuswahlUebernehmenVon(const EintragListe& andere) {
@@ -128,8 +132,8 @@ int EintragListe::AktuellerEintrag() const {
 }
 
 void EintragListe::AktuellSetzen(int i) {
-    auswahl_->setCurrentIndex(modell_->index(i, 0), QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
+    auswahl_->setCurrentIndex(modell_->index(i, 0),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QAbstractItemView* EintragListe::AktiveAnsicht() const {

@@ -109,7 +109,9 @@ void EintragModell::Leeren() {
     endResetModel();
 }
 
-void EintragModell::SammelnBeginnen() { sammeln_ = true; }
+void EintragModell::SammelnBeginnen() {
+    sammeln_ = true;
+}
 
 void EintragModell::SammelnBeenden() {
     sammeln_ = false;

@@ -1,7 +1,7 @@
 #include "hauptfenster.h"
 
-#include "common/twips.h"
 #include "befehle.h"
+#include "common/twips.h"
 #include "eintragliste.h"
 #include "module1.h"
 #include "symbolleiste.h"
@@ -14,14 +14,14 @@
 namespace {
 
 struct Punkt {
-    const char* menue;    // nullptr: a separator in the menu of the last item
-    const char* name1;    // on Form1 (nullptr: Form1 lacks it)
-    const char* name2;    // on Form2 (nullptr: Form2 lacks it)
+    const char* menue; // nullptr: a separator in the menu of the last item
+    const char* name1; // on Form1 (nullptr: Form1 lacks it)
+    const char* name2; // on Form2 (nullptr: Form2 lacks it)
     const char* text1;
-    const char* text2;    // nullptr: the same as on Form1
+    const char* text2; // nullptr: the same as on Form1
     const char* taste;
     bool frei;
-    bool haken;           // carries a check mark
+    bool haken; // carries a check mark
 };
 
 const Punkt Menuetabelle[] = {
@@ -72,9 +72,9 @@ const QHash<QString, QString> Form2Befehle = {{"archiv_entpacken", "archiv_datei
                                               {"ansicht_kleine", "ansicht_klein"}};
 
 // The command behind each toolbar button Symb(i).
-const char* const Knopfbefehle[6] = {"archiv_öffnen",           "archiv_dateienhinzufügen",
-                                     "archiv_neu",              "archiv_dateienentpacken",
-                                     "optionen_dateibetrachten", "hilfe_hilfe"};
+const char* const Knopfbefehle[6] = {
+    "archiv_öffnen",           "archiv_dateienhinzufügen", "archiv_neu",
+    "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
 // The inner area lays out the strip at the top and the status bar at the
 // bottom; the list's size is left to Anordnen.
@@ -96,8 +96,10 @@ protected:
 } // namespace
 
 int AnsichtVon(const QString& menuepunkt) {
-    static const QHash<QString, int> ansichten = {{"ansicht_große", 0}, {"ansicht_klein", 1},
-                                                  {"ansicht_kleine", 1}, {"ansicht_liste", 2},
+    static const QHash<QString, int> ansichten = {{"ansicht_große", 0},
+                                                  {"ansicht_klein", 1},
+                                                  {"ansicht_kleine", 1},
+                                                  {"ansicht_liste", 2},
                                                   {"ansicht_details", 3}};
     return ansichten.value(menuepunkt, -1);
 }
@@ -161,8 +163,9 @@ void Hauptfenster::MenueAufbauen() {
             punkt->setShortcut(QKeySequence(QString::fromLatin1(p.taste)));
         if (p.haken) {
             punkt->setCheckable(true);
-            const bool anfangs = objektname == QLatin1String("ansicht_details") ||
-                                 (vollbild_ && objektname == QLatin1String("ansicht_ganzerbildschirm"));
+            const bool anfangs =
+                objektname == QLatin1String("ansicht_details") ||
+                (vollbild_ && objektname == QLatin1String("ansicht_ganzerbildschirm"));
             punkt->setChecked(anfangs);
         }
         connect(punkt, &QAction::triggered, this, [this, objektname] { Gewaehlt(objektname); });

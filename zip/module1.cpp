@@ -35,7 +35,6 @@ Fenster& Alle() {
     return fenster;
 }
 
-
 // One height step of the layout: inner height minus strip and status bar,
 // skipped when that would be negative.
 void ListeAnordnen(Hauptfenster& fenster) {
@@ -73,7 +72,9 @@ Form10& form10() {
     return *Alle().form10;
 }
 
-std::array<Hauptfenster*, 2> BeideFenster() { return {&form1(), &form2()}; }
+std::array<Hauptfenster*, 2> BeideFenster() {
+    return {&form1(), &form2()};
+}
 
 void FensterFreigeben() {
     Alle().form1.reset();
@@ -84,11 +85,17 @@ void FensterFreigeben() {
     ArchivDatei.clear();
 }
 
-void NachrichtenVerarbeiten() { QCoreApplication::processEvents(); }
+void NachrichtenVerarbeiten() {
+    QCoreApplication::processEvents();
+}
 
-QString TemporaerVerzeichnis() { return Programmverzeichnis + QStringLiteral("temp"); }
+QString TemporaerVerzeichnis() {
+    return Programmverzeichnis + QStringLiteral("temp");
+}
 
-QString ArchivPfad() { return ArchivVerzeichnis + ArchivDatei; }
+QString ArchivPfad() {
+    return ArchivVerzeichnis + ArchivDatei;
+}
 
 QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert) {
     // Numbers carry a blank in front when they are zero or positive.

@@ -6,12 +6,13 @@
 
 namespace {
 
-const char* const Namen[SymbolAnzahl] = {"app", "avi", "ie", "bmp", "so", "wav", "gen", "word", "lt"};
+const char* const Namen[SymbolAnzahl] = {"app", "avi", "ie",   "bmp", "so",
+                                         "wav", "gen", "word", "lt"};
 
 // Names in the desktop's icon theme, used when the theme has them.
 const char* const ThemaNamen[SymbolAnzahl] = {
-    "application-x-executable", "video-x-generic",  "text-html",
-    "image-x-generic",          "audio-x-generic",  "audio-x-generic",
+    "application-x-executable", "video-x-generic",   "text-html",
+    "image-x-generic",          "audio-x-generic",   "audio-x-generic",
     "text-x-generic",           "x-office-document", "text-x-generic"};
 
 // A page with a folded corner, the base of the fallback pictures.
@@ -28,8 +29,8 @@ void Blatt(QPainter& m, int g) {
     m.setBrush(Qt::white);
     m.drawPath(seite);
     m.setBrush(QColor(210, 210, 210));
-    m.drawPolygon(QPolygonF({QPointF(10 * r, 1 * r), QPointF(10 * r, 4.5 * r),
-                             QPointF(13.5 * r, 4.5 * r)}));
+    m.drawPolygon(
+        QPolygonF({QPointF(10 * r, 1 * r), QPointF(10 * r, 4.5 * r), QPointF(13.5 * r, 4.5 * r)}));
 }
 
 void Zeilen(QPainter& m, int g, const QColor& farbe) {
@@ -113,7 +114,7 @@ QIcon Erzeugen(Symbolschluessel s) {
 }
 
 // Toolbar pictures: theme names, then our own drawings.
-const char* const WerkzeugThema[6] = {"document-open", "list-add",      "document-new",
+const char* const WerkzeugThema[6] = {"document-open", "list-add",         "document-new",
                                       "document-save", "document-preview", "help-browser"};
 
 QPixmap Werkzeugersatz(int i) {

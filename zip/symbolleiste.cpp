@@ -19,9 +19,15 @@ constexpr int SymbOben = 60;
 
 QColor leistenfarbe;
 
-QColor Hervorhebung() { return QApplication::palette().color(QPalette::Light); }
-QColor Schatten() { return QApplication::palette().color(QPalette::Dark); }
-QColor Fensterfarbe() { return QApplication::palette().color(QPalette::Base); }
+QColor Hervorhebung() {
+    return QApplication::palette().color(QPalette::Light);
+}
+QColor Schatten() {
+    return QApplication::palette().color(QPalette::Dark);
+}
+QColor Fensterfarbe() {
+    return QApplication::palette().color(QPalette::Base);
+}
 
 // Raised or sunken frame round button i: `aussen` for the outline, `innen`
 // for the bottom and right edges drawn over it.
@@ -43,9 +49,15 @@ void Griff(Bildflaeche* sym1, int h) {
 
 } // namespace
 
-int SymbLinks(int i) { return Links[i]; }
-QString SymbTipp(int i) { return QString::fromUtf8(Tipps[i]); }
-QColor Leistenfarbe() { return leistenfarbe; }
+int SymbLinks(int i) {
+    return Links[i];
+}
+QString SymbTipp(int i) {
+    return QString::fromUtf8(Tipps[i]);
+}
+QColor Leistenfarbe() {
+    return leistenfarbe;
+}
 
 QColor Kanaele(const QColor& farbe, int schritt) {
     return QColor(std::clamp(farbe.red() + schritt, 0, 255),

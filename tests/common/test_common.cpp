@@ -34,8 +34,8 @@ private slots:
         // The store is the INI file "Quarnel 4.0.conf" below XDG_CONFIG_HOME
         // with a [boot] group, readable by the installer's own writer.
         EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
-        const QString datei =
-            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quarnel 4.0.conf"));
+        const QString datei = QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
+                                  .filePath(QStringLiteral("Quarnel 4.0.conf"));
         QFile f(datei);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray inhalt = f.readAll();
@@ -77,10 +77,14 @@ private slots:
     void programmverzeichnis_data() {
         QTest::addColumn<QString>("gespeichert");
         QTest::addColumn<QString>("erwartet");
-        QTest::newRow("ohne Trenner") << "/opt/Prog" << "/opt/Prog/";
-        QTest::newRow("mit Trenner") << "/opt/Prog/" << "/opt/Prog/";
-        QTest::newRow("Wurzel") << "/" << "/";
-        QTest::newRow("mit Blank") << "/opt/Mein Prog" << "/opt/Mein Prog/";
+        QTest::newRow("ohne Trenner") << "/opt/Prog"
+                                      << "/opt/Prog/";
+        QTest::newRow("mit Trenner") << "/opt/Prog/"
+                                     << "/opt/Prog/";
+        QTest::newRow("Wurzel") << "/"
+                                << "/";
+        QTest::newRow("mit Blank") << "/opt/Mein Prog"
+                                   << "/opt/Mein Prog/";
     }
     void programmverzeichnis() {
         QFETCH(QString, gespeichert);
@@ -103,8 +107,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QUrl>("url");
         QTest::newRow("Ordner mit Blank") << "/tmp/a b/" << QUrl::fromLocalFile("/tmp/a b/");
-        QTest::newRow("Datei mit Anfuehrung") << "/tmp/\"x\".txt"
-                                              << QUrl::fromLocalFile("/tmp/\"x\".txt");
+        QTest::newRow("Datei mit Anfuehrung")
+            << "/tmp/\"x\".txt" << QUrl::fromLocalFile("/tmp/\"x\".txt");
         QTest::newRow("Datei mit Raute") << "/tmp/a#b" << QUrl::fromLocalFile("/tmp/a#b");
         QTest::newRow("Web") << "https://quarnel.example/" << QUrl("https://quarnel.example/");
         QTest::newRow("Mail") << "mailto:hilfe@quarnel.example"

@@ -155,7 +155,8 @@ def innen(ziel, tmp, bild):
         # Hover over "Kopieren" so the screenshot shows the active look.
         xdotool("mousemove", "--window", fenster, "30", "15")
         time.sleep(0.5)  # let the window repaint before the screenshot
-        subprocess.run(["import", "-window", "root", bild], check=False)
+        if shutil.which("import"):
+            subprocess.run(["import", "-window", "root", bild], check=False)
         print("Bildschirmfoto:", bild)
 
         xdotool("key", "Escape")

@@ -14,11 +14,11 @@
 
 struct GestellteFrage {
     enum Art { Meldung, Eingabe, Oeffnen, Speichern } art = Meldung;
-    QString text;       // message text or input prompt
+    QString text; // message text or input prompt
     QString titel;
     MeldungsSymbol symbol = MeldungsSymbol::Keins;
     QStringList knoepfe;
-    QString vorgabe;    // proposed input text
+    QString vorgabe; // proposed input text
     bool verdeckt = false;
     Dateiauswahl auswahl;
 };

@@ -108,7 +108,8 @@ private slots:
         QFETCH(QString, fall);
         QTemporaryDir ort;
         if (fall == QLatin1String("fehlt")) {
-            EinstellungSchreiben(QStringLiteral("dir"), ort.filePath(QStringLiteral("gibt/es/nicht")));
+            EinstellungSchreiben(QStringLiteral("dir"),
+                                 ort.filePath(QStringLiteral("gibt/es/nicht")));
         } else {
             QFile datei(ort.filePath(QStringLiteral("temp")));
             QVERIFY(datei.open(QIODevice::WriteOnly));
@@ -127,31 +128,51 @@ private slots:
         QTest::addColumn<QString>("taste");
         QTest::addColumn<bool>("frei");
         QTest::addColumn<bool>("haken");
-        QTest::newRow("1 neu") << false << "archiv_neu" << "&Neu..." << "Ctrl+N" << true << false;
-        QTest::newRow("2 neu") << true << "archiv_neu" << "&Neu" << "Ctrl+N" << true << false;
-        QTest::newRow("1 öffnen") << false << "archiv_öffnen" << "Ö&ffnen..." << "Ctrl+O" << true
-                                  << false;
-        QTest::newRow("1 schließen") << false << "archiv_schließen" << "&Schließen" << "" << false
-                                     << false;
+        QTest::newRow("1 neu") << false << "archiv_neu"
+                               << "&Neu..."
+                               << "Ctrl+N" << true << false;
+        QTest::newRow("2 neu") << true << "archiv_neu"
+                               << "&Neu"
+                               << "Ctrl+N" << true << false;
+        QTest::newRow("1 öffnen") << false << "archiv_öffnen"
+                                  << "Ö&ffnen..."
+                                  << "Ctrl+O" << true << false;
+        QTest::newRow("1 schließen") << false << "archiv_schließen"
+                                     << "&Schließen"
+                                     << "" << false << false;
         QTest::newRow("1 entpacken") << false << "archiv_dateienentpacken"
-                                     << "&Dateien entpacken..." << "" << false << false;
-        QTest::newRow("2 entpacken") << true << "archiv_entpacken" << "Dateien &entpacken..." << ""
-                                     << false << false;
-        QTest::newRow("2 hinzufügen") << true << "archiv_hinzufügen" << "Dateien &hinzufügen..."
+                                     << "&Dateien entpacken..."
+                                     << "" << false << false;
+        QTest::newRow("2 entpacken") << true << "archiv_entpacken"
+                                     << "Dateien &entpacken..."
+                                     << "" << false << false;
+        QTest::newRow("2 hinzufügen") << true << "archiv_hinzufügen"
+                                      << "Dateien &hinzufügen..."
                                       << "" << false << false;
-        QTest::newRow("1 temporär") << false << "archiv_temporär" << "&Temporär entpacken" << ""
-                                    << false << false;
-        QTest::newRow("2 beenden") << true << "archiv_beenden" << "&Beenden" << "" << true << false;
-        QTest::newRow("1 details") << false << "ansicht_details" << "&Details" << "" << true << true;
-        QTest::newRow("2 kleine") << true << "ansicht_kleine" << "&Kleine Symbole" << "" << true
-                                  << false;
-        QTest::newRow("1 alles") << false << "ansicht_allesauswählen" << "&Alles auswählen"
+        QTest::newRow("1 temporär") << false << "archiv_temporär"
+                                    << "&Temporär entpacken"
+                                    << "" << false << false;
+        QTest::newRow("2 beenden") << true << "archiv_beenden"
+                                   << "&Beenden"
+                                   << "" << true << false;
+        QTest::newRow("1 details") << false << "ansicht_details"
+                                   << "&Details"
+                                   << "" << true << true;
+        QTest::newRow("2 kleine") << true << "ansicht_kleine"
+                                  << "&Kleine Symbole"
+                                  << "" << true << false;
+        QTest::newRow("1 alles") << false << "ansicht_allesauswählen"
+                                 << "&Alles auswählen"
                                  << "Ctrl+A" << true << false;
-        QTest::newRow("1 ganz") << false << "ansicht_ganzerbildschirm" << "&Ganzer Bildschirm"
+        QTest::newRow("1 ganz") << false << "ansicht_ganzerbildschirm"
+                                << "&Ganzer Bildschirm"
                                 << "Ctrl+G" << true << false;
-        QTest::newRow("2 ganz") << true << "ansicht_ganzerbildschirm" << "&Ganzer Bildschirm"
+        QTest::newRow("2 ganz") << true << "ansicht_ganzerbildschirm"
+                                << "&Ganzer Bildschirm"
                                 << "Ctrl+G" << true << true;
-        QTest::newRow("2 hilfe") << true << "hilfe_hilfe" << "&Hilfe" << "F1" << true << false;
+        QTest::newRow("2 hilfe") << true << "hilfe_hilfe"
+                                 << "&Hilfe"
+                                 << "F1" << true << false;
     }
     void menuetabelle() {
         QFETCH(bool, vollbild);
@@ -287,10 +308,10 @@ private slots:
         Bildflaeche* sym1 = form1().Picture1()->Sym1();
         const int l = SymbLinks(4);
         RahmenErhaben(form1(), 4);
-        QCOMPARE(sym1->Punkt(l - 30, 30), QColor(255, 255, 255));      // top edge
+        QCOMPARE(sym1->Punkt(l - 30, 30), QColor(255, 255, 255));        // top edge
         QCOMPARE(sym1->Punkt(l + 100, 60 + 255), QColor(128, 128, 128)); // bottom edge
-        QCOMPARE(sym1->Punkt(l + 270, 100), QColor(128, 128, 128));    // right edge
-        QCOMPARE(sym1->Punkt(l - 15, 100), QColor(200, 200, 200));     // ring between
+        QCOMPARE(sym1->Punkt(l + 270, 100), QColor(128, 128, 128));      // right edge
+        QCOMPARE(sym1->Punkt(l - 15, 100), QColor(200, 200, 200));       // ring between
         RahmenVertieft(form1(), 4);
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(128, 128, 128));
         QCOMPARE(sym1->Punkt(l + 270, 100), QColor(255, 255, 255));
@@ -310,7 +331,8 @@ private slots:
         QTest::mousePress(form1().Picture1()->Symb(5), Qt::RightButton, {}, QPoint(3, 3));
         QCOMPARE(sym1->Punkt(SymbLinks(5) - 30, 30), QColor(200, 200, 200));
         QCOMPARE(prozesse.gestartet.size(), 1);
-        QCOMPARE(prozesse.gestartet[0].programm, Programmverzeichnis + QStringLiteral("quarnelhelp"));
+        QCOMPARE(prozesse.gestartet[0].programm,
+                 Programmverzeichnis + QStringLiteral("quarnelhelp"));
         QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
     }
 

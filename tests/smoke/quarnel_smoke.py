@@ -1,0 +1,226 @@
+"""Shared pieces of the smoke tests that drive the installed archive manager
+in a real X server.
+
+A smoke script calls `ausfuehren(innen)`. Started by CTest with the build
+folder and an output folder, it installs the build into a temporary folder,
+writes a settings store whose "dir" names that folder, and runs itself again
+under Xvfb and a private D-Bus session (for the accessibility bus). There
+`innen(umgebung)` runs with an `Umgebung` that knows the installation, the
+settings file and the output folder.
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+UEBERSPRUNGEN = 77
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def fehler(text):
+    print("FEHLER:", text, flush=True)
+    sys.exit(1)
+
+
+def warten(bedingung, was, frist=60):
+    ende = time.monotonic() + frist
+    while time.monotonic() < ende:
+        wert = bedingung()
+        if wert:
+            return wert
+        time.sleep(0.2)
+    fehler("nicht erschienen: " + was)
+
+
+def xdotool(*argumente):
+    return subprocess.run(["xdotool", *argumente], capture_output=True, text=True).stdout.split()
+
+
+def fenster(name):
+    """X windows whose title is exactly `name`."""
+    return xdotool("search", "--onlyvisible", "--name", "^%s$" % name.replace(".", "\\."))
+
+
+def fokus(fenster_id):
+    """Gives the window the keyboard focus (Xvfb has no window manager)."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", fenster_id], check=False)
+    time.sleep(0.2)
+
+
+def tippen(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def taste(*tasten):
+    subprocess.run(["xdotool", "key", "--delay", "80", *tasten], check=True)
+
+
+def bildschirmfoto(pfad):
+    # A picture for people to look at; only where ImageMagick is installed.
+    if not shutil.which("import"):
+        return
+    subprocess.run(["import", "-window", "root", pfad], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Umgebung:
+    def __init__(self, ziel, tmp, ausgabe):
+        self.ziel = ziel
+        self.tmp = tmp
+        self.ausgabe = ausgabe
+        self.konfig = os.path.join(os.environ["XDG_CONFIG_HOME"], "Quarnel 4.0.conf")
+        self.prozess = None
+
+    # The settings store, an INI file with a [boot] group.
+    def einstellungen(self, **werte):
+        zeilen = ["[boot]", 'dir="%s/"' % self.ziel]
+        zeilen += ['%s="%s"' % (k, v) for k, v in werte.items()]
+        with open(self.konfig, "w", encoding="utf-8") as f:
+            f.write("\n".join(zeilen) + "\n")
+
+    def einstellung(self, schluessel):
+        if not os.path.exists(self.konfig):
+            return None
+        with open(self.konfig, encoding="utf-8") as f:
+            for zeile in f:
+                if zeile.startswith(schluessel + "="):
+                    return zeile.split("=", 1)[1].strip().strip('"')
+        return None
+
+    def starten(self, arbeitsordner=None):
+        self.prozess = subprocess.Popen([os.path.join(self.ziel, "quarnel32")],
+                                        cwd=arbeitsordner or self.tmp)
+        return self.prozess
+
+    def anwendung(self):
+        """The archive manager on the accessibility bus."""
+        import pyatspi
+
+        def suchen():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.name == "quarnel32":
+                    return app
+            return None
+
+        return warten(suchen, "quarnel32 auf dem Accessibility-Bus")
+
+    def zeilen(self):
+        """The entry names shown in the visible list, top to bottom."""
+        import pyatspi
+
+        app = self.anwendung()
+        namen = []
+        for tabelle in knoten(app, lambda k: k.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE,
+                                                             pyatspi.ROLE_TREE_TABLE)):
+            try:
+                if not tabelle.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                t = tabelle.queryTable()
+                for zeile in range(t.nRows):
+                    zelle = t.getAccessibleAt(zeile, 0)
+                    if zelle is not None:
+                        namen.append(zelle.name)
+            except Exception:
+                continue
+        return namen
+
+    def statustext(self):
+        import pyatspi
+
+        app = self.anwendung()
+        for k in knoten(app, lambda k: "Datei(en)" in (k.name or "")):
+            return k.name
+        for leiste in knoten(app, lambda k: k.getRole() == pyatspi.ROLE_STATUS_BAR):
+            baum_ausgeben(leiste)
+        return None
+
+    def beenden(self):
+        if self.prozess is not None and self.prozess.poll() is None:
+            self.prozess.kill()
+            self.prozess.wait()
+
+
+def baum_ausgeben(wurzel, tiefe=0):
+    """Prints the accessible objects below `wurzel` (for failure reports)."""
+    if wurzel is None or tiefe > 14:
+        return
+    try:
+        print("  " * tiefe, wurzel.getRoleName(), repr(wurzel.name), wurzel.childCount)
+        for i in range(min(wurzel.childCount, 8)):
+            baum_ausgeben(wurzel.getChildAtIndex(i), tiefe + 1)
+    except Exception as e:
+        print("  " * tiefe, "?", e)
+
+
+def knoten(wurzel, passt, tiefe=0):
+    """All accessible objects below `wurzel` for which `passt` holds."""
+    gefunden = []
+    if wurzel is None or tiefe > 30:
+        return gefunden
+    try:
+        if passt(wurzel):
+            gefunden.append(wurzel)
+        kinder = [wurzel.getChildAtIndex(i) for i in range(wurzel.childCount)]
+    except Exception:
+        return gefunden
+    for kind in kinder:
+        gefunden += knoten(kind, passt, tiefe + 1)
+    return gefunden
+
+
+def _aussen(skript, bau, ausgabe):
+    for programm in ("Xvfb", "xvfb-run"):
+        if not shutil.which(programm):
+            print("Xvfb fehlt, Test übersprungen")
+            sys.exit(UEBERSPRUNGEN)
+    for programm in ("dbus-run-session", "xdotool"):
+        if not shutil.which(programm):
+            fehler(programm + " fehlt")
+    os.makedirs(ausgabe, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="quarnel-smoke-") as tmp:
+        ziel = os.path.join(tmp, "installiert")
+        subprocess.run(["cmake", "--install", bau, "--prefix", ziel], check=True,
+                       stdout=subprocess.DEVNULL)
+        if not os.path.isfile(os.path.join(ziel, "quarnel32")):
+            fehler("quarnel32 wurde nicht installiert")
+        konfig = os.path.join(tmp, "konfig")
+        os.makedirs(konfig)
+        umgebung = dict(os.environ,
+                        XDG_CONFIG_HOME=konfig,
+                        HOME=os.path.join(tmp, "heim"),
+                        QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                        QT_ACCESSIBILITY="1",
+                        NO_AT_BRIDGE="0",
+                        ASAN_OPTIONS="detect_leaks=0")
+        os.makedirs(umgebung["HOME"])
+        umgebung.pop("DISPLAY", None)
+        befehl = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                  "dbus-run-session", "--",
+                  SYSTEM_PYTHON, skript, "--innen", ziel, tmp, ausgabe]
+        ergebnis = subprocess.run(befehl, env=umgebung, timeout=280)
+        sys.exit(ergebnis.returncode)
+
+
+def ausfuehren(innen):
+    skript = os.path.abspath(sys.argv[0])
+    if len(sys.argv) == 5 and sys.argv[1] == "--innen":
+        umgebung = Umgebung(sys.argv[2], sys.argv[3], sys.argv[4])
+        try:
+            innen(umgebung)
+        finally:
+            umgebung.beenden()
+        print("bestanden")
+        sys.exit(0)
+    elif len(sys.argv) == 3:
+        _aussen(skript, sys.argv[1], sys.argv[2])
+    else:
+        print("Aufruf: %s BAUORDNER AUSGABEORDNER" % sys.argv[0])
+        sys.exit(2)

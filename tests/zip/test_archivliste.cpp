@@ -1,0 +1,314 @@
+// The listing of an archive in both main windows, and the open and close
+// commands.
+#include "../archiv/rohzip.h"
+#include "befehle.h"
+#include "common/einstellungen.h"
+#include "eintragliste.h"
+#include "eintragmodell.h"
+#include "form1.h"
+#include "form2.h"
+#include "module1.h"
+#include "support/skript.h"
+#include "symbole.h"
+#include "symbolleiste.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Writes an archive with Python's zipfile: entries (name, content) in order,
+// all dated 1 March 2002, 09:05:08.
+bool PythonArchiv(const QString& pfad, const QList<QPair<QString, QByteArray>>& eintraege) {
+    QString skript = QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "a = sys.argv[2:]\n"
+                                    "for i in range(0, len(a), 2):\n"
+                                    "    info = zipfile.ZipInfo(a[i], (2002, 3, 1, 9, 5, 8))\n"
+                                    "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    z.writestr(info, bytes.fromhex(a[i + 1]))\n"
+                                    "z.close()\n");
+    QStringList argumente{QStringLiteral("-c"), skript, pfad};
+    for (const auto& [name, inhalt] : eintraege)
+        argumente << name << QString::fromLatin1(inhalt.toHex());
+    return QProcess::execute(QStringLiteral("python3"), argumente) == 0;
+}
+
+void DateiSchreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::WriteOnly));
+    datei.write(inhalt);
+}
+
+QStringList Zeilen(const EintragListe* liste) {
+    QStringList namen;
+    for (int i = 0; i < liste->Anzahl(); ++i)
+        namen << liste->Text(i);
+    return namen;
+}
+
+} // namespace
+
+class TestArchivliste : public QObject {
+    Q_OBJECT
+    QTemporaryDir ordner;
+
+    QString Pfad(const QString& name) const { return ordner.filePath(name); }
+
+    void Oeffnen(const QString& pfad) {
+        NamensteileUebernehmen(pfad);
+        ArchivEinlesen();
+    }
+
+private slots:
+    void init() {
+        FensterFreigeben();
+        EinstellungenLeeren();
+        EinstellungSchreiben(QStringLiteral("dir"), ordner.path());
+        EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
+        Programmstart();
+    }
+    void cleanupTestCase() { FensterFreigeben(); }
+
+    void symbolschluessel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("schluessel");
+        QTest::newRow("gif gross") << "Bilder/Urlaub.GIF"
+                                   << "bmp";
+        QTest::newRow("EXE") << "setup.EXE"
+                             << "app";
+        QTest::newRow("ein Zeichen") << "x"
+                                     << "gen";
+        QTest::newRow("html") << "index.html"
+                              << "ie";
+        QTest::newRow("jpeg") << "foto.jpeg"
+                              << "gen";
+        QTest::newRow("doc ohne Punkt") << "notizendoc"
+                                        << "word";
+        QTest::newRow("mp3") << "lied.mp3"
+                             << "wav";
+        QTest::newRow("mov") << "film.mov"
+                             << "avi";
+        QTest::newRow("lnk") << "verknuepfung.lnk"
+                             << "app";
+        QTest::newRow("Ordner") << "ordner/"
+                                << "gen";
+    }
+    void symbolschluessel() {
+        QFETCH(QString, name);
+        QFETCH(QString, schluessel);
+        QCOMPARE(SchluesselName(SymbolFuerName(name)), schluessel);
+    }
+
+    void statustext_data() {
+        QTest::addColumn<qint64>("anzahl");
+        QTest::addColumn<qint64>("komprimiert");
+        QTest::addColumn<qint64>("unkomprimiert");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leer") << qint64(0) << qint64(0) << qint64(0)
+                              << " 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB";
+        QTest::newRow("abgeschnitten")
+            << qint64(12) << qint64(900) << qint64(2047)
+            << " 12 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 1 KB";
+        QTest::newRow("über 4 GiB") << qint64(70000) << qint64(5368709120) << qint64(6442450944)
+                                    << " 70000 Datei(en), Größe komprimiert: 5242880 KB, "
+                                       "unkomprimiert: 6291456 KB";
+    }
+    void statustext() {
+        QFETCH(qint64, anzahl);
+        QFETCH(qint64, komprimiert);
+        QFETCH(qint64, unkomprimiert);
+        QFETCH(QString, text);
+        QCOMPARE(Statustext(anzahl, komprimiert, unkomprimiert), text);
+    }
+
+    void datumstext() {
+        QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
+    }
+
+    void listeInBeidenFensternUmgekehrt() {
+        const QString archiv = Pfad(QStringLiteral("abc.zip"));
+        QVERIFY(PythonArchiv(
+            archiv, {{"a.txt", QByteArray(2000, 'a')}, {"b.txt", "bb"}, {"docs/c.doc", ""}}));
+        Oeffnen(archiv);
+        const QStringList erwartet{"docs/c.doc", "b.txt", "a.txt"};
+        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
+        QCOMPARE(Zeilen(form2().ListView1()), erwartet); // hidden all along
+        const EintragModell& modell = Eintraege();
+        QCOMPARE(modell.data(modell.index(2, EintragModell::Geaendert), Qt::DisplayRole).toString(),
+                 QStringLiteral("1/3/2002  9:5:8"));
+        QCOMPARE(
+            modell.data(modell.index(2, EintragModell::Unkomprimiert), Qt::DisplayRole).toString(),
+            QStringLiteral("2000"));
+        QVERIFY(modell.data(modell.index(2, EintragModell::Verhaeltnis), Qt::DisplayRole)
+                    .toString()
+                    .endsWith(QLatin1Char('%')));
+        QCOMPARE(
+            modell.data(modell.index(0, EintragModell::Verhaeltnis), Qt::DisplayRole).toString(),
+            QStringLiteral("0%")); // an empty entry saves nothing
+        QCOMPARE(modell.Symbol(0), Symbolschluessel::word);
+        QCOMPARE(modell.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Zuletzt geändert"));
+        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
+        QCOMPARE(form2().Statustext()->text(), form1().Statustext()->text());
+        for (Hauptfenster* fenster : BeideFenster()) {
+            for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
+                                     "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
+                if (QAction* punkt = fenster->Menuepunkt(QString::fromUtf8(name)))
+                    QVERIFY2(punkt->isEnabled(), name);
+            QVERIFY(fenster->Picture1()->Symb(1)->isEnabled());
+            QVERIFY(fenster->Picture1()->Symb(3)->isEnabled());
+        }
+        // Reading again (after an add, say) does not double the rows.
+        ArchivEinlesen();
+        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
+    }
+
+    void leeresArchiv() {
+        const QString archiv = Pfad(QStringLiteral("leer.zip"));
+        DateiSchreiben(archiv, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        Oeffnen(archiv);
+        QCOMPARE(form1().ListView1()->Anzahl(), 0);
+        QCOMPARE(form1().Statustext()->text(),
+                 QStringLiteral(" 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB"));
+        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+    }
+
+    void fehlendesUndDefektesArchiv() {
+        const QString gut = Pfad(QStringLiteral("gut.zip"));
+        QVERIFY(PythonArchiv(gut, {{"x.txt", "x"}}));
+        Oeffnen(gut);
+        const QString status = form1().Statustext()->text();
+        // A missing file changes nothing at all.
+        Oeffnen(Pfad(QStringLiteral("fehlt.zip")));
+        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"x.txt"});
+        // A file whose directory cannot be read empties the lists but keeps
+        // the summary of the archive before.
+        const QString kaputt = Pfad(QStringLiteral("kaputt.zip"));
+        DateiSchreiben(kaputt, QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
+        Oeffnen(kaputt);
+        QCOMPARE(form1().ListView1()->Anzahl(), 0);
+        QCOMPARE(form1().Statustext()->text(), status);
+    }
+
+    void vieleEintraege() {
+        // More than 65,535 entries: the count comes from the zip64 record.
+        QList<QByteArray> namen;
+        for (int i = 0; i < 70000; ++i)
+            namen << QByteArray("ordner/") + QByteArray::number(i) + ".txt";
+        const QString archiv = Pfad(QStringLiteral("viele.zip"));
+        QVERIFY(rohzip::Schreiben(archiv, namen, true));
+        Oeffnen(archiv);
+        QCOMPARE(form1().ListView1()->Anzahl(), 70000);
+        QCOMPARE(form1().ListView1()->Text(0), QStringLiteral("ordner/69999.txt"));
+        QCOMPARE(form2().ListView1()->Text(69999), QStringLiteral("ordner/0.txt"));
+        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 70000 Datei(en)")));
+    }
+
+    void oeffnenDialog() {
+        SkriptFragen fragen;
+        form1().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger();
+        QCOMPARE(fragen.gestellt.size(), 1);
+        const GestellteFrage& frage = fragen.gestellt[0];
+        QCOMPARE(frage.art, GestellteFrage::Oeffnen);
+        QCOMPARE(frage.auswahl.titel, QStringLiteral("Archiv öffnen"));
+        QCOMPARE(frage.auswahl.filter,
+                 QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*"));
+        QCOMPARE(frage.auswahl.standardEndung, QStringLiteral("zip"));
+        QVERIFY(frage.auswahl.mussExistieren);
+        // Cancelled: nothing changed.
+        QVERIFY(!form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+    }
+
+    void formatpruefung_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::newRow("leeres Archiv PK56") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        QTest::newRow("leere Datei") << QByteArray();
+        QTest::newRow("Text") << QByteArray("Hallo Welt\r\n");
+        QTest::newRow("nur PK") << QByteArray("PK");
+    }
+    void formatpruefung() {
+        QFETCH(QByteArray, inhalt);
+        const QString vorher = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(vorher, {{"v.txt", "v"}}));
+        const QString abgelehnt = Pfad(QStringLiteral("abgelehnt.zip"));
+        DateiSchreiben(abgelehnt, inhalt);
+
+        SkriptFragen fragen;
+        fragen.dateiAntworten << vorher << abgelehnt;
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fragen.gestellt.size(), 3);
+        QCOMPARE(fragen.gestellt[2].text,
+                 QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."));
+        QCOMPARE(fragen.gestellt[2].titel, QStringLiteral("Quarnel 4.0"));
+        QCOMPARE(fragen.gestellt[2].symbol, MeldungsSymbol::Fehler);
+        QCOMPARE(fragen.gestellt[2].knoepfe, QStringList{KnopfOk});
+        // The archive open before stays open, named and shown as before.
+        QCOMPARE(form1().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), vorher);
+        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"v.txt"});
+        QFile datei(abgelehnt);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        QCOMPARE(datei.readAll(), inhalt);
+    }
+
+    void verstecktesArchiv() {
+        const QString vorher = Pfad(QStringLiteral("sichtbar.zip"));
+        QVERIFY(PythonArchiv(vorher, {{"s.txt", "s"}}));
+        const QString versteckt = Pfad(QStringLiteral(".versteckt.zip"));
+        QVERIFY(PythonArchiv(versteckt, {{"h.txt", "h"}}));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << vorher << versteckt;
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        // The check passes, but the name search does not find a hidden file.
+        QCOMPARE(ArchivDatei, QString());
+        QCOMPARE(ArchivVerzeichnis, versteckt);
+        QCOMPARE(form1().windowTitle(), QStringLiteral(" - Quarnel 4.0"));
+        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"s.txt"});
+    }
+
+    void oeffnenUndSchliessen() {
+        const QString archiv = Pfad(QStringLiteral("Post.zip"));
+        QVERIFY(PythonArchiv(archiv, {{"brief.txt", "Hallo"}}));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << archiv;
+        form2().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger(); // runs Form1's command
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Post.zip - Quarnel 4.0"));
+        QVERIFY(form2().windowTitle().isEmpty());
+        QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
+        QCOMPARE(ArchivDatei, QStringLiteral("Post.zip"));
+        QAction* schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"));
+        QVERIFY(schliessen->isEnabled());
+        const QString status = form1().Statustext()->text();
+
+        schliessen->trigger();
+        QVERIFY(!schliessen->isEnabled());
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(ArchivPfad().isEmpty());
+        QCOMPARE(form1().ListView1()->Anzahl(), 0);
+        QCOMPARE(form2().ListView1()->Anzahl(), 0);
+        QCOMPARE(form1().Statustext()->text(), status);
+        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+    }
+
+    void vollbildListeGleich() {
+        const QString archiv = Pfad(QStringLiteral("voll.zip"));
+        QVERIFY(PythonArchiv(archiv, {{"1.txt", "1"}, {"2.txt", "2"}}));
+        Oeffnen(archiv);
+        form1().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(form2().ListView1()), (QStringList{"2.txt", "1.txt"}));
+        QCOMPARE(form2().ListView1()->Ansicht(), 0);
+        form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(form1().ListView1()), (QStringList{"2.txt", "1.txt"}));
+    }
+};
+
+QTEST_MAIN(TestArchivliste)
+#include "test_archivliste.moc"
