@@ -188,10 +188,14 @@ def _aussen(skript, bau, ausgabe):
         ziel = os.path.join(tmp, "installiert")
         subprocess.run(["cmake", "--install", bau, "--prefix", ziel], check=True,
                        stdout=subprocess.DEVNULL)
-        if not os.path.isfile(os.path.join(ziel, "quarnel32")):
-            fehler("quarnel32 wurde nicht installiert")
+        for programm in ("quarnel32", "quarnelhelp", "quarnel.hlp"):
+            if not os.path.isfile(os.path.join(ziel, programm)):
+                fehler(programm + " wurde nicht installiert")
         konfig = os.path.join(tmp, "konfig")
         os.makedirs(konfig)
+        # Where an installation stores its folder; scripts may add keys.
+        with open(os.path.join(konfig, "Quarnel 4.0.conf"), "w", encoding="utf-8") as f:
+            f.write('[boot]\ndir="%s/"\nshowopen="0"\n' % ziel)
         umgebung = dict(os.environ,
                         XDG_CONFIG_HOME=konfig,
                         HOME=os.path.join(tmp, "heim"),
