@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <limits>
 #include <QProgressDialog>
+#include <limits>
 
 Form10::Form10() {
     setObjectName(QStringLiteral("Form10"));

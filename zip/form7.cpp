@@ -86,8 +86,8 @@ Form7::Form7(QWidget* parent)
     Drive1->setGeometry(PxRect(3240, 120, 2775, 315));
     Drive1->addItems(Laufwerke());
 
-    Command1 = Knopf(this, QStringLiteral("Command1"), QStringLiteral("Ok"),
-                     PxRect(1440, 3030, 975, 345));
+    Command1 =
+        Knopf(this, QStringLiteral("Command1"), QStringLiteral("Ok"), PxRect(1440, 3030, 975, 345));
     Command1->setDefault(true);
     Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("Abbrechen"),
                      PxRect(2520, 3030, 975, 345));
@@ -126,12 +126,15 @@ Form7::Form7(QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
     connect(Drive1, &QComboBox::currentIndexChanged, this, &Form7::Drive1_Change);
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Form7::Dir1_Change);
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Form7::Dir1_Change);
 
     Form_Load();
 }
 
-void Form7::Form_Load() { Text1->setText(ZielVorgabe(ArchivDatei)); }
+void Form7::Form_Load() {
+    Text1->setText(ZielVorgabe(ArchivDatei));
+}
 
 QString Form7::Dir1Pfad() const {
     const QModelIndex aktuell = Dir1->currentIndex();
@@ -184,7 +187,9 @@ void Form7::Command1_Click() {
     accept();
 }
 
-void Form7::Command3_Click() { HilfeStarten(QStringLiteral("02")); }
+void Form7::Command3_Click() {
+    HilfeStarten(QStringLiteral("02"));
+}
 
 void DateienEntpacken(QWidget* fenster) {
     Form7 dialog(fenster);

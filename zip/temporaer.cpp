@@ -61,8 +61,8 @@ bool BaumLoeschen(const QString& pfad) {
         QFile::setPermissions(pfad, info.permissions() | QFile::ReadOwner | QFile::WriteOwner |
                                         QFile::ExeOwner);
     bool alles = true;
-    QDirIterator eintraege(pfad, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                     QDir::NoDotAndDotDot);
+    QDirIterator eintraege(pfad,
+                           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (eintraege.hasNext())
         alles = BaumLoeschen(eintraege.next()) && alles;
     return QDir().rmdir(pfad) && alles;

@@ -2,4 +2,6 @@
 
 #include <QDir>
 
-QString ZielBasis() { return QDir::homePath() + QStringLiteral("/Quarnel/"); }
+QString ZielBasis() {
+    return QDir::homePath() + QStringLiteral("/Quarnel/");
+}

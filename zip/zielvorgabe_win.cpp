@@ -1,3 +1,5 @@
 #include "zielvorgabe.h"
 
-QString ZielBasis() { return QStringLiteral("c:\\Quarnel\\"); }
+QString ZielBasis() {
+    return QStringLiteral("c:\\Quarnel\\");
+}

@@ -86,7 +86,8 @@ class TestEntpacken : public QObject {
     QTemporaryDir arbeit;
 
     // Writes `eintraege` as `datei` and opens it as the current archive.
-    void Oeffnen(const QList<TestEintrag>& eintraege, const QString& datei = QStringLiteral("probe.zip")) {
+    void Oeffnen(const QList<TestEintrag>& eintraege,
+                 const QString& datei = QStringLiteral("probe.zip")) {
         const QString pfad = arbeit.filePath(datei);
         QVERIFY(ArchivSchreiben(pfad, eintraege));
         NamensteileUebernehmen(pfad);
@@ -131,8 +132,9 @@ private slots:
         QTest::addColumn<QStringList>("vorher");
         QTest::addColumn<std::optional<QString>>("antwort");
         QTest::addColumn<QStringList>("nachher");
-        const QStringList alle = {".txt", "a.doc", "a.txt.bak", "data.doc", "docs/Readme.TXT",
-                                  "docs/readme.txt", "ohnepunkt", "readme.txt"};
+        const QStringList alle = {".txt",      "a.doc",           "a.txt.bak",
+                                  "data.doc",  "docs/Readme.TXT", "docs/readme.txt",
+                                  "ohnepunkt", "readme.txt"};
         QTest::newRow("*.txt") << true << QStringList{"data.doc"} << std::optional<QString>("*.txt")
                                << QStringList{"a.txt.bak", "data.doc", "docs/Readme.TXT",
                                               "docs/readme.txt", "readme.txt"};
@@ -140,19 +142,18 @@ private slots:
                                << QStringList{"docs/Readme.TXT", "docs/readme.txt"};
         QTest::newRow("a*.doc") << true << QStringList{} << std::optional<QString>("a*.doc")
                                 << QStringList{"data.doc"};
-        QTest::newRow("nur Sterne") << true << QStringList{"a.doc"} << std::optional<QString>("**")
-                                    << QStringList{"a.doc"};
-        QTest::newRow("*.* auswählen") << true << QStringList{} << std::optional<QString>("*.*")
-                                       << alle;
-        QTest::newRow("*.* abwählen") << false << alle << std::optional<QString>("*.*")
-                                      << QStringList{".txt", "ohnepunkt"};
-        QTest::newRow("*.txt abwählen")
-            << false << alle << std::optional<QString>("*.txt")
-            << QStringList{".txt", "a.doc", "data.doc", "ohnepunkt"};
+        QTest::newRow("nur Sterne")
+            << true << QStringList{"a.doc"} << std::optional<QString>("**") << QStringList{"a.doc"};
+        QTest::newRow("*.* auswählen")
+            << true << QStringList{} << std::optional<QString>("*.*") << alle;
+        QTest::newRow("*.* abwählen")
+            << false << alle << std::optional<QString>("*.*") << QStringList{".txt", "ohnepunkt"};
+        QTest::newRow("*.txt abwählen") << false << alle << std::optional<QString>("*.txt")
+                                        << QStringList{".txt", "a.doc", "data.doc", "ohnepunkt"};
         QTest::newRow("?.txt") << true << QStringList{"a.doc"} << std::optional<QString>("?.txt")
                                << QStringList{"a.doc"};
-        QTest::newRow("abgebrochen") << true << QStringList{"a.doc"} << std::optional<QString>()
-                                     << QStringList{"a.doc"};
+        QTest::newRow("abgebrochen")
+            << true << QStringList{"a.doc"} << std::optional<QString>() << QStringList{"a.doc"};
         QTest::newRow("leer") << false << QStringList{"a.doc"} << std::optional<QString>("")
                               << QStringList{"a.doc"};
     }
@@ -275,11 +276,16 @@ private slots:
     void vorgabeZiel_data() {
         QTest::addColumn<QString>("datei");
         QTest::addColumn<QString>("basis");
-        QTest::newRow("mehrere Punkte") << "Daten.2002.zip" << "Daten.2002";
-        QTest::newRow("ohne Punkt") << "Daten" << "";
-        QTest::newRow("kein Archiv") << "" << "";
-        QTest::newRow("Punkt am Anfang") << ".zip" << "";
-        QTest::newRow("Blank") << "Meine Fotos.zip" << "Meine Fotos";
+        QTest::newRow("mehrere Punkte") << "Daten.2002.zip"
+                                        << "Daten.2002";
+        QTest::newRow("ohne Punkt") << "Daten"
+                                    << "";
+        QTest::newRow("kein Archiv") << ""
+                                     << "";
+        QTest::newRow("Punkt am Anfang") << ".zip"
+                                         << "";
+        QTest::newRow("Blank") << "Meine Fotos.zip"
+                               << "Meine Fotos";
     }
     void vorgabeZiel() {
         QFETCH(QString, datei);
@@ -421,7 +427,8 @@ private slots:
         dialog.Command3->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(prozesse.gestartet.size(), 1);
-        QCOMPARE(prozesse.gestartet[0].programm, Programmverzeichnis + QStringLiteral("quarnelhelp"));
+        QCOMPARE(prozesse.gestartet[0].programm,
+                 Programmverzeichnis + QStringLiteral("quarnelhelp"));
         QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"02"});
         QVERIFY(!QGuiApplication::overrideCursor());
     }
@@ -566,7 +573,8 @@ private slots:
         QList<TestEintrag> eintraege = Standard;
         eintraege.append({QStringLiteral("verweis"), "docs/b.txt", S_IFLNK | 0777});
         eintraege.append({QStringLiteral("fest/"), {}, S_IFDIR | 0555});
-        eintraege.append({QStringLiteral("fest/drin.txt"), "im schreibgeschützten Ordner", S_IFREG | 0444});
+        eintraege.append(
+            {QStringLiteral("fest/drin.txt"), "im schreibgeschützten Ordner", S_IFREG | 0444});
         Oeffnen(eintraege, QStringLiteral("temporär.zip"));
         // Outside the folder: a file and a folder that links will point to.
         const QString aussenDatei = arbeit.filePath(QStringLiteral("bleibt.txt"));
@@ -586,7 +594,8 @@ private slots:
             ordner = TemporaerVerzeichnis() + u'/' + neu[0];
             gesehen = Baum(ordner);
             QVERIFY(QFile::link(aussenDatei, ordner + "/zur_datei"));
-            QVERIFY(QFile::link(arbeit.filePath(QStringLiteral("bleibt")), ordner + "/docs/zum_ordner"));
+            QVERIFY(QFile::link(arbeit.filePath(QStringLiteral("bleibt")),
+                                ordner + "/docs/zum_ordner"));
         };
         const QDateTime vorBeginn = QDateTime::currentDateTime();
         form1().Menuepunkt(QStringLiteral("archiv_temporär"))->trigger();
@@ -599,14 +608,16 @@ private slots:
         QCOMPARE(fragen.gestellt[0].knoepfe, QStringList{KnopfOk});
         // The name is the time of the call, month first.
         QStringList moeglich;
-        for (QDateTime t = vorBeginn; t.toSecsSinceEpoch() <= nachEnde.toSecsSinceEpoch(); t = t.addSecs(1))
+        for (QDateTime t = vorBeginn; t.toSecsSinceEpoch() <= nachEnde.toSecsSinceEpoch();
+             t = t.addSecs(1))
             moeglich << QString::asprintf("%02d-%02d-%04d-%02d-%02d-%02d", t.date().month(),
                                           t.date().day(), t.date().year(), t.time().hour(),
                                           t.time().minute(), t.time().second());
         QVERIFY2(moeglich.contains(QFileInfo(ordner).fileName()), qPrintable(ordner));
         QCOMPARE(prozesse.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(ordner + u'/')});
         Baumbild erwartet = Erwartet(Standard);
-        erwartet.insert(QStringLiteral("verweis"), "-> " + QFile::encodeName(ordner) + "/docs/b.txt");
+        erwartet.insert(QStringLiteral("verweis"),
+                        "-> " + QFile::encodeName(ordner) + "/docs/b.txt");
         erwartet.insert(QStringLiteral("fest"), "<ordner>");
         erwartet.insert(QStringLiteral("fest/drin.txt"), "im schreibgeschützten Ordner");
         QCOMPARE(gesehen, erwartet);
@@ -614,7 +625,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(ordner));
         QVERIFY(!QFileInfo(ordner).isSymLink());
         QCOMPARE(Lesen(aussenDatei), QByteArray("draußen"));
-        QCOMPARE(Lesen(arbeit.filePath(QStringLiteral("bleibt/innen/x.txt"))), QByteArray("auch draußen"));
+        QCOMPARE(Lesen(arbeit.filePath(QStringLiteral("bleibt/innen/x.txt"))),
+                 QByteArray("auch draußen"));
         QCOMPARE(TempOrdner(), vorher);
     }
 
@@ -631,8 +643,8 @@ private slots:
         form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QCOMPARE(prozesse.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(lokal)});
         QCOMPARE(Lesen(lokal), QByteArray("aus dem Archiv"));
-        QCOMPARE(QFileInfo(lokal).permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
-                                                  QFile::ExeOther),
+        QCOMPARE(QFileInfo(lokal).permissions() &
+                     (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther),
                  QFile::Permissions());
 
         // A second view replaces the copy without asking about it.
@@ -706,8 +718,10 @@ private slots:
             BefehlAusfuehren(fenster, QStringLiteral("optionen_dateibetrachten"));
         else
             fenster.Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
-        const QString erwartet = vollbild ? QStringLiteral("/docs/b.txt") : QStringLiteral("/a.txt");
-        QCOMPARE(prozesse.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(TemporaerVerzeichnis() + erwartet)});
+        const QString erwartet =
+            vollbild ? QStringLiteral("/docs/b.txt") : QStringLiteral("/a.txt");
+        QCOMPARE(prozesse.geoeffnet,
+                 QList<QUrl>{QUrl::fromLocalFile(TemporaerVerzeichnis() + erwartet)});
     }
 
     // --- double click --------------------------------------------------------
@@ -723,7 +737,8 @@ private slots:
         fenster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenster));
         SkriptFragen fragen;
-        QTest::mouseDClick(fenster.ListView1()->Details()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(fenster.ListView1()->Details()->viewport(), Qt::LeftButton, {},
+                           QPoint(20, 20));
         QTRY_COMPARE(fragen.gestellt.size(), 1);
         QCOMPARE(fragen.gestellt[0].art, GestellteFrage::Oeffnen);
         QCOMPARE(fragen.gestellt[0].titel, QStringLiteral("Archiv öffnen"));
@@ -755,7 +770,8 @@ private slots:
         form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("a.txt")));
         BefehlAusfuehren(form1(), QStringLiteral("ListView1_DblClick"));
         QVERIFY(fragen.gestellt.size() >= 1);
-        QCOMPARE(fragen.gestellt[0].text, QStringLiteral("Möchten Sie diese Datei temporär entpacken ?"));
+        QCOMPARE(fragen.gestellt[0].text,
+                 QStringLiteral("Möchten Sie diese Datei temporär entpacken ?"));
         QCOMPARE(fragen.gestellt[0].titel, QStringLiteral("Quarnel 4.0"));
         QCOMPARE(fragen.gestellt[0].symbol, MeldungsSymbol::Frage);
         QCOMPARE(fragen.gestellt[0].knoepfe, (QStringList{KnopfJa, KnopfNein}));

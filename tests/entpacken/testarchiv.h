@@ -14,7 +14,7 @@
 
 struct TestEintrag {
     QString name;
-    QByteArray daten;             // a link's target for S_IFLNK
+    QByteArray daten; // a link's target for S_IFLNK
     quint32 modus = S_IFREG | 0644;
 };
 
@@ -29,13 +29,14 @@ inline bool ArchivSchreiben(const QString& pfad, const QList<TestEintrag>& eintr
         if (S_ISDIR(e.modus)) {
             index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
         } else {
-            zip_source_t* quelle = zip_source_buffer(za, e.daten.constData(), zip_uint64_t(e.daten.size()), 0);
+            zip_source_t* quelle =
+                zip_source_buffer(za, e.daten.constData(), zip_uint64_t(e.daten.size()), 0);
             index = quelle ? zip_file_add(za, name.constData(), quelle, ZIP_FL_ENC_UTF_8) : -1;
             if (quelle && index < 0)
                 zip_source_free(quelle);
         }
-        if (index < 0 ||
-            zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.modus << 16) != 0) {
+        if (index < 0 || zip_file_set_external_attributes(za, zip_uint64_t(index), 0,
+                                                          ZIP_OPSYS_UNIX, e.modus << 16) != 0) {
             zip_discard(za);
             return false;
         }
@@ -64,7 +65,8 @@ inline QMap<QString, QByteArray> Baum(const QString& ordner) {
             baum.insert(relativ, "<ordner>");
         } else {
             QFile datei(pfad);
-            baum.insert(relativ, datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray("<unlesbar>"));
+            baum.insert(relativ, datei.open(QIODevice::ReadOnly) ? datei.readAll()
+                                                                 : QByteArray("<unlesbar>"));
         }
     }
     return baum;
