@@ -10,8 +10,10 @@
 #include "form2.h"
 #include "form3.h"
 #include "form5.h"
+#include "form7.h"
 #include "form8.h"
 #include "module1.h"
+#include "temporaer.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,6 +36,10 @@ const QHash<QString, Befehl>& Befehle() {
         {"archiv_dateienhinzufügen", [](Hauptfenster&) { DateienHinzufuegen(); }},
 
         // Extracting, temporary extract and viewing.
+        {"archiv_dateienentpacken", [](Hauptfenster& f) { DateienEntpacken(&f); }},
+        {"archiv_temporär", [](Hauptfenster&) { TemporaerEntpacken(); }},
+        {"optionen_dateibetrachten", [](Hauptfenster& f) { DateiBetrachten(f); }},
+        {"ListView1_DblClick", [](Hauptfenster& f) { ListeDoppelklick(f); }},
 
         {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
         {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},

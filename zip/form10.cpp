@@ -1,10 +1,13 @@
 #include "form10.h"
 
+#include "common/twips.h"
 #include "eintragmodell.h"
 #include "module1.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QProgressDialog>
+#include <limits>
 
 Form10::Form10() {
     setObjectName(QStringLiteral("Form10"));
@@ -23,29 +26,48 @@ void Form10::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     if (!zip1_.autoFortschritt)
         return;
     delete fortschritt_;
+    // The window appears only once the work has run for a moment, and is
+    // shown and repainted here: the work blocks the event loop, so
+    // QProgressDialog's own timer would never fire.
     fortschritt_ = new QProgressDialog(QApplication::activeWindow());
+    fortschritt_->setObjectName(QStringLiteral("Fortschritt"));
     fortschritt_->setWindowTitle(titel);
     fortschritt_->setLabelText(titel);
     fortschritt_->setWindowModality(Qt::ApplicationModal);
-    fortschritt_->setMinimumDuration(400);
+    fortschritt_->setMinimumDuration(std::numeric_limits<int>::max());
     fortschritt_->setAutoClose(false);
     fortschritt_->setAutoReset(false);
     fortschritt_->setRange(0, 1000);
-    fortschritt_->setValue(0);
+    fortschritt_->setMinimumWidth(Px(5400));
     if (abbrechbar) {
         fortschritt_->setCancelButtonText(QStringLiteral("Abbrechen"));
         connect(fortschritt_, &QProgressDialog::canceled, &zip1_, &ZipKomponente::Abbrechen);
     } else {
         fortschritt_->setCancelButton(nullptr);
     }
+    seitBeginn_.start();
+    seitNachrichten_.start();
 }
 
 void Form10::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
     if (!fortschritt_)
         return;
-    if (!eintrag.isEmpty())
-        fortschritt_->setLabelText(eintrag);
+    const bool sichtbar = fortschritt_->isVisible();
+    if (!sichtbar && seitBeginn_.elapsed() < anzeigeNach)
+        return;
+    // Repaints and the cancel button are served about 20 times a second;
+    // more often would only slow the work down.
+    if (sichtbar && seitNachrichten_.elapsed() < 50)
+        return;
+    if (!eintrag.isEmpty()) {
+        const QFontMetrics masse(fortschritt_->font());
+        fortschritt_->setLabelText(masse.elidedText(eintrag, Qt::ElideMiddle, Px(5000)));
+    }
     fortschritt_->setValue(gesamt > 0 ? int(std::min<qint64>(1000, erledigt * 1000 / gesamt)) : 0);
+    if (!sichtbar)
+        fortschritt_->show();
+    seitNachrichten_.start();
+    QCoreApplication::processEvents();
 }
 
 void Form10::ArbeitEndet() {

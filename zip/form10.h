@@ -2,10 +2,11 @@
 
 #include "komponente/zipkomponente.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
-class QProgressDialog;
+#include <QProgressDialog>
 
 // The hidden host of the archive component Zip1. Its event handler puts one
 // row per entry into both lists; while the component works long, it shows
@@ -16,6 +17,11 @@ public:
     Form10();
 
     ZipKomponente& Zip1() { return zip1_; }
+    // The progress window of the running add or extract, if any.
+    QProgressDialog* Fortschrittsfenster() const { return fortschritt_; }
+
+    // How long work may run before its progress window appears (ms).
+    int anzeigeNach = 400;
 
 private:
     void Zip1_ZipFileInformation(const ZipDateiInformation& info);
@@ -25,4 +31,6 @@ private:
 
     ZipKomponente zip1_;
     QPointer<QProgressDialog> fortschritt_;
+    QElapsedTimer seitBeginn_;
+    QElapsedTimer seitNachrichten_;
 };

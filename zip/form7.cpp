@@ -1,0 +1,198 @@
+#include "form7.h"
+
+#include "befehle.h"
+#include "common/einstellungen.h"
+#include "common/prozesse.h"
+#include "common/sanduhr.h"
+#include "common/twips.h"
+#include "eintragliste.h"
+#include "form1.h"
+#include "form10.h"
+#include "module1.h"
+#include "zielvorgabe.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStorageInfo>
+#include <QTreeView>
+
+namespace {
+
+QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& text, const QRect& ort) {
+    auto* knopf = new QPushButton(text, eltern);
+    knopf->setObjectName(name);
+    knopf->setGeometry(ort);
+    return knopf;
+}
+
+// The mounted volumes' roots, the root file system first.
+QStringList Laufwerke() {
+    QStringList wurzeln;
+    for (const QStorageInfo& laufwerk : QStorageInfo::mountedVolumes()) {
+        if (!laufwerk.isValid() || !laufwerk.isReady())
+            continue;
+        const QString wurzel = laufwerk.rootPath();
+        if (!wurzeln.contains(wurzel))
+            wurzeln.append(wurzel);
+    }
+    const QString system = QDir::rootPath();
+    wurzeln.removeAll(system);
+    wurzeln.prepend(system);
+    return wurzeln;
+}
+
+} // namespace
+
+Form7::Form7(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form7"));
+    setWindowTitle(QStringLiteral("Dateien entpacken"));
+    setFixedSize(PxSize(6120, 3510));
+
+    Label1 = new QLabel(QStringLiteral("In Pfad:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(PxPoint(120, 120));
+    Label1->adjustSize();
+
+    Text1 = new QLineEdit(QStringLiteral("c:\\unzipped\\"), this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(PxRect(120, 360, 2895, 315));
+
+    // The folder tree: folders only, the whole file system below "/".
+    ordner_ = new QFileSystemModel(this);
+    ordner_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    ordner_->setReadOnly(true);
+    ordner_->setRootPath(QDir::rootPath());
+    Dir1 = new QTreeView(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(PxRect(3240, 480, 2775, 2340));
+    Dir1->setModel(ordner_);
+    Dir1->setHeaderHidden(true);
+    for (int spalte = 1; spalte < ordner_->columnCount(); ++spalte)
+        Dir1->hideColumn(spalte);
+    Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(PxRect(3240, 120, 2775, 315));
+    Drive1->addItems(Laufwerke());
+
+    Command1 =
+        Knopf(this, QStringLiteral("Command1"), QStringLiteral("Ok"), PxRect(1440, 3030, 975, 345));
+    Command1->setDefault(true);
+    Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("Abbrechen"),
+                     PxRect(2520, 3030, 975, 345));
+    Command3 = Knopf(this, QStringLiteral("Command3"), QStringLiteral("&Hilfe"),
+                     PxRect(3720, 3030, 975, 345));
+
+    Frame1 = new QGroupBox(QStringLiteral("Entpacken"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(PxRect(120, 960, 2535, 1095));
+    Option1 = new QRadioButton(QStringLiteral("&Alle Dateien"), Frame1);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setGeometry(PxRect(120, 360, 2295, 255));
+    Option2 = new QRadioButton(QStringLiteral("&Nur ausgewählte Dateien"), Frame1);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(PxRect(120, 600, 2295, 255));
+    Option1->setChecked(true);
+
+    setTabOrder(Text1, Dir1);
+    setTabOrder(Dir1, Drive1);
+    setTabOrder(Drive1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Option1);
+    setTabOrder(Option1, Option2);
+
+    // At opening the tree and the drive list show the process's current
+    // folder; the text box keeps the proposed target until the user picks.
+    const QString aktuell = QDir::currentPath();
+    const int laufwerk = Drive1->findText(QStorageInfo(aktuell).rootPath());
+    Drive1->setCurrentIndex(laufwerk >= 0 ? laufwerk : 0);
+    const QModelIndex hier = ordner_->index(aktuell);
+    Dir1->setCurrentIndex(hier);
+    Dir1->scrollTo(hier);
+
+    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form7::Drive1_Change);
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Form7::Dir1_Change);
+
+    Form_Load();
+}
+
+void Form7::Form_Load() {
+    Text1->setText(ZielVorgabe(ArchivDatei));
+}
+
+QString Form7::Dir1Pfad() const {
+    const QModelIndex aktuell = Dir1->currentIndex();
+    return aktuell.isValid() ? ordner_->filePath(aktuell) : QString();
+}
+
+void Form7::Dir1Setzen(const QString& pfad) {
+    const QModelIndex ziel = ordner_->index(pfad);
+    if (!ziel.isValid())
+        return;
+    Dir1->setCurrentIndex(ziel);
+    Dir1->scrollTo(ziel);
+}
+
+void Form7::Drive1_Change(int index) {
+    // A volume that cannot be read leaves the tree where it was.
+    const QString wurzel = Drive1->itemText(index);
+    const QFileInfo info(wurzel);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return;
+    Dir1Setzen(wurzel);
+}
+
+void Form7::Dir1_Change() {
+    const QString pfad = Dir1Pfad();
+    if (!pfad.isEmpty())
+        Text1->setText(QDir::toNativeSeparators(pfad));
+}
+
+void Form7::Command1_Click() {
+    const QString ziel = Text1->text();
+    {
+        Sanduhr sanduhr;
+        ZipKomponente& zip = form10().Zip1();
+        if (Option1->isChecked()) {
+            zip.ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString());
+        } else {
+            // One call per selected entry, in list order; the windowed list
+            // holds the selection also while the full-screen one is in use.
+            EintragListe* liste = form1().ListView1();
+            for (int i = 0; i < liste->Anzahl(); ++i)
+                if (liste->IstAusgewaehlt(i))
+                    zip.ZipExtract(ArchivPfad(), liste->Text(i), ziel, QString());
+        }
+    }
+    hide();
+    NachrichtenVerarbeiten();
+    if (ZahlGleich(EinstellungLesen(QStringLiteral("showexplorer"), QStringLiteral("1")), 1, 0))
+        Prozesse::Aktuell().Oeffnen(ZielAusText(ziel));
+    accept();
+}
+
+void Form7::Command3_Click() {
+    HilfeStarten(QStringLiteral("02"));
+}
+
+void DateienEntpacken(QWidget* fenster) {
+    Form7 dialog(fenster);
+    DialogPlatzieren(dialog);
+    dialog.exec();
+}

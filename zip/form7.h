@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+// `Form7`, the extract dialog "Dateien entpacken": every entry of the open
+// archive, or the entries selected in Form1's list, into the folder of
+// Text1. Made afresh for each opening (its load step proposes the target
+// anew) and discarded when it closes.
+class Form7 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form7(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QTreeView* Dir1;
+    QComboBox* Drive1;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QGroupBox* Frame1;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+
+    // The folder the tree shows as its current one ("/" at a root, otherwise
+    // without trailing separator).
+    QString Dir1Pfad() const;
+    // Moves the tree to `pfad`, as picking it does.
+    void Dir1Setzen(const QString& pfad);
+
+private slots:
+    void Command1_Click();
+    void Command3_Click();
+    void Drive1_Change(int index);
+    void Dir1_Change();
+
+private:
+    void Form_Load();
+
+    QFileSystemModel* ordner_;
+};
+
+// The command behind "&Dateien entpacken...": places the dialog by Form1
+// and shows it modally over `fenster`, the window in use.
+void DateienEntpacken(QWidget* fenster);

@@ -1,0 +1,140 @@
+#include "temporaer.h"
+
+#include "befehle.h"
+#include "common/fragen.h"
+#include "common/prozesse.h"
+#include "common/sanduhr.h"
+#include "eintragliste.h"
+#include "form10.h"
+#include "hauptfenster.h"
+#include "komponente/eintragspfad.h"
+#include "module1.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+constexpr QFile::Permissions Ausfuehrbar =
+    QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+
+// Whether `pfad` (canonical) lies strictly below the folder `ordner`
+// (canonical, non-empty).
+bool Darunter(const QString& pfad, const QString& ordner) {
+    if (pfad.isEmpty() || ordner.isEmpty())
+        return false;
+    const QString basis = ordner.endsWith(u'/') ? ordner : ordner + u'/';
+    return pfad.startsWith(basis) && pfad.size() > basis.size();
+}
+
+} // namespace
+
+QString TemporaerOrdnerName(const QDateTime& zeit) {
+    // The C locale: ASCII digits and this order on every system.
+    return QLocale::c().toString(zeit, QStringLiteral("MM-dd-yyyy-HH-mm-ss"));
+}
+
+QString TemporaerOrdner(const QDateTime& zeit) {
+    const QString basis = TemporaerVerzeichnis() + u'/' + TemporaerOrdnerName(zeit);
+    QDir dir;
+    for (int n = 1; n <= 100; ++n) {
+        const QString pfad = n == 1 ? basis : basis + QStringLiteral("-%1").arg(n);
+        // mkdir fails on an existing name, so success means the folder is ours.
+        if (dir.mkdir(pfad))
+            return pfad;
+        if (!QFileInfo(pfad).exists() && !QFileInfo(pfad).isSymLink())
+            return {}; // not a name clash: the temporary folder is not usable
+    }
+    return {};
+}
+
+bool BaumLoeschen(const QString& pfad) {
+    const QFileInfo info(pfad);
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(pfad);
+    // Entries of a folder stored read-only can only go once it is writable.
+    if ((info.permissions() & (QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner)) !=
+        (QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner))
+        QFile::setPermissions(pfad, info.permissions() | QFile::ReadOwner | QFile::WriteOwner |
+                                        QFile::ExeOwner);
+    bool alles = true;
+    QDirIterator eintraege(pfad,
+                           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (eintraege.hasNext())
+        alles = BaumLoeschen(eintraege.next()) && alles;
+    return QDir().rmdir(pfad) && alles;
+}
+
+void TemporaerEntpacken() {
+    QString ordner;
+    {
+        Sanduhr sanduhr;
+        ordner = TemporaerOrdner(QDateTime::currentDateTime());
+        if (!ordner.isEmpty())
+            form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner, QString());
+    }
+    if (ordner.isEmpty()) {
+        // Without a folder of its own there is nothing to extract into and
+        // nothing that may be deleted afterwards.
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Im Verzeichnis „%1“ kann kein temporäres Verzeichnis angelegt werden.")
+                .arg(QDir::toNativeSeparators(TemporaerVerzeichnis())),
+            QStringLiteral("Temporär entpacken"), MeldungsSymbol::Fehler);
+        return;
+    }
+    Prozesse::Aktuell().Oeffnen(ZielAusText(ordner + u'/'));
+    Fragen::Aktuell().Hinweis(
+        QStringLiteral("Wenn Sie 'Ok' wählen wird die das temporäre Verzeichnis, in das die "
+                       "Datei(en) entpackt wurde(n), wieder gelöscht."),
+        QStringLiteral("Temporär entpacken"), MeldungsSymbol::Warnung);
+    BaumLoeschen(ordner); // what is still in use elsewhere stays
+}
+
+void DateiBetrachten(Hauptfenster& fenster) {
+    EintragListe* liste = fenster.ListView1();
+    const int i = liste->AktuellerEintrag();
+    if (i < 0)
+        return; // no entry: nothing to extract and nothing to open
+    const QString name = liste->Text(i);
+    const QString temp = TemporaerVerzeichnis();
+    QString grund;
+    const QString lokal = LokalerPfad(temp, name, &grund);
+    if (lokal.isEmpty()) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Die Datei „%1“ kann nicht betrachtet werden.\n\n%2").arg(name, grund),
+            Programmtitel, MeldungsSymbol::Fehler);
+        return;
+    }
+    const QString tempEcht = QFileInfo(temp).canonicalFilePath();
+    {
+        Sanduhr sanduhr;
+        // An older copy must never stand in for the entry. Only that one
+        // file goes, a link as a link, and only below the temporary folder.
+        const QFileInfo alt(lokal);
+        const QString ortEcht = QFileInfo(alt.absolutePath()).canonicalFilePath();
+        if ((alt.isSymLink() || alt.isFile()) &&
+            (ortEcht == tempEcht || Darunter(ortEcht, tempEcht)))
+            QFile::remove(lokal);
+        form10().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
+        // The component keeps the stored permissions; a viewed file is never
+        // run, so it loses its execute bits (also a link's target below temp).
+        const QString echt = QFileInfo(lokal).canonicalFilePath();
+        const QFileInfo datei(echt);
+        if (Darunter(echt, tempEcht) && datei.isFile() && (datei.permissions() & Ausfuehrbar))
+            QFile::setPermissions(echt, datei.permissions() & ~Ausfuehrbar);
+    }
+    Prozesse::Aktuell().Oeffnen(ZielAusText(lokal));
+}
+
+void ListeDoppelklick(Hauptfenster& fenster) {
+    if (fenster.ListView1()->Anzahl() == 0) {
+        ArchivOeffnen();
+        return;
+    }
+    if (Fragen::Aktuell().JaNein(QStringLiteral("Möchten Sie diese Datei temporär entpacken ?"),
+                                 Programmtitel, MeldungsSymbol::Frage))
+        TemporaerEntpacken();
+}

@@ -1,0 +1,7 @@
+#include "zielvorgabe.h"
+
+#include <QDir>
+
+QString ZielBasis() {
+    return QDir::homePath() + QStringLiteral("/Quarnel/");
+}

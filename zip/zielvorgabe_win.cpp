@@ -1,0 +1,5 @@
+#include "zielvorgabe.h"
+
+QString ZielBasis() {
+    return QStringLiteral("c:\\Quarnel\\");
+}
