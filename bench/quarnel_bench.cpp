@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return Benutzung();
     const QByteArray art = argv[1];
-    if (art == "fenster")
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     DruckFragen fragen;
