@@ -88,9 +88,12 @@ QStringList TempReste(const QString& wurzel) {
     return reste;
 }
 
-int Ausfuehren(const QString& programm, const QStringList& argumente, QByteArray* ausgabe = nullptr) {
+int Ausfuehren(const QString& programm, const QStringList& argumente, QByteArray* ausgabe = nullptr,
+               const QString& ordner = QString()) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!ordner.isEmpty())
+        p.setWorkingDirectory(ordner);
     p.start(programm, argumente);
     if (!p.waitForFinished(-1))
         return -1;
@@ -163,6 +166,12 @@ private slots:
     void packenUnterAbbruchDurchKill();
     void packenBeiVollemDatentraeger();
     void entpackenBeiVollemDatentraeger();
+
+    void parallelWieQuelle_data();
+    void parallelWieQuelle();
+    void packenPeersPruefen_data();
+    void packenPeersPruefen();
+    void entpackenAbbruchOhneReste();
 };
 
 void TestArchiv::maske_data() {
@@ -876,6 +885,107 @@ void TestArchiv::entpackenBeiVollemDatentraeger() {
     QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("gross.bin"), ausgabe.constData());
     QCOMPARE(QDir(tmp.filePath("aus")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"klein.txt"});
+}
+
+// A tree of mixed content: compressible text, incompressible bytes (zip
+// stores them), empty files and folders, deep folders, a link, one file
+// larger than the others so the workers get unequal pieces.
+void GemischterBaum(const QString& wurzel) {
+    for (int i = 0; i < 40; ++i)
+        Schreiben(wurzel + QStringLiteral("/text/t%1.txt").arg(i),
+                  QByteArray("Zeile ").repeated(1 + i * 37) + QByteArray::number(i));
+    for (int i = 0; i < 6; ++i)
+        Schreiben(wurzel + QStringLiteral("/zufall/z%1.bin").arg(i), Zufallsdaten(50'000 + i * 40'000));
+    Schreiben(wurzel + "/leer.txt", QByteArray());
+    Schreiben(wurzel + "/tief/x/y/z/klein.txt", "klein");
+    Schreiben(wurzel + "/gross.bin", Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
+    QDir().mkpath(wurzel + "/leerer_ordner");
+    QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
+}
+
+// Extraction on worker threads writes the same tree whatever the bound on
+// threads, for an archive made by Info-ZIP zip.
+void TestArchiv::parallelWieQuelle_data() {
+    QTest::addColumn<int>("cpuusage");
+    QTest::newRow("ein Thread") << 1;
+    QTest::newRow("zwei Threads") << 2;
+    QTest::newRow("mehr als Kerne") << 16;
+}
+
+void TestArchiv::parallelWieQuelle() {
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    GemischterBaum(tmp.filePath("quelle"));
+    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("a.zip"), "."}, nullptr, tmp.filePath("quelle")), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    QVERIFY(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Baum(tmp.filePath("ziel")), Baum(tmp.filePath("quelle")));
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+}
+
+// Archives written from the workers' deflate data pass the peers' tests,
+// extract to the source, and are no larger than zip -r makes them.
+void TestArchiv::packenPeersPruefen_data() {
+    QTest::addColumn<int>("cpuusage");
+    QTest::newRow("ein Thread") << 1;
+    QTest::newRow("zwei Threads") << 2;
+}
+
+void TestArchiv::packenPeersPruefen() {
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    GemischterBaum(quelle);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    QVERIFY(zip.ZipCompress(quelle, "*.*", tmp.path(), "neu.zip", "-r"));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QByteArray ausgabe;
+    QCOMPARE(Ausfuehren("unzip", {"-tq", tmp.filePath("neu.zip")}, &ausgabe), 0);
+    QCOMPARE(Ausfuehren("7zz", {"t", tmp.filePath("neu.zip")}, &ausgabe), 0);
+    QCOMPARE(Ausfuehren("unzip", {"-qq", tmp.filePath("neu.zip"), "-d", tmp.filePath("aus")}), 0);
+    QCOMPARE(Baum(tmp.filePath("aus")), Baum(quelle));
+    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("info.zip"), "."}, nullptr, quelle), 0);
+    QVERIFY2(QFileInfo(tmp.filePath("neu.zip")).size() <= QFileInfo(tmp.filePath("info.zip")).size(),
+             qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(tmp.filePath("neu.zip")).size())
+                            .arg(QFileInfo(tmp.filePath("info.zip")).size())));
+    // Adding to it again copies its entries and adds one more.
+    Schreiben(tmp.filePath("dazu/noch.txt"), "noch eine");
+    QVERIFY(zip.ZipCompress(tmp.filePath("dazu"), "*.*", tmp.path(), "neu.zip", "-r"));
+    QCOMPARE(Ausfuehren("unzip", {"-tq", tmp.filePath("neu.zip")}, &ausgabe), 0);
+    QVERIFY(Namen(Auflisten(tmp.filePath("neu.zip"))).contains("noch.txt"));
+}
+
+// A stop request while the workers write: the call reports failure, no
+// temporary file is left, and every file that was written is complete.
+void TestArchiv::entpackenAbbruchOhneReste() {
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    for (int i = 0; i < 32; ++i)
+        Schreiben(quelle + QStringLiteral("/d%1.bin").arg(i), Zufallsdaten(4 << 20));
+    QCOMPARE(Ausfuehren("zip", {"-r", "-q", "-0", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = 2;
+    int meldungen = 0;
+    QObject::connect(&zip, &ZipKomponente::Fortschritt, [&](qint64 erledigt, qint64 gesamt, const QString&) {
+        if (erledigt < gesamt) {
+            ++meldungen;
+            zip.Abbrechen();
+        }
+    });
+    QVERIFY(!zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    QVERIFY(meldungen > 0);
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+    const auto geschrieben = Baum(tmp.filePath("ziel"));
+    const auto alle = Baum(quelle);
+    QVERIFY(geschrieben.size() < alle.size());
+    for (auto it = geschrieben.begin(); it != geschrieben.end(); ++it)
+        QCOMPARE(it.value(), alle.value(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestArchiv)

@@ -6,14 +6,23 @@
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,6 +33,276 @@ constexpr std::uint64_t LokalerKopfMindestens = 30;
 // beyond that cannot come from the stored data.
 constexpr std::uint64_t DeflateHoechstfaktor = 1032;
 constexpr std::size_t LinkHoechstlaenge = 4096;
+// Entries up to this size are read and inflated whole in memory with
+// libdeflate; larger ones are streamed through libzip (zlib).
+constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
+constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
+
+const QString DatenZuKurz = QStringLiteral("Die Daten enden vor der angegebenen Größe (das Archiv ist beschädigt).");
+const QString DatenZuLang =
+    QStringLiteral("Der Eintrag liefert mehr Daten als angegeben (beschädigt oder manipuliert); abgebrochen.");
+
+struct ZipSchliessen {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct DateiSchliessen {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using ZipZeiger = std::unique_ptr<zip_t, ZipSchliessen>;
+using DateiZeiger = std::unique_ptr<zip_file_t, DateiSchliessen>;
+
+std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+// Reads exactly `n` bytes at `position`; false on a short read or an error.
+bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* ziel) {
+    while (n > 0) {
+        const ssize_t k = ::pread(fd, ziel, n, off_t(position));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        ziel += k;
+        n -= std::size_t(k);
+        position += std::uint64_t(k);
+    }
+    return true;
+}
+
+// One plain file entry to be written by a worker thread: checked, its
+// folder made and the overwrite question answered on the caller's thread.
+struct Auftrag {
+    std::size_t index;
+    QStringList teile;
+    std::time_t zeit;
+    std::uint32_t rechte;
+    std::uint64_t groesse;
+    std::uint64_t komprimiert;
+    std::uint16_t methode;
+};
+
+struct WerkProblem {
+    std::size_t index;
+    QString grund;
+};
+
+// What the workers share. Only atomics and the mutex-guarded problem list
+// are touched by more than one thread.
+struct Werkbank {
+    const std::vector<ZentralEintrag>* eintraege = nullptr;
+    const std::vector<Auftrag>* auftraege = nullptr;
+    QByteArray archivName;
+    std::uint64_t dateigroesse = 0;
+    const ZielOrdner* ziel = nullptr;
+    Rahmen* rahmen = nullptr;
+    std::atomic<std::size_t> naechster{0};
+    std::atomic<std::uint64_t> erledigt{0};
+    std::atomic<std::size_t> aktuell{0};
+    std::atomic<bool> stopp{false};
+    std::atomic<int> laufend{0};
+    std::mutex mutex;
+    std::condition_variable fertig;
+    std::vector<WerkProblem> probleme;
+
+    void Problem(std::size_t index, const QString& grund) {
+        std::lock_guard<std::mutex> sperre(mutex);
+        probleme.push_back({index, grund});
+    }
+    bool Abbruch() {
+        if (rahmen->abgebrochen())
+            stopp = true;
+        return stopp.load(std::memory_order_relaxed);
+    }
+};
+
+// One worker thread: its own folder handles, its own file handle on the
+// archive, its own libzip handle for the few entries too large for memory
+// (libzip handles are not shared between threads), its own buffers.
+class Werker {
+public:
+    explicit Werker(Werkbank& bank) : bank_(bank) {}
+    ~Werker() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (za_)
+            zip_discard(za_);
+        if (inflater_)
+            libdeflate_free_decompressor(inflater_);
+    }
+    void Laufen();
+
+private:
+    void Auftrag(const ::Auftrag& a);
+    bool ImSpeicher(const ::Auftrag& a, NeueDatei& datei);
+    bool Gestreamt(const ::Auftrag& a, NeueDatei& datei);
+    unsigned char* Puffer(std::unique_ptr<unsigned char[]>& p, std::size_t& kap, std::size_t n) {
+        if (kap < n || (kap > (std::size_t(8) << 20) && n < kap / 4)) {
+            p = std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(n, 1));
+            kap = std::max<std::size_t>(n, 1);
+        }
+        return p.get();
+    }
+
+    Werkbank& bank_;
+    ZielOrdner ziel_;
+    int fd_ = -1;
+    zip_t* za_ = nullptr;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::unique_ptr<unsigned char[]> ein_, aus_;
+    std::size_t einKap_ = 0, ausKap_ = 0;
+};
+
+void Werker::Laufen() {
+    QString grund;
+    fd_ = ::open(bank_.archivName.constData(), O_RDONLY | O_CLOEXEC);
+    inflater_ = libdeflate_alloc_decompressor();
+    const bool bereit = fd_ >= 0 && inflater_ && ziel_.OeffnenWie(*bank_.ziel, &grund);
+    if (!bereit && grund.isEmpty())
+        grund = SystemGrund(errno ? errno : ENOMEM);
+    const auto& auftraege = *bank_.auftraege;
+    for (;;) {
+        const std::size_t k = bank_.naechster.fetch_add(1);
+        if (k >= auftraege.size() || bank_.Abbruch())
+            break;
+        bank_.aktuell = k;
+        if (!bereit) {
+            bank_.Problem(auftraege[k].index, grund);
+            continue;
+        }
+        Auftrag(auftraege[k]);
+    }
+    ein_.reset();
+    aus_.reset();
+    ziel_.OrdnerAbschliessen();
+    std::lock_guard<std::mutex> sperre(bank_.mutex);
+    --bank_.laufend;
+    bank_.fertig.notify_all();
+}
+
+void Werker::Auftrag(const ::Auftrag& a) {
+    QString grund;
+    const int ordner = ziel_.Ordner(a.teile, a.teile.size() - 1, &grund);
+    if (ordner < 0) {
+        bank_.Problem(a.index, grund);
+        return;
+    }
+    NeueDatei datei;
+    if (!datei.Anlegen(ordner, &grund)) {
+        bank_.Problem(a.index, grund);
+        return;
+    }
+    const bool ok = a.groesse <= ImSpeicherHoechstens && a.komprimiert <= ImSpeicherHoechstens
+                        ? ImSpeicher(a, datei)
+                        : Gestreamt(a, datei);
+    if (!ok)
+        return; // `datei` removes its temporary file
+    if (!datei.Abschliessen(a.teile.last(), a.rechte, a.zeit, &grund))
+        bank_.Problem(a.index, grund);
+}
+
+// Reads the raw stored data straight from the archive (behind its local
+// header) and inflates it with libdeflate into exactly the declared size;
+// the CRC of the result must match the directory's.
+bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
+    const ZentralEintrag& e = (*bank_.eintraege)[a.index];
+    unsigned char kopf[LokalerKopfMindestens];
+    if (!GanzLesen(fd_, e.lokalerKopf, sizeof kopf, kopf) || Le32(kopf) != 0x04034b50) {
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_INCONS).Grund());
+        return false;
+    }
+    const std::uint64_t anfang = e.lokalerKopf + LokalerKopfMindestens + Le16(kopf + 26) + Le16(kopf + 28);
+    if (anfang + a.komprimiert > bank_.dateigroesse) {
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_EOF).Grund());
+        return false;
+    }
+    unsigned char* roh = Puffer(ein_, einKap_, std::size_t(a.komprimiert));
+    if (!GanzLesen(fd_, anfang, std::size_t(a.komprimiert), roh)) {
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_READ).Grund());
+        return false;
+    }
+    const unsigned char* daten = roh;
+    if (a.methode == ZIP_CM_DEFLATE) {
+        unsigned char* aus = Puffer(aus_, ausKap_, std::size_t(a.groesse));
+        switch (libdeflate_deflate_decompress(inflater_, roh, std::size_t(a.komprimiert), aus,
+                                              std::size_t(a.groesse), nullptr)) {
+        case LIBDEFLATE_SUCCESS:
+            break;
+        case LIBDEFLATE_SHORT_OUTPUT:
+            bank_.Problem(a.index, DatenZuKurz);
+            return false;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            bank_.Problem(a.index, DatenZuLang);
+            return false;
+        default:
+            bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_COMPRESSED_DATA).Grund());
+            return false;
+        }
+        daten = aus;
+    }
+    if (libdeflate_crc32(0, daten, std::size_t(a.groesse)) != e.crc) {
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_CRC).Grund());
+        return false;
+    }
+    QString grund;
+    if (!datei.Schreiben(reinterpret_cast<const char*>(daten), std::size_t(a.groesse), &grund)) {
+        bank_.Problem(a.index, grund);
+        return false;
+    }
+    bank_.erledigt += a.groesse;
+    return true;
+}
+
+// Entries too large for memory: libzip's zlib stream through this worker's
+// own handle, piece by piece, with the same size and CRC checks.
+bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
+    if (!za_) {
+        int code = 0;
+        za_ = zip_open(bank_.archivName.constData(), ZIP_RDONLY, &code);
+        if (!za_) {
+            bank_.Problem(a.index, ZipFehler::AusCode(code).Grund());
+            return false;
+        }
+    }
+    DateiZeiger f(zip_fopen_index(za_, a.index, 0));
+    if (!f) {
+        bank_.Problem(a.index, ZipFehler::AusArchiv(za_).Grund());
+        return false;
+    }
+    unsigned char* puffer = Puffer(ein_, einKap_, Puffergroesse);
+    std::uint64_t geschrieben = 0;
+    QString grund;
+    for (;;) {
+        if (bank_.Abbruch())
+            return false;
+        const std::uint64_t rest = a.groesse - geschrieben;
+        const std::size_t wunsch = rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, Puffergroesse));
+        const zip_int64_t k = zip_fread(f.get(), puffer, wunsch);
+        if (k < 0) {
+            bank_.Problem(a.index, ZipFehler::AusDatei(f.get()).Grund());
+            return false;
+        }
+        if (k == 0) {
+            if (geschrieben < a.groesse) {
+                bank_.Problem(a.index, DatenZuKurz);
+                return false;
+            }
+            return true;
+        }
+        if (rest == 0) {
+            bank_.Problem(a.index, DatenZuLang);
+            return false;
+        }
+        if (!datei.Schreiben(reinterpret_cast<const char*>(puffer), std::size_t(k), &grund)) {
+            bank_.Problem(a.index, grund);
+            return false;
+        }
+        geschrieben += std::uint64_t(k);
+        bank_.erledigt += std::uint64_t(k);
+    }
+}
 
 QString MethodenName(std::int32_t methode) {
     switch (methode) {
@@ -39,14 +318,6 @@ QString MethodenName(std::int32_t methode) {
     }
 }
 
-struct ZipSchliessen {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct DateiSchliessen {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using ZipZeiger = std::unique_ptr<zip_t, ZipSchliessen>;
-using DateiZeiger = std::unique_ptr<zip_file_t, DateiSchliessen>;
 
 enum class Antwort { Ersetzen, Behalten };
 
@@ -56,7 +327,19 @@ public:
     bool Ausfuehren(const QString& angabe, const QString& ziel);
 
 private:
+    struct Vorbereitet {
+        zip_stat_t st;
+        QStringList teile;
+        int ordner = -1;
+        std::uint32_t modus = 0;
+        std::time_t zeit = 0;
+        bool istLink = false;
+        bool verschluesselt = false;
+    };
+    bool Vorbereiten(std::size_t index, Vorbereitet& v);
     void Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt);
+    bool FuerWerker(std::size_t index) const;
+    void Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt);
     std::optional<Antwort> Ueberschreiben(const QString& name);
     DateiZeiger Oeffnen(std::size_t index, const QString& name, bool verschluesselt);
     bool DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse, const QString& name,
@@ -211,105 +494,122 @@ std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse, 
     return ziel;
 }
 
-void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt) {
+// The checks every file entry passes before anything is written, its
+// folder, and the question about an existing file. False when the entry is
+// done with here: refused (the reason noted), kept, or a folder.
+bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v) {
     const ZentralEintrag& e = eintraege_[index];
     const QString& name = e.name;
     const EintragsPfad pfad = PfadFuerEintrag(name);
     if (!pfad.gueltig()) {
         probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
-        return;
+        return false;
     }
     if (ueberlappt_[index]) {
         probleme_.Hinzu(name, QStringLiteral("Die Daten überlappen sich mit einem anderen Eintrag "
                                              "(ZIP-Bombe?); nicht entpackt."));
-        return;
+        return false;
     }
     const std::uint32_t modus = e.unixModus();
-    const bool istLink = S_ISLNK(modus);
-    const bool istOrdner = pfad.ordner || (!istLink && S_ISDIR(modus));
+    v.istLink = S_ISLNK(modus);
+    const bool istOrdner = pfad.ordner || (!v.istLink && S_ISDIR(modus));
     QString grund;
 
+    zip_stat_init(&v.st);
     if (istOrdner) {
         if (ziel_.Ordner(pfad.teile, pfad.teile.size(), &grund) < 0) {
             probleme_.Hinzu(name, grund);
-            return;
+            return false;
         }
-        zip_stat_t st;
-        zip_stat_init(&st);
-        zip_stat_index(za_.get(), index, 0, &st);
+        zip_stat_index(za_.get(), index, 0, &v.st);
         ziel_.OrdnerVormerken(pfad.teile, modus & 07777,
-                              (st.valid & ZIP_STAT_MTIME) ? st.mtime : std::time_t(0));
-        return;
+                              (v.st.valid & ZIP_STAT_MTIME) ? v.st.mtime : std::time_t(0));
+        return false;
     }
 
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za_.get(), index, 0, &st) != 0) {
+    if (zip_stat_index(za_.get(), index, 0, &v.st) != 0) {
         probleme_.Hinzu(name, ZipFehler::AusArchiv(za_.get()).Grund());
-        return;
+        return false;
     }
+    const zip_stat_t& st = v.st;
     if (!zip_compression_method_supported(st.comp_method, 0)) {
         probleme_.Hinzu(name, QStringLiteral("Die Komprimierungsmethode %1 wird nicht unterstützt.")
                                   .arg(MethodenName(st.comp_method)));
-        return;
+        return false;
     }
     if (st.encryption_method != ZIP_EM_NONE && !zip_encryption_method_supported(st.encryption_method, 0)) {
         probleme_.Hinzu(name, QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt."));
-        return;
+        return false;
     }
     if (e.lokalerKopf + LokalerKopfMindestens + e.komprimiert > dateigroesse_) {
         probleme_.Hinzu(name, QStringLiteral("Die Daten reichen über das Ende der Archivdatei hinaus "
                                              "(abgeschnitten oder beschädigt)."));
-        return;
+        return false;
     }
-    const bool verschluesselt = st.encryption_method != ZIP_EM_NONE;
-    if ((st.comp_method == ZIP_CM_STORE && !verschluesselt && st.size != st.comp_size) ||
+    v.verschluesselt = st.encryption_method != ZIP_EM_NONE;
+    if ((st.comp_method == ZIP_CM_STORE && !v.verschluesselt && st.size != st.comp_size) ||
         (st.comp_method == ZIP_CM_DEFLATE && st.size / DeflateHoechstfaktor > st.comp_size + 64)) {
         probleme_.Hinzu(name, QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
                                              "Daten nicht entstehen; nicht entpackt.")
                                   .arg(st.size));
-        return;
+        return false;
     }
 
-    const int ordner = ziel_.Ordner(pfad.teile, pfad.teile.size() - 1, &grund);
-    if (ordner < 0) {
+    v.ordner = ziel_.Ordner(pfad.teile, pfad.teile.size() - 1, &grund);
+    if (v.ordner < 0) {
         probleme_.Hinzu(name, grund);
-        return;
+        return false;
     }
-    const QString letzter = pfad.teile.last();
-    switch (ziel_.Vorhanden(ordner, letzter)) {
+    switch (ziel_.Vorhanden(v.ordner, pfad.teile.last())) {
     case ZielOrdner::Art::Fehlt:
         break;
     case ZielOrdner::Art::OrdnerArt:
         probleme_.Hinzu(name, SystemGrund(EISDIR));
-        return;
+        return false;
     default:
         if (Ueberschreiben(pfad.relativ()) != Antwort::Ersetzen)
-            return;
+            return false;
     }
+    v.teile = pfad.teile;
+    v.modus = modus;
+    v.zeit = (st.valid & ZIP_STAT_MTIME) ? st.mtime : std::time_t(0);
+    return true;
+}
 
-    DateiZeiger f = Oeffnen(index, name, verschluesselt);
+// Read and write bits as stored; never setuid, setgid or sticky.
+std::uint32_t Rechte(std::uint32_t modus) { return (modus & 0777) ? (modus & 0777) : 0644; }
+
+void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt) {
+    Vorbereitet v;
+    if (!Vorbereiten(index, v))
+        return;
+    const ZentralEintrag& e = eintraege_[index];
+    const QString& name = e.name;
+    const zip_stat_t& st = v.st;
+    const QString letzter = v.teile.last();
+    QString grund;
+
+    DateiZeiger f = Oeffnen(index, name, v.verschluesselt);
     if (!f)
         return;
-    const std::time_t zeit = (st.valid & ZIP_STAT_MTIME) ? st.mtime : std::time_t(0);
 
-    if (istLink) {
+    if (v.istLink) {
         const auto linkZiel = LinkLesen(f.get(), st.size, name);
         if (!linkZiel)
             return;
-        if (!LinkBleibtInnen(pfad.teile, QString::fromUtf8(*linkZiel))) {
+        if (!LinkBleibtInnen(v.teile, QString::fromUtf8(*linkZiel))) {
             probleme_.Hinzu(name, QStringLiteral("Die Verknüpfung zeigt aus dem Zielordner hinaus (%1); "
                                                  "nicht angelegt.")
                                       .arg(QString::fromUtf8(*linkZiel)));
             return;
         }
-        if (!LinkAnlegen(ordner, letzter, *linkZiel, &grund))
+        if (!LinkAnlegen(v.ordner, letzter, *linkZiel, &grund))
             probleme_.Hinzu(name, grund);
         return;
     }
 
     NeueDatei datei;
-    if (!datei.Anlegen(ordner, &grund)) {
+    if (!datei.Anlegen(v.ordner, &grund)) {
         probleme_.Hinzu(name, grund);
         return;
     }
@@ -322,10 +622,64 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     const bool crcOhneWert = aes && e.crc == 0 && st.size >= 20;
     if (!DatenSchreiben(f.get(), datei, st.size, name, erledigt, gesamt, crcOhneWert))
         return; // `datei` removes its temporary file
-    // Read and write bits as stored; never setuid, setgid or sticky.
-    const std::uint32_t rechte = (modus & 0777) ? (modus & 0777) : 0644;
-    if (!datei.Abschliessen(letzter, rechte, zeit, &grund))
+    if (!datei.Abschliessen(letzter, Rechte(v.modus), v.zeit, &grund))
         probleme_.Hinzu(name, grund);
+}
+
+// Plain stored or deflated files go to the workers once checked here; links,
+// encrypted entries (their password questions), other methods (libzip's
+// codecs) and names that occur twice (the later one must win, or be asked
+// about, as in archive order) stay on this thread, one after the other.
+bool Lauf::FuerWerker(std::size_t index) const {
+    const ZentralEintrag& e = eintraege_[index];
+    const std::uint32_t modus = e.unixModus();
+    return !S_ISLNK(modus) && !e.verschluesselt() &&
+           (e.methode == ZIP_CM_STORE || e.methode == ZIP_CM_DEFLATE);
+}
+
+void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt) {
+    if (auftraege.empty())
+        return;
+    // Largest first, so that the last piece of work is a small one.
+    std::stable_sort(auftraege.begin(), auftraege.end(),
+                     [](const Auftrag& a, const Auftrag& b) { return a.groesse > b.groesse; });
+    Werkbank bank;
+    bank.eintraege = &eintraege_;
+    bank.auftraege = &auftraege;
+    bank.archivName = QFile::encodeName(archiv_);
+    bank.dateigroesse = dateigroesse_;
+    bank.ziel = &ziel_;
+    bank.rahmen = &rahmen_;
+    const int anzahl = int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), auftraege.size()));
+    bank.laufend = anzahl;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < anzahl; ++i)
+        threads.emplace_back([&bank] { Werker(bank).Laufen(); });
+    // The workers report through atomics; progress is emitted here, on the
+    // caller's thread, where the host may also take a stop request.
+    const std::uint64_t vorher = erledigt;
+    {
+        std::unique_lock<std::mutex> sperre(bank.mutex);
+        while (bank.laufend > 0) {
+            bank.fertig.wait_for(sperre, FortschrittsTakt);
+            if (bank.laufend == 0 || !rahmen_.fortschritt)
+                continue;
+            sperre.unlock();
+            const std::size_t k = std::min(bank.aktuell.load(), auftraege.size() - 1);
+            rahmen_.fortschritt(qint64(vorher + bank.erledigt), qint64(gesamt),
+                                eintraege_[auftraege[k].index].name);
+            sperre.lock();
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    erledigt = vorher + bank.erledigt;
+    if (bank.stopp || rahmen_.abgebrochen())
+        stopp_ = true;
+    std::sort(bank.probleme.begin(), bank.probleme.end(),
+              [](const WerkProblem& a, const WerkProblem& b) { return a.index < b.index; });
+    for (const WerkProblem& p : bank.probleme)
+        probleme_.Hinzu(eintraege_[p.index].name, p.grund);
 }
 
 bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
@@ -388,7 +742,38 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     std::uint64_t gesamt = 0, erledigt = 0;
     for (std::size_t i : auswahl)
         gesamt += eintraege_[i].unkomprimiert;
+    // Every question is asked on this thread before the parallel work:
+    // entries for the workers are checked and their overwrite question
+    // answered first; the rest follow one after the other afterwards.
+    QHash<QString, int> ziele;
+    for (std::size_t i : auswahl)
+        ++ziele[PfadFuerEintrag(eintraege_[i].name).relativ()];
+    std::vector<Auftrag> auftraege;
+    std::vector<std::size_t> nacheinander;
     for (std::size_t i : auswahl) {
+        if (stopp_ || rahmen_.abgebrochen()) {
+            stopp_ = true;
+            break;
+        }
+        const ZentralEintrag& e = eintraege_[i];
+        const EintragsPfad pfad = PfadFuerEintrag(e.name);
+        const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
+        if (ordner || !FuerWerker(i) || ziele.value(pfad.relativ()) > 1) {
+            if (ordner)
+                Eintrag(i, erledigt, gesamt); // folders are made at once
+            else
+                nacheinander.push_back(i);
+            continue;
+        }
+        Vorbereitet v;
+        if (!Vorbereiten(i, v))
+            continue;
+        auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus), std::uint64_t(v.st.size),
+                             std::uint64_t(v.st.comp_size), std::uint16_t(v.st.comp_method)});
+    }
+    if (!stopp_)
+        Parallel(auftraege, erledigt, gesamt);
+    for (std::size_t i : nacheinander) {
         if (stopp_ || rahmen_.abgebrochen()) {
             stopp_ = true;
             break;

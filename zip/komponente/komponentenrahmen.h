@@ -10,6 +10,8 @@
 struct Rahmen {
     std::function<void(qint64 erledigt, qint64 gesamt, const QString& eintrag)> fortschritt;
     std::atomic<bool>* abbrechen = nullptr;
+    // Worker threads one call may use besides the caller's own (at least 1).
+    int threads = 1;
 
     bool abgebrochen() const { return abbrechen && abbrechen->load(std::memory_order_relaxed); }
 };

@@ -4,12 +4,21 @@
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -92,9 +101,298 @@ private:
     Probleme& probleme_;
 };
 
+// Files up to this size are compressed whole in memory by libdeflate on the
+// worker threads; larger ones go through libzip's zlib stream on close.
+constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
+// How many bytes of files may be read or compressed ahead of the writer.
+constexpr std::uint64_t VorlaufHoechstens = std::uint64_t(768) << 20;
+// libdeflate's level 6 compresses at least as well as zlib's default (6),
+// which Info-ZIP zip uses.
+constexpr int DeflateStufe = 6;
+constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
+
+// One file compressed ahead by a worker; libzip takes the finished deflate
+// data through a source that says so in its stat, and writes it as it is.
+struct Paket {
+    QString pfad;
+    QString eintrag;
+    std::uint64_t groesse = 0;
+    std::time_t zeit = 0;
+    zip_uint64_t index = 0;            // in the archive: the writer's order
+    // Set by the worker under the mutex, then left alone:
+    bool fertig = false;
+    int fehler = 0;                    // errno of reading, 0 when fine
+    std::unique_ptr<unsigned char[]> daten;
+    std::size_t datenLaenge = 0;
+    std::uint32_t crc = 0;
+    // Used by the writer only:
+    std::size_t gelesen = 0;
+    bool freigegeben = false;
+};
+
+class Presse {
+public:
+    Presse(Rahmen& rahmen, std::uint64_t gesamt) : rahmen_(rahmen), gesamt_(gesamt) {}
+    ~Presse() { Anhalten(); }
+
+    std::deque<Paket> pakete;
+
+    // Sorts the work into the writer's order and starts the workers.
+    void Starten(int threads) {
+        std::sort(reihenfolge_.begin(), reihenfolge_.end(),
+                  [this](std::size_t a, std::size_t b) { return pakete[a].index < pakete[b].index; });
+        for (std::size_t k = 0; k < reihenfolge_.size(); ++k)
+            rang_[reihenfolge_[k]] = k;
+        const int anzahl = int(std::min<std::size_t>(std::size_t(std::max(1, threads)), reihenfolge_.size()));
+        for (int i = 0; i < anzahl; ++i)
+            threads_.emplace_back([this] { Arbeiten(); });
+    }
+    void Anhalten() {
+        {
+            std::lock_guard<std::mutex> sperre(mutex_);
+            ende_ = true;
+        }
+        wechsel_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    bool abgebrochen() const { return abgebrochen_; }
+
+    // Takes back the source made last when libzip did not accept it.
+    void Zuruecknehmen() {
+        reihenfolge_.pop_back();
+        rang_.pop_back();
+    }
+
+    zip_source_t* Quelle(zip_t* za, std::size_t paket) {
+        reihenfolge_.push_back(paket);
+        rang_.push_back(0);
+        auto* q = new QuellDaten{this, paket};
+        zip_source_t* quelle = zip_source_function(za, &Presse::Rueckruf, q);
+        if (!quelle)
+            delete q;
+        return quelle;
+    }
+
+private:
+    struct QuellDaten {
+        Presse* presse;
+        std::size_t paket;
+    };
+
+    void Arbeiten();
+    // Waits on the caller's thread until the worker is done with `p`,
+    // reporting progress and taking a stop request meanwhile.
+    bool Warten(Paket& p);
+    void Melden(bool sofort);
+    void Freigeben(std::size_t paket);
+    static zip_int64_t Rueckruf(void* daten, void* ziel, zip_uint64_t laenge, zip_source_cmd_t befehl);
+
+    Rahmen& rahmen_;
+    std::uint64_t gesamt_;
+    std::vector<std::size_t> reihenfolge_; // writer's order → paket
+    std::vector<std::size_t> rang_;        // paket → place in that order
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wechsel_;
+    std::size_t naechster_ = 0;            // next place to take, under mutex_
+    std::size_t geschriebenBis_ = 0;       // places before this are written
+    std::uint64_t imVorlauf_ = 0;          // bytes taken and not yet written
+    bool ende_ = false;
+    std::atomic<bool> abgebrochen_{false};
+    // Writer side:
+    std::uint64_t erledigt_ = 0;
+    std::uint64_t zuletztGemeldet_ = 0;
+    std::chrono::steady_clock::time_point letzteMeldung_ = std::chrono::steady_clock::now();
+    const Paket* aktuell_ = nullptr;
+};
+
+void Presse::Arbeiten() {
+    libdeflate_compressor* presse = libdeflate_alloc_compressor(DeflateStufe);
+    for (;;) {
+        std::size_t platz;
+        {
+            std::unique_lock<std::mutex> sperre(mutex_);
+            // The writer's next file is always taken; others only within the
+            // read-ahead bound.
+            wechsel_.wait(sperre, [this] {
+                return ende_ || naechster_ >= reihenfolge_.size() || naechster_ == geschriebenBis_ ||
+                       imVorlauf_ + pakete[reihenfolge_[naechster_]].groesse <= VorlaufHoechstens;
+            });
+            if (ende_ || naechster_ >= reihenfolge_.size())
+                break;
+            platz = naechster_++;
+            imVorlauf_ += pakete[reihenfolge_[platz]].groesse;
+        }
+        Paket& p = pakete[reihenfolge_[platz]];
+        int fehler = presse ? 0 : ENOMEM;
+        std::unique_ptr<unsigned char[]> daten;
+        std::size_t laenge = 0;
+        std::uint32_t crc = 0;
+        if (!fehler && rahmen_.abgebrochen())
+            fehler = ECANCELED;
+        if (!fehler) {
+            const std::size_t n = std::size_t(p.groesse);
+            auto roh = std::make_unique_for_overwrite<unsigned char[]>(n);
+            const int fd = ::open(QFile::encodeName(p.pfad).constData(), O_RDONLY | O_CLOEXEC);
+            std::size_t gelesen = 0;
+            if (fd < 0) {
+                fehler = errno;
+            } else {
+                while (gelesen < n) {
+                    const ssize_t k = ::read(fd, roh.get() + gelesen, n - gelesen);
+                    if (k < 0 && errno == EINTR)
+                        continue;
+                    if (k < 0) {
+                        fehler = errno;
+                        break;
+                    }
+                    if (k == 0)
+                        break;
+                    gelesen += std::size_t(k);
+                }
+                ::close(fd);
+                if (!fehler && gelesen != n)
+                    fehler = EIO; // the file shrank while being added
+            }
+            if (!fehler) {
+                crc = libdeflate_crc32(0, roh.get(), n);
+                const std::size_t grenze = libdeflate_deflate_compress_bound(presse, n);
+                daten = std::make_unique_for_overwrite<unsigned char[]>(grenze);
+                laenge = libdeflate_deflate_compress(presse, roh.get(), n, daten.get(), grenze);
+                if (laenge == 0)
+                    fehler = ENOMEM;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> sperre(mutex_);
+            p.fehler = fehler;
+            p.daten = std::move(daten);
+            p.datenLaenge = laenge;
+            p.crc = crc;
+            p.fertig = true;
+        }
+        wechsel_.notify_all();
+    }
+    if (presse)
+        libdeflate_free_compressor(presse);
+}
+
+void Presse::Melden(bool sofort) {
+    const auto jetzt = std::chrono::steady_clock::now();
+    std::uint64_t teil = erledigt_;
+    if (aktuell_ && aktuell_->datenLaenge > 0)
+        teil += aktuell_->groesse * aktuell_->gelesen / aktuell_->datenLaenge;
+    if (!sofort && jetzt - letzteMeldung_ < FortschrittsTakt && teil - zuletztGemeldet_ < gesamt_ / 100 + 1)
+        return;
+    letzteMeldung_ = jetzt;
+    zuletztGemeldet_ = teil;
+    if (rahmen_.fortschritt)
+        rahmen_.fortschritt(qint64(teil), qint64(gesamt_), aktuell_ ? aktuell_->eintrag : QString());
+}
+
+bool Presse::Warten(Paket& p) {
+    aktuell_ = &p;
+    std::unique_lock<std::mutex> sperre(mutex_);
+    while (!p.fertig) {
+        wechsel_.wait_for(sperre, FortschrittsTakt);
+        if (p.fertig)
+            break;
+        sperre.unlock();
+        Melden(true);
+        if (rahmen_.abgebrochen())
+            abgebrochen_ = true;
+        sperre.lock();
+        if (abgebrochen_)
+            return false;
+    }
+    return p.fehler == 0;
+}
+
+void Presse::Freigeben(std::size_t paket) {
+    Paket& p = pakete[paket];
+    if (p.freigegeben)
+        return;
+    p.freigegeben = true;
+    erledigt_ += p.groesse;
+    {
+        std::lock_guard<std::mutex> sperre(mutex_);
+        p.daten.reset();
+        imVorlauf_ -= p.groesse;
+        geschriebenBis_ = std::max(geschriebenBis_, rang_[paket] + 1);
+    }
+    wechsel_.notify_all();
+}
+
+zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge, zip_source_cmd_t befehl) {
+    auto* q = static_cast<QuellDaten*>(daten);
+    Presse& presse = *q->presse;
+    Paket& p = presse.pakete[q->paket];
+    switch (befehl) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        if (!presse.Warten(p))
+            return -1;
+        auto* st = static_cast<zip_stat_t*>(ziel);
+        if (laenge < sizeof(zip_stat_t))
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        st->size = p.groesse;
+        st->comp_size = p.datenLaenge;
+        st->crc = p.crc;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = p.zeit;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (!presse.Warten(p) || p.freigegeben)
+            return -1;
+        p.gelesen = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (presse.rahmen_.abgebrochen()) {
+            presse.abgebrochen_ = true;
+            return -1;
+        }
+        const std::size_t n = std::size_t(std::min<zip_uint64_t>(laenge, p.datenLaenge - p.gelesen));
+        std::memcpy(ziel, p.daten.get() + p.gelesen, n);
+        p.gelesen += n;
+        presse.Melden(false);
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (p.fertig && p.fehler == 0 && p.gelesen == p.datenLaenge) {
+            presse.aktuell_ = nullptr;
+            presse.Freigeben(q->paket);
+        }
+        return 0;
+    case ZIP_SOURCE_ERROR: {
+        // Two ints: libzip's code and the system's.
+        if (laenge < 2 * sizeof(int))
+            return -1;
+        int* e = static_cast<int*>(ziel);
+        e[0] = presse.abgebrochen_ ? ZIP_ER_CANCELLED : ZIP_ER_READ;
+        e[1] = presse.abgebrochen_ ? 0 : p.fehler;
+        return 2 * sizeof(int);
+    }
+    case ZIP_SOURCE_FREE:
+        delete q;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 struct Hinzufuegen {
     zip_t* za;
     Probleme& probleme;
+    Presse* presse = nullptr;
 
     // Index of an entry of this name, to replace it; -1 when none.
     zip_int64_t Finden(const QByteArray& name) const {
@@ -157,6 +455,26 @@ struct Hinzufuegen {
             index = Quelle(name, quelle, q.eintrag);
             if (index >= 0)
                 zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        } else if (presse && q.st.st_size > 0 && std::uint64_t(q.st.st_size) <= ImSpeicherHoechstens) {
+            const std::size_t nummer = presse->pakete.size();
+            presse->pakete.push_back({});
+            Paket& paket = presse->pakete.back();
+            paket.pfad = q.pfad;
+            paket.eintrag = q.eintrag;
+            paket.groesse = std::uint64_t(q.st.st_size);
+            paket.zeit = q.st.st_mtime;
+            zip_source_t* quelle = presse->Quelle(za, nummer);
+            if (!quelle) {
+                presse->Zuruecknehmen();
+                probleme.Hinzu(q.eintrag, ZipFehler::AusArchiv(za).Grund());
+                return false;
+            }
+            index = Quelle(name, quelle, q.eintrag);
+            if (index < 0) {
+                presse->Zuruecknehmen();
+                return false;
+            }
+            paket.index = zip_uint64_t(index);
         } else {
             zip_error_t fehler;
             zip_error_init(&fehler);
@@ -176,16 +494,11 @@ struct Hinzufuegen {
     }
 };
 
+
 struct Fortschrittsdaten {
     Rahmen* rahmen;
     qint64 gesamt;
 };
-
-void FortschrittMelden(zip_t*, double anteil, void* daten) {
-    auto* f = static_cast<Fortschrittsdaten*>(daten);
-    if (f->rahmen->fortschritt)
-        f->rahmen->fortschritt(qint64(anteil * double(f->gesamt)), f->gesamt, QString());
-}
 
 int AbbruchFragen(zip_t*, void* daten) {
     return static_cast<Fortschrittsdaten*>(daten)->rahmen->abgebrochen() ? 1 : 0;
@@ -258,15 +571,20 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
         probleme.Melden(unveraendert);
         return false;
     }
-    Hinzufuegen hinzu{za, probleme};
     qint64 gesamt = 0;
-    for (const Quelle& q : sammler.quellen) {
-        if (hinzu.Eintrag(q) && S_ISREG(q.st.st_mode))
+    for (const Quelle& q : sammler.quellen)
+        if (S_ISREG(q.st.st_mode))
             gesamt += q.st.st_size;
-    }
+    // Files are compressed by the workers, in parallel, while libzip writes
+    // the archive on this thread in its own order; unchanged entries of an
+    // existing archive are copied raw by libzip, never recompressed.
+    Presse presse(rahmen, std::uint64_t(gesamt));
+    Hinzufuegen hinzu{za, probleme, &presse};
+    for (const Quelle& q : sammler.quellen)
+        hinzu.Eintrag(q);
+    presse.Starten(rahmen.threads);
 
     Fortschrittsdaten daten{&rahmen, gesamt};
-    zip_register_progress_callback_with_state(za, 0.001, FortschrittMelden, nullptr, &daten);
     zip_register_cancel_callback_with_state(za, AbbruchFragen, nullptr, &daten);
 
     // libzip writes the whole new archive to a temporary file beside the old
@@ -274,7 +592,7 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     if (zip_close(za) != 0) {
         const ZipFehler fehler = ZipFehler::AusArchiv(za);
         zip_discard(za);
-        if (fehler.code == ZIP_ER_CANCELLED)
+        if (fehler.code == ZIP_ER_CANCELLED || presse.abgebrochen() || rahmen.abgebrochen())
             return false;
         probleme.Allgemein(fehler.Grund());
         probleme.Melden(unveraendert);

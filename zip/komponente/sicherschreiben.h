@@ -24,6 +24,10 @@ public:
 
     // Makes the target folder (with its parents) when missing and opens it.
     bool Oeffnen(const QString& pfad, QString* grund);
+    // Opens the same target folder as `anderer` (already open) through a
+    // handle of its own, so that another thread can write below it with
+    // its own cache of folder handles.
+    bool OeffnenWie(const ZielOrdner& anderer, QString* grund);
 
     // The folder `teile[0..anzahl)` below the target, made when missing;
     // -1 with `grund` when a level is a link, a file, or cannot be made.

@@ -53,6 +53,13 @@ bool ZielOrdner::Oeffnen(const QString& pfad, QString* grund) {
     return true;
 }
 
+bool ZielOrdner::OeffnenWie(const ZielOrdner& anderer, QString* grund) {
+    wurzel_ = ::fcntl(anderer.wurzel_, F_DUPFD_CLOEXEC, 0);
+    if (wurzel_ < 0)
+        return Fehler(grund, errno);
+    return true;
+}
+
 int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grund) {
     if (anzahl == 0)
         return wurzel_;

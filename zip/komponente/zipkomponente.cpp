@@ -6,7 +6,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 struct ZipKomponente::Intern {
     std::atomic<bool> abbrechen{false};
@@ -45,6 +47,13 @@ QString CrcText(std::uint32_t crc) {
         crc >>= 4;
     }
     return s;
+}
+
+// The bound on worker threads of one call: the "cpuusage" setting, never
+// more than the machine has.
+int Threads(int cpuusage) {
+    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cpuusage, 1, hardware);
 }
 
 } // namespace
@@ -93,6 +102,7 @@ bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& datei
     archiv += archivDatei;
     Rahmen rahmen;
     rahmen.abbrechen = &intern_->abbrechen;
+    rahmen.threads = Threads(cpuusage);
     rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
         emit Fortschritt(erledigt, gesamt, eintrag);
     };
@@ -109,6 +119,7 @@ bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintrag
     intern_->abbrechen = false;
     Rahmen rahmen;
     rahmen.abbrechen = &intern_->abbrechen;
+    rahmen.threads = Threads(cpuusage);
     rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
         emit Fortschritt(erledigt, gesamt, eintrag);
     };
