@@ -333,13 +333,9 @@ private slots:
         EintragListe* liste = form1().ListView1();
         for (const char* name : {"d.txt", "docs/tief/c.bin", "a.txt"})
             liste->Auswaehlen(Zeile(QString::fromUtf8(name)), true);
-        // One call per selected entry, in list order.
-        QStringList aufrufe;
-        connect(&form10().Zip1(), &ZipKomponente::Fortschritt, this,
-                [&](qint64, qint64, const QString& eintrag) {
-                    if (aufrufe.isEmpty() || aufrufe.last() != eintrag)
-                        aufrufe << eintrag;
-                });
+        // One call per selected entry, in list order: each target file is
+        // there already, so every call asks its overwrite question, and the
+        // questions come in the order of the calls.
         int anzahl = 0;
         connect(&form10().Zip1(), &ZipKomponente::ArbeitBeginnt, this, [&] { ++anzahl; });
         QStringList erwartet;
@@ -347,13 +343,25 @@ private slots:
             if (liste->IstAusgewaehlt(i))
                 erwartet << liste->Text(i);
         const QString ziel = arbeit.filePath(QStringLiteral("ausgewählt"));
+        QVERIFY(QDir().mkpath(ziel + QStringLiteral("/docs/tief")));
+        for (const QString& name : erwartet) {
+            QFile alt(ziel + QLatin1Char('/') + name);
+            QVERIFY(alt.open(QIODevice::WriteOnly));
+            alt.write("alt");
+        }
+        SkriptFragen fragen;
+        fragen.knopfAntworten << 0 << 0 << 0; // "&Ersetzen" each time
         Form7 dialog(&form1());
         dialog.Text1->setText(ziel);
         dialog.Option2->setChecked(true);
         dialog.Command1->click();
         disconnect(&form10().Zip1(), nullptr, this, nullptr);
         QCOMPARE(anzahl, 3);
-        QCOMPARE(aufrufe, erwartet);
+        QCOMPARE(fragen.gestellt.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString datei = erwartet[i].section(QLatin1Char('/'), -1);
+            QVERIFY2(fragen.gestellt[i].text.contains(datei), qPrintable(fragen.gestellt[i].text));
+        }
         QCOMPARE(Baum(ziel), (Baumbild{{"a.txt", "erste Datei\n"},
                                        {"d.txt", "vierte\n"},
                                        {"docs", "<ordner>"},
@@ -464,14 +472,19 @@ private slots:
     // A long extraction shows the component's progress window and repaints
     // it while it runs; its cancel button stops the work.
     void fortschrittSichtbarUndAbbrechbar() {
-        QByteArray gross(3 * 1024 * 1024, Qt::Uninitialized);
+        QByteArray gross(1024 * 1024, Qt::Uninitialized);
         quint32 x = 12345;
         for (char& c : gross) {
             x = x * 1103515245u + 12345u;
             c = char(x >> 24);
         }
-        Oeffnen({{QStringLiteral("eins.bin"), gross}, {QStringLiteral("zwei.bin"), gross}});
+        // Many entries and one worker, so that a stop leaves some unbegun.
+        QList<TestEintrag> teile;
+        for (int i = 0; i < 32; ++i)
+            teile.append({QStringLiteral("teil%1.bin").arg(i), gross});
+        Oeffnen(teile);
         form10().anzeigeNach = 0;
+        form10().Zip1().cpuusage = 1;
         QProgressDialog* gesehen = nullptr;
         int bemalt = 0;
         bool abgebrochen = false;
@@ -494,7 +507,9 @@ private slots:
                     QProgressDialog* fenster = form10().Fortschrittsfenster();
                     if (!fenster)
                         return;
-                    if (!abgebrochen && erledigt > gesamt / 4 && bemalt > 0) {
+                    Q_UNUSED(erledigt);
+                    Q_UNUSED(gesamt);
+                    if (!abgebrochen && bemalt > 0) {
                         QVERIFY(fenster->isVisible());
                         auto* knopf = fenster->findChild<QPushButton*>();
                         QVERIFY(knopf);
@@ -511,9 +526,14 @@ private slots:
         QVERIFY(bemalt > 0);
         QVERIFY(abgebrochen);
         QVERIFY(!form10().Fortschrittsfenster());
-        // Stopped inside the first entry: its incomplete file is removed and
-        // the second one never begun.
-        QCOMPARE(Baum(ziel), Baumbild{});
+        // Stopped before the end: no incomplete file is left; whatever was
+        // written is whole, and not every entry was written.
+        const Baumbild geschrieben = Baum(ziel);
+        QVERIFY(geschrieben.size() < teile.size());
+        for (auto it = geschrieben.cbegin(); it != geschrieben.cend(); ++it) {
+            QVERIFY(it.key().startsWith(QLatin1String("teil")));
+            QVERIFY(it.value() == gross);
+        }
     }
 
     // --- temporary extract -------------------------------------------------

@@ -658,6 +658,10 @@ void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, st
     // The workers report through atomics; progress is emitted here, on the
     // caller's thread, where the host may also take a stop request.
     const std::uint64_t vorher = erledigt;
+    // A first report right away: the host can show its window and take a
+    // stop request before the first tick.
+    if (rahmen_.fortschritt)
+        rahmen_.fortschritt(qint64(vorher), qint64(gesamt), eintraege_[auftraege.front().index].name);
     {
         std::unique_lock<std::mutex> sperre(bank.mutex);
         while (bank.laufend > 0) {
