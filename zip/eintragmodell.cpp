@@ -2,6 +2,8 @@
 
 #include "komponente/zipkomponente.h"
 
+#include <QStringEncoder>
+
 namespace {
 const char* const Ueberschriften[EintragModell::SpaltenAnzahl] = {
     "Dateiname", "Zuletzt geändert", "Komprimiert", "Unkomprimiert", "Verhältnis"};
@@ -74,12 +76,20 @@ QVariant EintragModell::headerData(int abschnitt, Qt::Orientation richtung, int 
 }
 
 void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
-    const QByteArray name = info.Filename.toUtf8();
+    // The name goes into the block as UTF-8 directly, without a copy of its own.
+    const qsizetype anfang = namen_.size();
+    const qsizetype hoechstens = anfang + info.Filename.size() * 3;
+    if (namen_.capacity() < hoechstens)
+        namen_.reserve(std::max(hoechstens, namen_.capacity() * 2));
+    namen_.resize(hoechstens);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char* ende = utf8.appendToBuffer(namen_.data() + anfang, info.Filename);
+    namen_.truncate(ende - namen_.constData());
     Eintrag e{};
     e.komprimiert = info.ZipCompressedSize;
     e.unkomprimiert = info.ZipUncompressedSize;
-    e.nameAnfang = namen_.size();
-    e.nameLaenge = quint32(name.size());
+    e.nameAnfang = anfang;
+    e.nameLaenge = quint32(namen_.size() - anfang);
     e.verhaeltnis = info.ZipRatio;
     e.jahr = info.ZipYear;
     e.tag = quint8(info.ZipDay);
@@ -88,7 +98,6 @@ void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
     e.minute = quint8(info.ZipMinute);
     e.sekunde = quint8(info.ZipSecond);
     e.symbol = quint8(SymbolFuerName(info.Filename));
-    namen_.append(name);
     if (sammeln_) {
         eintraege_.push_back(e);
         return;

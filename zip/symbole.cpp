@@ -188,19 +188,32 @@ QIcon EintragSymbol(Symbolschluessel schluessel) {
 }
 
 Symbolschluessel SymbolFuerName(const QString& dateiname) {
-    const QString endung = QLatin1Char('.') + dateiname.right(3).toLower();
-    static const QHash<QString, Symbolschluessel> tabelle = {
-        {".doc", Symbolschluessel::word}, {".bat", Symbolschluessel::app},
-        {".com", Symbolschluessel::app},  {".exe", Symbolschluessel::app},
-        {".lnk", Symbolschluessel::app},  {".mid", Symbolschluessel::wav},
-        {".mp3", Symbolschluessel::wav},  {".wav", Symbolschluessel::wav},
-        {".bmp", Symbolschluessel::bmp},  {".dib", Symbolschluessel::bmp},
-        {".gif", Symbolschluessel::bmp},  {".ico", Symbolschluessel::bmp},
-        {".jpg", Symbolschluessel::bmp},  {".rle", Symbolschluessel::bmp},
-        {".avi", Symbolschluessel::avi},  {".mov", Symbolschluessel::avi},
-        {".htm", Symbolschluessel::ie},   {".tml", Symbolschluessel::ie},
+    // Only the last three characters decide, whatever comes before them. The
+    // table is searched without building a text: this runs once per entry.
+    struct Endung {
+        char16_t zeichen[4]; // three characters and the terminating zero
+        Symbolschluessel schluessel;
     };
-    return tabelle.value(endung, Symbolschluessel::gen);
+    static constexpr Endung tabelle[] = {
+        {u"doc", Symbolschluessel::word}, {u"bat", Symbolschluessel::app},
+        {u"com", Symbolschluessel::app},  {u"exe", Symbolschluessel::app},
+        {u"lnk", Symbolschluessel::app},  {u"mid", Symbolschluessel::wav},
+        {u"mp3", Symbolschluessel::wav},  {u"wav", Symbolschluessel::wav},
+        {u"bmp", Symbolschluessel::bmp},  {u"dib", Symbolschluessel::bmp},
+        {u"gif", Symbolschluessel::bmp},  {u"ico", Symbolschluessel::bmp},
+        {u"jpg", Symbolschluessel::bmp},  {u"rle", Symbolschluessel::bmp},
+        {u"avi", Symbolschluessel::avi},  {u"mov", Symbolschluessel::avi},
+        {u"htm", Symbolschluessel::ie},   {u"tml", Symbolschluessel::ie},
+    };
+    if (dateiname.size() < 3)
+        return Symbolschluessel::gen;
+    const QChar* ende = dateiname.constData() + dateiname.size() - 3;
+    const char16_t klein[3] = {ende[0].toLower().unicode(), ende[1].toLower().unicode(),
+                               ende[2].toLower().unicode()};
+    for (const Endung& e : tabelle)
+        if (e.zeichen[0] == klein[0] && e.zeichen[1] == klein[1] && e.zeichen[2] == klein[2])
+            return e.schluessel;
+    return Symbolschluessel::gen;
 }
 
 QPixmap WerkzeugSymbol(int i) {

@@ -163,28 +163,47 @@ VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
     if (ende.groesse > std::uint64_t(SIZE_MAX / 2))
         return {VerzeichnisStatus::Beschaedigt, 0};
 
-    std::vector<unsigned char> cd;
-    try {
-        cd.resize(std::size_t(ende.groesse));
-    } catch (const std::bad_alloc&) {
-        return {VerzeichnisStatus::Unlesbar, 0};
-    }
-    if (!cd.empty() && !q.lesen(ende.offset + verschiebung, cd.size(), cd.data()))
-        return {VerzeichnisStatus::Unlesbar, 0};
+    // The directory is read in windows of about a megabyte, so that listing
+    // a huge archive does not hold a copy of its whole directory.
+    const std::size_t n = std::size_t(ende.groesse);
+    const std::uint64_t cdAnfang = ende.offset + verschiebung;
+    constexpr std::size_t Fenstergroesse = std::size_t(1) << 20;
+    std::vector<unsigned char> fenster;
+    std::size_t fensterAnfang = 0; // position of fenster[0] in the directory
+    // Makes [von, von + laenge) of the directory available; false when the
+    // file cannot give it.
+    auto sichern = [&](std::size_t von, std::size_t laenge) {
+        if (von >= fensterAnfang && von + laenge <= fensterAnfang + fenster.size())
+            return true;
+        const std::size_t menge = std::min(n - von, std::max(laenge, Fenstergroesse));
+        try {
+            fenster.resize(menge);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        fensterAnfang = von;
+        return q.lesen(cdAnfang + von, menge, fenster.data());
+    };
 
     ZentralEintrag e;
     std::size_t pos = 0;
-    const std::size_t n = cd.size();
     std::uint64_t anzahl = 0;
     while (pos < n) {
-        if (n - pos < ZentralLaenge || L32(cd.data() + pos) != SigZentral)
+        if (n - pos < ZentralLaenge)
             return {VerzeichnisStatus::Beschaedigt, anzahl};
-        const unsigned char* r = cd.data() + pos;
-        const std::size_t nameLaenge = L16(r + 28), extraLaenge = L16(r + 30),
-                          kommentarLaenge = L16(r + 32);
+        if (!sichern(pos, ZentralLaenge))
+            return {VerzeichnisStatus::Unlesbar, anzahl};
+        if (L32(fenster.data() + (pos - fensterAnfang)) != SigZentral)
+            return {VerzeichnisStatus::Beschaedigt, anzahl};
+        const unsigned char* kopf = fenster.data() + (pos - fensterAnfang);
+        const std::size_t nameLaenge = L16(kopf + 28), extraLaenge = L16(kopf + 30),
+                          kommentarLaenge = L16(kopf + 32);
         const std::size_t satz = ZentralLaenge + nameLaenge + extraLaenge + kommentarLaenge;
         if (n - pos < satz)
             return {VerzeichnisStatus::Beschaedigt, anzahl};
+        if (!sichern(pos, satz))
+            return {VerzeichnisStatus::Unlesbar, anzahl};
+        const unsigned char* r = fenster.data() + (pos - fensterAnfang);
         e.versionErstellt = L16(r + 4);
         e.versionBenoetigt = L16(r + 6);
         e.flags = L16(r + 8);
