@@ -104,6 +104,15 @@ Form7::Form7(QWidget* parent)
     Option2->setObjectName(QStringLiteral("Option2"));
     Option2->setGeometry(PxRect(120, 600, 2295, 255));
     Option1->setChecked(true);
+    // A wider system font than the one the layout was drawn for must not cut
+    // the captions: the options (and their frame) grow into the free space
+    // left of the folder tree.
+    for (QRadioButton* option : {Option1, Option2})
+        if (option->sizeHint().width() > option->width())
+            option->resize(option->sizeHint().width(), option->height());
+    const int noetig = std::max(Option1->geometry().right(), Option2->geometry().right()) + Px(120);
+    if (noetig > Frame1->width())
+        Frame1->resize(std::min(noetig, Px(3240 - 120 - 60)), Frame1->height());
 
     setTabOrder(Text1, Dir1);
     setTabOrder(Dir1, Drive1);

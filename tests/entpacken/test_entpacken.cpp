@@ -259,7 +259,13 @@ private slots:
         QCOMPARE(dialog.Option1->parentWidget(), dialog.Frame1);
         QCOMPARE(dialog.Option1->text(), QStringLiteral("&Alle Dateien"));
         QCOMPARE(dialog.Option2->text(), QStringLiteral("&Nur ausgewählte Dateien"));
-        QCOMPARE(dialog.Option2->geometry(), QRect(8, 40, 153, 17));
+        // Placed as drawn; wide enough for its caption in this font, and
+        // still inside its frame, left of the folder tree.
+        QCOMPARE(dialog.Option2->pos(), QPoint(8, 40));
+        QCOMPARE(dialog.Option2->height(), 17);
+        QVERIFY(dialog.Option2->width() >= std::max(153, dialog.Option2->sizeHint().width()));
+        QVERIFY(dialog.Frame1->geometry().right() < dialog.Dir1->x());
+        QVERIFY(dialog.Option2->geometry().right() < dialog.Frame1->width());
         QVERIFY(dialog.Option1->isChecked());
         // Tab order: Text1, Dir1, Drive1, the three buttons, the options.
         const QList<QWidget*> reihe = {dialog.Text1,    dialog.Dir1,     dialog.Drive1,
