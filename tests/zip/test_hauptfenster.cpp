@@ -336,6 +336,40 @@ private slots:
         QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
     }
 
+    void hilfeStartetBetrachter_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("Form1 Menü") << false << "menue";
+        QTest::newRow("Form1 F1") << false << "taste";
+        QTest::newRow("Form1 Knopf") << false << "knopf";
+        QTest::newRow("Form2 Menü") << true << "menue";
+        QTest::newRow("Form2 F1") << true << "taste";
+        QTest::newRow("Form2 Knopf") << true << "knopf";
+    }
+    void hilfeStartetBetrachter() {
+        QFETCH(bool, vollbild);
+        QFETCH(QString, weg);
+        if (vollbild)
+            EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
+        SkriptProzesse prozesse;
+        Programmstart();
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        QApplication::setActiveWindow(&fenster);
+        for (int mal = 0; mal < 2; ++mal) { // each use starts one more viewer
+            if (weg == QLatin1String("menue"))
+                fenster.Menuepunkt(QStringLiteral("hilfe_hilfe"))->trigger();
+            else if (weg == QLatin1String("taste"))
+                QTest::keyClick(&fenster, Qt::Key_F1);
+            else
+                QTest::mousePress(fenster.Picture1()->Symb(5), Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        QCOMPARE(prozesse.gestartet.size(), 2);
+        for (const GestarteterProzess& p : prozesse.gestartet) {
+            QCOMPARE(p.programm, installation.path() + QStringLiteral("/quarnelhelp"));
+            QCOMPARE(p.argumente, QStringList{"01"});
+        }
+    }
+
     void beendenRaeumtAuf() {
         Programmstart();
         const QDir temp(TemporaerVerzeichnis());
