@@ -1,6 +1,7 @@
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/eintragspfad.h"
+#include "zip/komponente/kartenwache.h"
 #include "zip/komponente/maske.h"
 #include "zip/komponente/verzeichnislesen.h"
 #include "zip/komponente/zipkomponente.h"
@@ -16,7 +17,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +180,8 @@ private slots:
     void rechteTrotzUmaske();
     void grosserEintragBeschaedigt_data();
     void grosserEintragBeschaedigt();
+    void busFehlerInKarte_data();
+    void busFehlerInKarte();
 };
 
 void TestArchiv::maske_data() {
@@ -1094,7 +1099,7 @@ void TestArchiv::grosserEintragBeschaedigt() {
     QFETCH(QString, art);
     QFETCH(QString, grund);
     QTemporaryDir tmp;
-    const QByteArray gross = Gemischt(12 << 20);
+    const QByteArray gross = Gemischt(24 << 20);
     Schreiben(tmp.filePath("q/gross.bin"), gross);
     Schreiben(tmp.filePath("q/klein.txt"), "klein");
     QCOMPARE(
@@ -1106,7 +1111,9 @@ void TestArchiv::grosserEintragBeschaedigt() {
     QCOMPARE(Holen(zipdaten, lokal), quint32(0x04034b50));
     QCOMPARE(Holen(zipdaten, zentral), quint32(0x02014b50));
     QCOMPARE(Holen(zipdaten, zentral + 24), quint32(gross.size()));
-    QVERIFY(Holen(zipdaten, zentral + 20) < quint32(gross.size())); // really deflated
+    // Really deflated, and large enough for the mapped archive and file.
+    QVERIFY(Holen(zipdaten, zentral + 20) < quint32(gross.size()));
+    QVERIFY(Holen(zipdaten, zentral + 20) >= quint32(8 << 20));
     if (art == "crc") {
         Setzen(zipdaten, lokal + 14, Holen(zipdaten, lokal + 14) ^ 1);
         Setzen(zipdaten, zentral + 16, Holen(zipdaten, zentral + 16) ^ 1);
@@ -1145,6 +1152,56 @@ void TestArchiv::grosserEintragBeschaedigt() {
             QVERIFY(!QFileInfo::exists(ziel + "/gross.bin"));
         }
     }
+}
+
+// A mapped file shortened after mapping: reading the lost pages inside the
+// guard ends the guarded work with false, and the guard works again after
+// that, on any thread; pages still there are read normally.
+void TestArchiv::busFehlerInKarte_data() {
+    QTest::addColumn<int>("seite");      // page read, of four mapped
+    QTest::addColumn<bool>("aufThread"); // on a thread of its own
+    QTest::addColumn<bool>("gelingt");
+    QTest::newRow("erste Seite") << 0 << false << true;
+    QTest::newRow("hinter dem Ende") << 2 << false << false;
+    QTest::newRow("letzte Seite") << 3 << false << false;
+    QTest::newRow("hinter dem Ende, anderer Thread") << 3 << true << false;
+    QTest::newRow("erste Seite, anderer Thread") << 0 << true << true;
+}
+
+void TestArchiv::busFehlerInKarte() {
+    QFETCH(int, seite);
+    QFETCH(bool, aufThread);
+    QFETCH(bool, gelingt);
+    QTemporaryDir tmp;
+    const long groesse = ::sysconf(_SC_PAGESIZE);
+    Schreiben(tmp.filePath("k.bin"), QByteArray(4 * groesse, 'k'));
+    const int fd = ::open(QFile::encodeName(tmp.filePath("k.bin")).constData(), O_RDWR);
+    QVERIFY(fd >= 0);
+    void* karte = ::mmap(nullptr, size_t(4 * groesse), PROT_READ, MAP_SHARED, fd, 0);
+    QVERIFY(karte != MAP_FAILED);
+    QCOMPARE(::ftruncate(fd, groesse), 0);
+    struct Lesen {
+        const volatile char* stelle;
+        char gelesen = 0;
+    } lesen{static_cast<const char*>(karte) + seite * groesse};
+    const auto tun = [](void* p) {
+        Lesen& l = *static_cast<Lesen*>(p);
+        l.gelesen = *l.stelle;
+    };
+    for (int mal = 0; mal < 2; ++mal) {
+        bool ok = false;
+        if (aufThread) {
+            std::thread t([&] { ok = OhneBusFehler(tun, &lesen); });
+            t.join();
+        } else {
+            ok = OhneBusFehler(tun, &lesen);
+        }
+        QCOMPARE(ok, gelingt);
+        if (gelingt)
+            QCOMPARE(lesen.gelesen, 'k');
+    }
+    ::munmap(karte, size_t(4 * groesse));
+    ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestArchiv)

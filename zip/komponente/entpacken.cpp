@@ -2,6 +2,7 @@
 
 #include "common/fragen.h"
 #include "eintragspfad.h"
+#include "kartenwache.h"
 #include "sicherschreiben.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
@@ -42,7 +43,8 @@ constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
 // one call; the slack covers the usual local extra fields.
 constexpr std::uint64_t ZusammenLesenBis = std::uint64_t(1) << 20;
 constexpr std::uint64_t ExtraSpielraum = 256;
-// Deflated files from this size are inflated into their mapped file.
+// Entries from this size are inflated from a mapping of the archive, and
+// deflated files from this size into their mapped file.
 constexpr std::uint64_t AbbildenAb = std::uint64_t(8) << 20;
 // Entries from this size are handed out before all others, largest first.
 constexpr std::uint64_t GrossesAuftragAb = std::uint64_t(1) << 20;
@@ -263,15 +265,18 @@ bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
     const ZentralEintrag& e = (*bank_.eintraege)[a.index];
     // Small entries come with their local header in one read: the name is
     // as long as in the directory, and the extra field is rarely longer than
-    // the slack allowed for it. Large ones read the header on its own.
+    // the slack allowed for it. Large ones read the header on its own and
+    // use the archive's pages through a read-only mapping, without a copy.
     const bool zusammen = a.komprimiert <= ZusammenLesenBis;
+    const bool karte = a.komprimiert >= AbbildenAb;
     const std::uint64_t rest =
         bank_.dateigroesse > e.lokalerKopf ? bank_.dateigroesse - e.lokalerKopf : 0;
     const std::size_t vorweg = zusammen ? std::size_t(std::min<std::uint64_t>(
                                               rest, LokalerKopfMindestens + e.lokalerNamensLaenge +
                                                         ExtraSpielraum + a.komprimiert))
                                         : std::size_t(LokalerKopfMindestens);
-    unsigned char* roh = ein_.Fuer(std::max<std::size_t>(vorweg, std::size_t(a.komprimiert)));
+    unsigned char* roh =
+        ein_.Fuer(karte ? vorweg : std::max<std::size_t>(vorweg, std::size_t(a.komprimiert)));
     if (!roh) {
         bank_.Problem(a.index, SystemGrund(ENOMEM));
         return false;
@@ -287,46 +292,90 @@ bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_EOF).Grund());
         return false;
     }
+    struct Karte {
+        void* p = MAP_FAILED;
+        std::size_t n = 0;
+        ~Karte() {
+            if (p != MAP_FAILED)
+                ::munmap(p, n);
+        }
+    } eingabe;
     if (zusammen && datenAb + a.komprimiert <= vorweg) {
         roh += datenAb;
+    } else if (karte) {
+        const std::uint64_t ab = anfang & ~std::uint64_t(::sysconf(_SC_PAGESIZE) - 1);
+        eingabe.n = std::size_t(anfang - ab + a.komprimiert);
+        eingabe.p =
+            ::mmap(nullptr, eingabe.n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, off_t(ab));
+        if (eingabe.p == MAP_FAILED) {
+            bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_READ).Grund());
+            return false;
+        }
+        roh = static_cast<unsigned char*>(eingabe.p) + (anfang - ab);
     } else if (!GanzLesen(fd_, anfang, std::size_t(a.komprimiert), roh)) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_READ).Grund());
         return false;
     }
-    const unsigned char* daten = roh;
+
+    struct Arbeit {
+        libdeflate_decompressor* inflater;
+        const unsigned char* ein;
+        std::size_t einLaenge;
+        unsigned char* aus; // nullptr: stored, the data is `ein`
+        std::size_t ausLaenge;
+        libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
+        std::uint32_t crc = 0;
+    } arbeit{inflater_, roh, std::size_t(a.komprimiert), nullptr, std::size_t(a.groesse)};
     bool abgebildet = false;
     if (a.methode == ZIP_CM_DEFLATE) {
         // Large files are inflated straight into the mapped file where that
         // is safe, else into this worker's buffer and then written.
-        unsigned char* aus = a.groesse >= AbbildenAb ? datei.Abbilden(a.groesse) : nullptr;
-        abgebildet = aus != nullptr;
-        if (!aus)
-            aus = aus_.Fuer(std::size_t(a.groesse));
-        if (!aus) {
+        arbeit.aus = a.groesse >= AbbildenAb ? datei.Abbilden(a.groesse) : nullptr;
+        abgebildet = arbeit.aus != nullptr;
+        if (!arbeit.aus)
+            arbeit.aus = aus_.Fuer(std::size_t(a.groesse));
+        if (!arbeit.aus) {
             bank_.Problem(a.index, SystemGrund(ENOMEM));
             return false;
         }
-        switch (libdeflate_deflate_decompress(inflater_, roh, std::size_t(a.komprimiert), aus,
-                                              std::size_t(a.groesse), nullptr)) {
-        case LIBDEFLATE_SUCCESS:
-            break;
-        case LIBDEFLATE_SHORT_OUTPUT:
-            bank_.Problem(a.index, DatenZuKurz);
-            return false;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:
-            bank_.Problem(a.index, DatenZuLang);
-            return false;
-        default:
-            bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_COMPRESSED_DATA).Grund());
+    }
+    const auto tun = [](void* p) {
+        Arbeit& w = *static_cast<Arbeit*>(p);
+        if (w.aus)
+            w.ergebnis = libdeflate_deflate_decompress(w.inflater, w.ein, w.einLaenge, w.aus,
+                                                       w.ausLaenge, nullptr);
+        if (w.ergebnis == LIBDEFLATE_SUCCESS)
+            w.crc = std::uint32_t(libdeflate_crc32(0, w.aus ? w.aus : w.ein, w.ausLaenge));
+    };
+    // A mapped archive shortened meanwhile, or a mapped file that cannot
+    // take its pages, ends this entry only.
+    if (eingabe.p != MAP_FAILED || abgebildet) {
+        if (!OhneBusFehler(tun, &arbeit)) {
+            bank_.Problem(a.index, SystemGrund(EIO));
             return false;
         }
-        daten = aus;
+    } else {
+        tun(&arbeit);
     }
-    if (libdeflate_crc32(0, daten, std::size_t(a.groesse)) != e.crc) {
+    switch (arbeit.ergebnis) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+        bank_.Problem(a.index, DatenZuKurz);
+        return false;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        bank_.Problem(a.index, DatenZuLang);
+        return false;
+    default:
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_COMPRESSED_DATA).Grund());
+        return false;
+    }
+    if (arbeit.crc != e.crc) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_CRC).Grund());
         return false;
     }
     QString grund;
+    const unsigned char* daten = arbeit.aus ? arbeit.aus : arbeit.ein;
     if (!abgebildet &&
         !datei.Schreiben(reinterpret_cast<const char*>(daten), std::size_t(a.groesse), &grund)) {
         bank_.Problem(a.index, grund);
