@@ -1,6 +1,7 @@
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/eintragspfad.h"
+#include "zip/komponente/kartenwache.h"
 #include "zip/komponente/maske.h"
 #include "zip/komponente/verzeichnislesen.h"
 #include "zip/komponente/zipkomponente.h"
@@ -15,7 +16,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +176,12 @@ private slots:
     void packenPeersPruefen_data();
     void packenPeersPruefen();
     void entpackenAbbruchOhneReste();
+    void rechteTrotzUmaske_data();
+    void rechteTrotzUmaske();
+    void grosserEintragBeschaedigt_data();
+    void grosserEintragBeschaedigt();
+    void busFehlerInKarte_data();
+    void busFehlerInKarte();
 };
 
 void TestArchiv::maske_data() {
@@ -986,6 +996,212 @@ void TestArchiv::entpackenAbbruchOhneReste() {
     QVERIFY(geschrieben.size() < alle.size());
     for (auto it = geschrieben.begin(); it != geschrieben.end(); ++it)
         QCOMPARE(it.value(), alle.value(it.key()));
+}
+
+namespace {
+// Text runs between random bytes: a large file that deflate really shrinks.
+QByteArray Gemischt(qsizetype n) {
+    QByteArray d;
+    d.reserve(n);
+    QRandomGenerator zufall(7);
+    while (d.size() < n) {
+        if (zufall.bounded(2))
+            d.append(QByteArray::number(zufall.generate64()).repeated(1 + int(zufall.bounded(40))));
+        else
+            for (int i = 0; i < 512; ++i)
+                d.append(char(zufall.bounded(256)));
+    }
+    d.truncate(n);
+    return d;
+}
+
+void Setzen(QByteArray& d, qsizetype stelle, quint32 wert) {
+    for (int i = 0; i < 4; ++i)
+        d[stelle + i] = char((wert >> (8 * i)) & 0xFF);
+}
+quint32 Holen(const QByteArray& d, qsizetype stelle) {
+    quint32 w = 0;
+    for (int i = 0; i < 4; ++i)
+        w |= quint32(quint8(d[stelle + i])) << (8 * i);
+    return w;
+}
+} // namespace
+
+// The stored modes come back exactly whatever the file mode mask: small
+// files, a large one (inflated into its mapped file), on one thread and on
+// the workers.
+void TestArchiv::rechteTrotzUmaske_data() {
+    QTest::addColumn<int>("umaske");
+    QTest::addColumn<int>("cpuusage");
+    for (int maske : {0, 002, 022, 077, 0277})
+        for (int threads : {1, 2})
+            QTest::newRow(qPrintable(QStringLiteral("umask %1, %2 Thread(s)")
+                                         .arg(maske, 3, 8, QChar(u'0'))
+                                         .arg(threads)))
+                << maske << threads;
+}
+
+void TestArchiv::rechteTrotzUmaske() {
+    QFETCH(int, umaske);
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    const QList<std::pair<QString, int>> dateien = {
+        {"rw.txt", 0644},          {"privat.txt", 0600}, {"prog.sh", 0755},
+        {"nurlesen.txt", 0444},    {"gruppe.txt", 0664}, {"alle.txt", 0666},
+        {"ordner/tief.txt", 0640}, {"gross.bin", 0640},  {"gross_offen.bin", 0666}};
+    for (const auto& [name, modus] : dateien) {
+        const QString pfad = quelle + u'/' + name;
+        Schreiben(pfad, name.startsWith("gross") ? Gemischt(9 << 20) : name.toUtf8());
+        QCOMPARE(::chmod(QFile::encodeName(pfad).constData(), mode_t(modus)), 0);
+        const timespec t[2] = {{1600000000, 0}, {1600000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pfad).constData(), t, 0), 0);
+    }
+    QCOMPARE(Ausfuehren("zip", {"-r", "-q", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    const mode_t alt = ::umask(mode_t(umaske));
+    const bool ok = zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), "");
+    ::umask(alt);
+    QVERIFY(ok);
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+    for (const auto& [name, modus] : dateien) {
+        struct stat st;
+        const QByteArray pfad = QFile::encodeName(tmp.filePath("ziel/" + name));
+        QCOMPARE(::lstat(pfad.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), modus);
+        QCOMPARE(std::int64_t(st.st_mtime), std::int64_t(1600000000));
+        QCOMPARE(Lesen(tmp.filePath("ziel/" + name)), Lesen(quelle + u'/' + name));
+    }
+}
+
+// A large deflated entry whose directory record or data was altered: it
+// is reported, nothing of it stays (neither under its name nor as a
+// temporary file), and the small entry beside it is written.
+void TestArchiv::grosserEintragBeschaedigt_data() {
+    QTest::addColumn<QString>("art");
+    QTest::addColumn<QString>("grund"); // part of the message; empty: extracts
+    QTest::newRow("heil") << "heil"
+                          << "";
+    QTest::newRow("CRC falsch") << "crc"
+                                << "CRC";
+    QTest::newRow("Größe zu groß angegeben") << "groesser"
+                                             << "vor der angegebenen Größe";
+    QTest::newRow("Größe zu klein angegeben") << "kleiner"
+                                              << "mehr Daten als angegeben";
+    QTest::newRow("Daten verdorben") << "daten"
+                                     << "gross.bin";
+}
+
+void TestArchiv::grosserEintragBeschaedigt() {
+    QFETCH(QString, art);
+    QFETCH(QString, grund);
+    QTemporaryDir tmp;
+    const QByteArray gross = Gemischt(24 << 20);
+    Schreiben(tmp.filePath("q/gross.bin"), gross);
+    Schreiben(tmp.filePath("q/klein.txt"), "klein");
+    QCOMPARE(
+        Ausfuehren("zip", {"-r", "-q", tmp.filePath("a.zip"), "."}, nullptr, tmp.filePath("q")), 0);
+    QByteArray zipdaten = Lesen(tmp.filePath("a.zip"));
+    const qsizetype lokal = zipdaten.indexOf("gross.bin") - 30;
+    const qsizetype zentral = zipdaten.lastIndexOf("gross.bin") - 46;
+    QVERIFY(lokal >= 0 && zentral > lokal);
+    QCOMPARE(Holen(zipdaten, lokal), quint32(0x04034b50));
+    QCOMPARE(Holen(zipdaten, zentral), quint32(0x02014b50));
+    QCOMPARE(Holen(zipdaten, zentral + 24), quint32(gross.size()));
+    // Really deflated, and large enough for the mapped archive and file.
+    QVERIFY(Holen(zipdaten, zentral + 20) < quint32(gross.size()));
+    QVERIFY(Holen(zipdaten, zentral + 20) >= quint32(8 << 20));
+    if (art == "crc") {
+        Setzen(zipdaten, lokal + 14, Holen(zipdaten, lokal + 14) ^ 1);
+        Setzen(zipdaten, zentral + 16, Holen(zipdaten, zentral + 16) ^ 1);
+    } else if (art == "groesser" || art == "kleiner") {
+        const quint32 groesse = quint32(gross.size()) + (art == "groesser" ? 1 : quint32(-1));
+        Setzen(zipdaten, lokal + 22, groesse);
+        Setzen(zipdaten, zentral + 24, groesse);
+    } else if (art == "daten") {
+        const qsizetype daten =
+            lokal + 30 + 9 + quint8(zipdaten[lokal + 28]) + (quint8(zipdaten[lokal + 29]) << 8);
+        const qsizetype mitte = daten + qsizetype(Holen(zipdaten, zentral + 20)) / 2;
+        for (qsizetype i = 0; i < 256; ++i)
+            zipdaten[mitte + i] = char(~zipdaten[mitte + i]);
+    }
+    QFile f(tmp.filePath("a.zip"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(zipdaten), zipdaten.size());
+    f.close();
+    for (int cpuusage : {1, 2}) {
+        const QString ziel = tmp.filePath(QStringLiteral("ziel%1").arg(cpuusage));
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        zip.cpuusage = cpuusage;
+        const bool ok = zip.ZipExtract(tmp.filePath("a.zip"), "*.*", ziel, "");
+        QCOMPARE(TempReste(ziel), QStringList{});
+        QCOMPARE(Lesen(ziel + "/klein.txt"), QByteArray("klein"));
+        if (grund.isEmpty()) {
+            QVERIFY(ok);
+            QVERIFY(Meldungen(fragen).isEmpty());
+            QVERIFY(Lesen(ziel + "/gross.bin") == gross);
+        } else {
+            QVERIFY(!ok);
+            const QByteArray texte = MeldungsTexte(fragen);
+            QVERIFY2(texte.contains("gross.bin") && texte.contains(grund.toUtf8()),
+                     texte.constData());
+            QVERIFY(!QFileInfo::exists(ziel + "/gross.bin"));
+        }
+    }
+}
+
+// A mapped file shortened after mapping: reading the lost pages inside the
+// guard ends the guarded work with false, and the guard works again after
+// that, on any thread; pages still there are read normally.
+void TestArchiv::busFehlerInKarte_data() {
+    QTest::addColumn<int>("seite");      // page read, of four mapped
+    QTest::addColumn<bool>("aufThread"); // on a thread of its own
+    QTest::addColumn<bool>("gelingt");
+    QTest::newRow("erste Seite") << 0 << false << true;
+    QTest::newRow("hinter dem Ende") << 2 << false << false;
+    QTest::newRow("letzte Seite") << 3 << false << false;
+    QTest::newRow("hinter dem Ende, anderer Thread") << 3 << true << false;
+    QTest::newRow("erste Seite, anderer Thread") << 0 << true << true;
+}
+
+void TestArchiv::busFehlerInKarte() {
+    QFETCH(int, seite);
+    QFETCH(bool, aufThread);
+    QFETCH(bool, gelingt);
+    QTemporaryDir tmp;
+    const long groesse = ::sysconf(_SC_PAGESIZE);
+    Schreiben(tmp.filePath("k.bin"), QByteArray(4 * groesse, 'k'));
+    const int fd = ::open(QFile::encodeName(tmp.filePath("k.bin")).constData(), O_RDWR);
+    QVERIFY(fd >= 0);
+    void* karte = ::mmap(nullptr, size_t(4 * groesse), PROT_READ, MAP_SHARED, fd, 0);
+    QVERIFY(karte != MAP_FAILED);
+    QCOMPARE(::ftruncate(fd, groesse), 0);
+    struct Lesen {
+        const volatile char* stelle;
+        char gelesen = 0;
+    } lesen{static_cast<const char*>(karte) + seite * groesse};
+    const auto tun = [](void* p) {
+        Lesen& l = *static_cast<Lesen*>(p);
+        l.gelesen = *l.stelle;
+    };
+    for (int mal = 0; mal < 2; ++mal) {
+        bool ok = false;
+        if (aufThread) {
+            std::thread t([&] { ok = OhneBusFehler(tun, &lesen); });
+            t.join();
+        } else {
+            ok = OhneBusFehler(tun, &lesen);
+        }
+        QCOMPARE(ok, gelingt);
+        if (gelingt)
+            QCOMPARE(lesen.gelesen, 'k');
+    }
+    ::munmap(karte, size_t(4 * groesse));
+    ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestArchiv)

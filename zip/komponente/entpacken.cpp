@@ -2,6 +2,7 @@
 
 #include "common/fragen.h"
 #include "eintragspfad.h"
+#include "kartenwache.h"
 #include "sicherschreiben.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
@@ -19,7 +20,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +39,15 @@ constexpr std::size_t LinkHoechstlaenge = 4096;
 // Entries up to this size are read and inflated whole in memory with
 // libdeflate; larger ones are streamed through libzip (zlib).
 constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
+// Entries up to this compressed size are read with their local header in
+// one call; the slack covers the usual local extra fields.
+constexpr std::uint64_t ZusammenLesenBis = std::uint64_t(1) << 20;
+constexpr std::uint64_t ExtraSpielraum = 256;
+// Entries from this size are inflated from a mapping of the archive, and
+// deflated files from this size into their mapped file.
+constexpr std::uint64_t AbbildenAb = std::uint64_t(8) << 20;
+// Entries from this size are handed out before all others, largest first.
+constexpr std::uint64_t GrossesAuftragAb = std::uint64_t(1) << 20;
 constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
 const QString DatenZuKurz = QStringLiteral("Die Daten enden vor der angegebenen Größe (das Archiv ist beschädigt).");
@@ -71,6 +83,57 @@ bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* zie
     }
     return true;
 }
+
+// A worker's buffer, kept from entry to entry while it fits. Large ones are
+// mapped on their own with all pages made present in that one call rather
+// than by a page fault per 4 KiB, and stay for the next large entry.
+class Puffer {
+public:
+    Puffer() = default;
+    ~Puffer() { Freigeben(); }
+    Puffer(const Puffer&) = delete;
+    Puffer& operator=(const Puffer&) = delete;
+
+    // At least `n` bytes (contents undefined); nullptr when out of memory.
+    unsigned char* Fuer(std::size_t n) {
+        n = std::max<std::size_t>(n, 1);
+        if (kap_ >= n && !(kap_ > GrossAb && n < kap_ / 4))
+            return p_;
+        Freigeben();
+        if (n >= GrossAb) {
+            const std::size_t k = (n + Seite2M - 1) & ~(Seite2M - 1);
+            void* m = ::mmap(nullptr, k, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (m == MAP_FAILED)
+                return nullptr;
+            p_ = static_cast<unsigned char*>(m);
+            kap_ = k;
+            gemappt_ = true;
+        } else {
+            p_ = new (std::nothrow) unsigned char[n];
+            if (!p_)
+                return nullptr;
+            kap_ = n;
+        }
+        return p_;
+    }
+    void Freigeben() {
+        if (p_ && gemappt_)
+            ::munmap(p_, kap_);
+        else
+            delete[] p_;
+        p_ = nullptr;
+        kap_ = 0;
+        gemappt_ = false;
+    }
+
+private:
+    static constexpr std::size_t GrossAb = std::size_t(8) << 20;
+    static constexpr std::size_t Seite2M = std::size_t(2) << 20;
+    unsigned char* p_ = nullptr;
+    std::size_t kap_ = 0;
+    bool gemappt_ = false;
+};
 
 // One plain file entry to be written by a worker thread: checked, its
 // folder made and the overwrite question answered on the caller's thread.
@@ -138,21 +201,13 @@ private:
     void Auftrag(const ::Auftrag& a);
     bool ImSpeicher(const ::Auftrag& a, NeueDatei& datei);
     bool Gestreamt(const ::Auftrag& a, NeueDatei& datei);
-    unsigned char* Puffer(std::unique_ptr<unsigned char[]>& p, std::size_t& kap, std::size_t n) {
-        if (kap < n || (kap > (std::size_t(8) << 20) && n < kap / 4)) {
-            p = std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(n, 1));
-            kap = std::max<std::size_t>(n, 1);
-        }
-        return p.get();
-    }
 
     Werkbank& bank_;
     ZielOrdner ziel_;
     int fd_ = -1;
     zip_t* za_ = nullptr;
     libdeflate_decompressor* inflater_ = nullptr;
-    std::unique_ptr<unsigned char[]> ein_, aus_;
-    std::size_t einKap_ = 0, ausKap_ = 0;
+    Puffer ein_, aus_;
 };
 
 void Werker::Laufen() {
@@ -174,8 +229,8 @@ void Werker::Laufen() {
         }
         Auftrag(auftraege[k]);
     }
-    ein_.reset();
-    aus_.reset();
+    ein_.Freigeben();
+    aus_.Freigeben();
     ziel_.OrdnerAbschliessen();
     std::lock_guard<std::mutex> sperre(bank_.mutex);
     --bank_.laufend;
@@ -190,7 +245,7 @@ void Werker::Auftrag(const ::Auftrag& a) {
         return;
     }
     NeueDatei datei;
-    if (!datei.Anlegen(ordner, &grund)) {
+    if (!datei.Anlegen(ordner, &grund, a.rechte, ziel_.Umaske())) {
         bank_.Problem(a.index, grund);
         return;
     }
@@ -208,46 +263,121 @@ void Werker::Auftrag(const ::Auftrag& a) {
 // the CRC of the result must match the directory's.
 bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
     const ZentralEintrag& e = (*bank_.eintraege)[a.index];
-    unsigned char kopf[LokalerKopfMindestens];
-    if (!GanzLesen(fd_, e.lokalerKopf, sizeof kopf, kopf) || Le32(kopf) != 0x04034b50) {
+    // Small entries come with their local header in one read: the name is
+    // as long as in the directory, and the extra field is rarely longer than
+    // the slack allowed for it. Large ones read the header on its own and
+    // use the archive's pages through a read-only mapping, without a copy.
+    const bool zusammen = a.komprimiert <= ZusammenLesenBis;
+    const bool karte = a.komprimiert >= AbbildenAb;
+    const std::uint64_t rest =
+        bank_.dateigroesse > e.lokalerKopf ? bank_.dateigroesse - e.lokalerKopf : 0;
+    const std::size_t vorweg = zusammen ? std::size_t(std::min<std::uint64_t>(
+                                              rest, LokalerKopfMindestens + e.lokalerNamensLaenge +
+                                                        ExtraSpielraum + a.komprimiert))
+                                        : std::size_t(LokalerKopfMindestens);
+    unsigned char* roh =
+        ein_.Fuer(karte ? vorweg : std::max<std::size_t>(vorweg, std::size_t(a.komprimiert)));
+    if (!roh) {
+        bank_.Problem(a.index, SystemGrund(ENOMEM));
+        return false;
+    }
+    if (vorweg < LokalerKopfMindestens || !GanzLesen(fd_, e.lokalerKopf, vorweg, roh) ||
+        Le32(roh) != 0x04034b50) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_INCONS).Grund());
         return false;
     }
-    const std::uint64_t anfang = e.lokalerKopf + LokalerKopfMindestens + Le16(kopf + 26) + Le16(kopf + 28);
+    const std::uint64_t datenAb = LokalerKopfMindestens + Le16(roh + 26) + Le16(roh + 28);
+    const std::uint64_t anfang = e.lokalerKopf + datenAb;
     if (anfang + a.komprimiert > bank_.dateigroesse) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_EOF).Grund());
         return false;
     }
-    unsigned char* roh = Puffer(ein_, einKap_, std::size_t(a.komprimiert));
-    if (!GanzLesen(fd_, anfang, std::size_t(a.komprimiert), roh)) {
+    struct Karte {
+        void* p = MAP_FAILED;
+        std::size_t n = 0;
+        ~Karte() {
+            if (p != MAP_FAILED)
+                ::munmap(p, n);
+        }
+    } eingabe;
+    if (zusammen && datenAb + a.komprimiert <= vorweg) {
+        roh += datenAb;
+    } else if (karte) {
+        const std::uint64_t ab = anfang & ~std::uint64_t(::sysconf(_SC_PAGESIZE) - 1);
+        eingabe.n = std::size_t(anfang - ab + a.komprimiert);
+        eingabe.p =
+            ::mmap(nullptr, eingabe.n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, off_t(ab));
+        if (eingabe.p == MAP_FAILED) {
+            bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_READ).Grund());
+            return false;
+        }
+        roh = static_cast<unsigned char*>(eingabe.p) + (anfang - ab);
+    } else if (!GanzLesen(fd_, anfang, std::size_t(a.komprimiert), roh)) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_READ).Grund());
         return false;
     }
-    const unsigned char* daten = roh;
+
+    struct Arbeit {
+        libdeflate_decompressor* inflater;
+        const unsigned char* ein;
+        std::size_t einLaenge;
+        unsigned char* aus; // nullptr: stored, the data is `ein`
+        std::size_t ausLaenge;
+        libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
+        std::uint32_t crc = 0;
+    } arbeit{inflater_, roh, std::size_t(a.komprimiert), nullptr, std::size_t(a.groesse)};
+    bool abgebildet = false;
     if (a.methode == ZIP_CM_DEFLATE) {
-        unsigned char* aus = Puffer(aus_, ausKap_, std::size_t(a.groesse));
-        switch (libdeflate_deflate_decompress(inflater_, roh, std::size_t(a.komprimiert), aus,
-                                              std::size_t(a.groesse), nullptr)) {
-        case LIBDEFLATE_SUCCESS:
-            break;
-        case LIBDEFLATE_SHORT_OUTPUT:
-            bank_.Problem(a.index, DatenZuKurz);
-            return false;
-        case LIBDEFLATE_INSUFFICIENT_SPACE:
-            bank_.Problem(a.index, DatenZuLang);
-            return false;
-        default:
-            bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_COMPRESSED_DATA).Grund());
+        // Large files are inflated straight into the mapped file where that
+        // is safe, else into this worker's buffer and then written.
+        arbeit.aus = a.groesse >= AbbildenAb ? datei.Abbilden(a.groesse) : nullptr;
+        abgebildet = arbeit.aus != nullptr;
+        if (!arbeit.aus)
+            arbeit.aus = aus_.Fuer(std::size_t(a.groesse));
+        if (!arbeit.aus) {
+            bank_.Problem(a.index, SystemGrund(ENOMEM));
             return false;
         }
-        daten = aus;
     }
-    if (libdeflate_crc32(0, daten, std::size_t(a.groesse)) != e.crc) {
+    const auto tun = [](void* p) {
+        Arbeit& w = *static_cast<Arbeit*>(p);
+        if (w.aus)
+            w.ergebnis = libdeflate_deflate_decompress(w.inflater, w.ein, w.einLaenge, w.aus,
+                                                       w.ausLaenge, nullptr);
+        if (w.ergebnis == LIBDEFLATE_SUCCESS)
+            w.crc = std::uint32_t(libdeflate_crc32(0, w.aus ? w.aus : w.ein, w.ausLaenge));
+    };
+    // A mapped archive shortened meanwhile, or a mapped file that cannot
+    // take its pages, ends this entry only.
+    if (eingabe.p != MAP_FAILED || abgebildet) {
+        if (!OhneBusFehler(tun, &arbeit)) {
+            bank_.Problem(a.index, SystemGrund(EIO));
+            return false;
+        }
+    } else {
+        tun(&arbeit);
+    }
+    switch (arbeit.ergebnis) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+        bank_.Problem(a.index, DatenZuKurz);
+        return false;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        bank_.Problem(a.index, DatenZuLang);
+        return false;
+    default:
+        bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_COMPRESSED_DATA).Grund());
+        return false;
+    }
+    if (arbeit.crc != e.crc) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_CRC).Grund());
         return false;
     }
     QString grund;
-    if (!datei.Schreiben(reinterpret_cast<const char*>(daten), std::size_t(a.groesse), &grund)) {
+    const unsigned char* daten = arbeit.aus ? arbeit.aus : arbeit.ein;
+    if (!abgebildet &&
+        !datei.Schreiben(reinterpret_cast<const char*>(daten), std::size_t(a.groesse), &grund)) {
         bank_.Problem(a.index, grund);
         return false;
     }
@@ -271,7 +401,11 @@ bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
         bank_.Problem(a.index, ZipFehler::AusArchiv(za_).Grund());
         return false;
     }
-    unsigned char* puffer = Puffer(ein_, einKap_, Puffergroesse);
+    unsigned char* puffer = ein_.Fuer(Puffergroesse);
+    if (!puffer) {
+        bank_.Problem(a.index, SystemGrund(ENOMEM));
+        return false;
+    }
     std::uint64_t geschrieben = 0;
     QString grund;
     for (;;) {
@@ -609,7 +743,7 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     }
 
     NeueDatei datei;
-    if (!datei.Anlegen(v.ordner, &grund)) {
+    if (!datei.Anlegen(v.ordner, &grund, Rechte(v.modus), ziel_.Umaske())) {
         probleme_.Hinzu(name, grund);
         return;
     }
@@ -640,8 +774,13 @@ bool Lauf::FuerWerker(std::size_t index) const {
 void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt) {
     if (auftraege.empty())
         return;
-    // Largest first, so that the last piece of work is a small one.
-    std::stable_sort(auftraege.begin(), auftraege.end(),
+    // Large entries first, largest first, so that the last piece of work is
+    // a small one; the small ones after them stay in archive order, where
+    // neighbours share a folder and its cached handle.
+    const auto gross =
+        std::stable_partition(auftraege.begin(), auftraege.end(),
+                              [](const Auftrag& a) { return a.groesse >= GrossesAuftragAb; });
+    std::stable_sort(auftraege.begin(), gross,
                      [](const Auftrag& a, const Auftrag& b) { return a.groesse > b.groesse; });
     Werkbank bank;
     bank.eintraege = &eintraege_;

@@ -39,12 +39,16 @@ public:
 
     // Mode and time of a folder to be set once everything below is written
     // (a read-only folder would otherwise refuse its own content).
+    // The file mode mask as it was when the target folder was opened.
+    std::uint32_t Umaske() const { return umaske_; }
+
     void OrdnerVormerken(const QStringList& teile, std::uint32_t modus, std::time_t zeit);
     void OrdnerAbschliessen();
 
 private:
     void CacheLeeren();
     int wurzel_ = -1;
+    std::uint32_t umaske_ = 0777;
     QHash<QString, int> offen_;
     struct Vorgemerkt {
         QStringList teile;
@@ -62,8 +66,19 @@ public:
     NeueDatei(const NeueDatei&) = delete;
     NeueDatei& operator=(const NeueDatei&) = delete;
 
-    bool Anlegen(int ordner, QString* grund);
+    // Creates the temporary file. `modus` is the mode it is to have in the
+    // end; when the file mode mask `umaske` leaves it whole, the file is
+    // made with it at once and Abschliessen need not set it again.
+    bool Anlegen(int ordner, QString* grund, std::uint32_t modus = 0600,
+                 std::uint32_t umaske = 0777);
     bool Schreiben(const char* daten, std::size_t n, QString* grund);
+    // For a file of known size: reserves its blocks on disk and maps it, so
+    // that the data can be produced in place instead of in a buffer that is
+    // then copied. nullptr when that is not done (a file system where writing
+    // through a mapping could fail without a way to report it, no room, no
+    // support): the data then goes through Schreiben. The mapping ends with
+    // Abschliessen or Verwerfen.
+    unsigned char* Abbilden(std::uint64_t groesse);
     // Sets mode (without setuid, setgid, sticky) and time, then renames the
     // file to `name`, replacing what was there (a link is replaced, not
     // followed).
@@ -71,9 +86,17 @@ public:
     // Removes the temporary file; nothing happens when none is open.
     void Verwerfen();
 
+    // The process's file mode mask, read without changing it; 0777 when it
+    // cannot be read.
+    static std::uint32_t Umaske();
+
 private:
+    void KarteLoesen();
     int ordner_ = -1;
     int fd_ = -1;
+    std::uint32_t angelegtMit_ = 0;
+    void* karte_ = nullptr;
+    std::size_t kartenLaenge_ = 0;
     QByteArray tempName_;
 };
 

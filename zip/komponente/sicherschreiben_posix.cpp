@@ -7,8 +7,12 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +54,7 @@ bool ZielOrdner::Oeffnen(const QString& pfad, QString* grund) {
     wurzel_ = ::open(Kodiert(pfad).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (wurzel_ < 0)
         return Fehler(grund, errno);
+    umaske_ = NeueDatei::Umaske();
     return true;
 }
 
@@ -57,6 +62,7 @@ bool ZielOrdner::OeffnenWie(const ZielOrdner& anderer, QString* grund) {
     wurzel_ = ::fcntl(anderer.wurzel_, F_DUPFD_CLOEXEC, 0);
     if (wurzel_ < 0)
         return Fehler(grund, errno);
+    umaske_ = anderer.umaske_;
     return true;
 }
 
@@ -132,14 +138,39 @@ void ZielOrdner::OrdnerAbschliessen() {
     CacheLeeren();
 }
 
-bool NeueDatei::Anlegen(int ordner, QString* grund) {
+std::uint32_t NeueDatei::Umaske() {
+    // umask() can only be read by setting it, which would race with other
+    // threads creating files; the kernel shows it in /proc.
+    std::uint32_t m = 0777;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char zeile[256];
+        while (std::fgets(zeile, sizeof zeile, f)) {
+            unsigned wert = 0;
+            if (std::sscanf(zeile, "Umask: %o", &wert) == 1) {
+                m = wert & 0777;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return m;
+}
+
+bool NeueDatei::Anlegen(int ordner, QString* grund, std::uint32_t modus, std::uint32_t umaske) {
     Verwerfen();
+    modus &= 0777;
+    // Made with the final mode only when the mask leaves it whole and the
+    // owner can read and write: the temporary file is then never more open
+    // than the finished one will be.
+    const bool gleich = (modus & umaske) == 0 && (modus & 0600) == 0600;
+    const std::uint32_t anfang = gleich ? modus : 0600;
     for (int versuch = 0; versuch < 8; ++versuch) {
         tempName_ = TempName();
         fd_ = ::openat(ordner, tempName_.constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, anfang);
         if (fd_ >= 0) {
             ordner_ = ordner;
+            angelegtMit_ = gleich ? modus : 0xFFFFFFFFu;
             return true;
         }
         if (errno != EEXIST)
@@ -147,6 +178,52 @@ bool NeueDatei::Anlegen(int ordner, QString* grund) {
     }
     tempName_.clear();
     return Fehler(grund, errno);
+}
+
+unsigned char* NeueDatei::Abbilden(std::uint64_t groesse) {
+    if (fd_ < 0 || karte_ || groesse == 0 || groesse > std::uint64_t(SIZE_MAX))
+        return nullptr;
+    // Only where blocks reserved ahead guarantee that storing into the
+    // mapped pages cannot fail for want of space: a failed store into a
+    // mapping is a signal, not an error code. Copy-on-write and network
+    // file systems keep to plain writes.
+    struct statfs fs;
+    if (::fstatfs(fd_, &fs) != 0)
+        return nullptr;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        break;
+    default:
+        return nullptr;
+    }
+    // The blocks first, the file's size unchanged, so that on any failure
+    // the file is still empty for plain writes; then the mapping, and the
+    // size last (the one step that makes the mapped pages usable).
+    int r;
+    do
+        r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(groesse));
+    while (r != 0 && errno == EINTR);
+    if (r != 0)
+        return nullptr;
+    void* k = ::mmap(nullptr, std::size_t(groesse), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (k == MAP_FAILED)
+        return nullptr;
+    if (::ftruncate(fd_, off_t(groesse)) != 0) {
+        ::munmap(k, std::size_t(groesse));
+        return nullptr;
+    }
+    karte_ = k;
+    kartenLaenge_ = std::size_t(groesse);
+    return static_cast<unsigned char*>(k);
+}
+
+void NeueDatei::KarteLoesen() {
+    if (karte_)
+        ::munmap(karte_, kartenLaenge_);
+    karte_ = nullptr;
+    kartenLaenge_ = 0;
 }
 
 bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
@@ -165,7 +242,10 @@ bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
 
 bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit,
                              QString* grund) {
-    if (::fchmod(fd_, modus & 0777) != 0)
+    // The mapped pages are the file's page cache: once unmapped, the file
+    // holds the data exactly as after a write.
+    KarteLoesen();
+    if ((modus & 0777) != angelegtMit_ && ::fchmod(fd_, modus & 0777) != 0)
         return Fehler(grund, errno);
     if (zeit > 0) {
         const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
@@ -184,6 +264,7 @@ bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time
 }
 
 void NeueDatei::Verwerfen() {
+    KarteLoesen();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -191,6 +272,7 @@ void NeueDatei::Verwerfen() {
         ::unlinkat(ordner_, tempName_.constData(), 0);
     tempName_.clear();
     ordner_ = -1;
+    angelegtMit_ = 0;
 }
 
 bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund) {
