@@ -4,6 +4,7 @@
 #include "common/twips.h"
 #include "form10.h"
 #include "komponente/maske.h"
+#include "laufwerke.h"
 #include "module1.h"
 
 #include <QApplication>
@@ -46,29 +47,6 @@ QLabel* Beschriftung(QWidget* eltern, const QString& name, const QString& text, 
     label->move(Px(x), Px(y));
     label->adjustSize();
     return label;
-}
-
-// The volumes the drive list offers: mounted folders that can be listed,
-// "/" first, the others by their root path. Bind-mounted single files (as
-// containers have them) are not volumes to browse.
-QStringList Laufwerke() {
-    QStringList wurzeln;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        const QString wurzel = volume.rootPath();
-        if (!QFileInfo(wurzel).isDir() || wurzeln.contains(wurzel))
-            continue;
-        wurzeln.append(wurzel);
-    }
-    std::sort(wurzeln.begin(), wurzeln.end(), [](const QString& a, const QString& b) {
-        if (a == QDir::rootPath() || b == QDir::rootPath())
-            return a == QDir::rootPath() && b != QDir::rootPath();
-        return a < b;
-    });
-    if (!wurzeln.contains(QDir::rootPath()))
-        wurzeln.prepend(QDir::rootPath());
-    return wurzeln;
 }
 
 } // namespace

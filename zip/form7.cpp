@@ -8,6 +8,7 @@
 #include "eintragliste.h"
 #include "form1.h"
 #include "form10.h"
+#include "laufwerke.h"
 #include "module1.h"
 #include "zielvorgabe.h"
 
@@ -31,22 +32,6 @@ QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& text, co
     knopf->setObjectName(name);
     knopf->setGeometry(ort);
     return knopf;
-}
-
-// The mounted volumes' roots, the root file system first.
-QStringList Laufwerke() {
-    QStringList wurzeln;
-    for (const QStorageInfo& laufwerk : QStorageInfo::mountedVolumes()) {
-        if (!laufwerk.isValid() || !laufwerk.isReady())
-            continue;
-        const QString wurzel = laufwerk.rootPath();
-        if (!wurzeln.contains(wurzel))
-            wurzeln.append(wurzel);
-    }
-    const QString system = QDir::rootPath();
-    wurzeln.removeAll(system);
-    wurzeln.prepend(system);
-    return wurzeln;
 }
 
 } // namespace
