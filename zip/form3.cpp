@@ -6,6 +6,7 @@
 #include "komponente/maske.h"
 #include "laufwerke.h"
 #include "module1.h"
+#include "steuerelemente.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -32,14 +33,6 @@ const QString Datei = QStringLiteral("Datei");
 
 // The list's item data under this role names its picture's key.
 constexpr int BildRolle = Qt::UserRole;
-
-QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& text, const QRect& ort) {
-    auto* knopf = new QPushButton(text, eltern);
-    knopf->setObjectName(name);
-    knopf->setGeometry(ort);
-    knopf->setAutoDefault(false);
-    return knopf;
-}
 
 QLabel* Beschriftung(QWidget* eltern, const QString& name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, eltern);
@@ -82,6 +75,9 @@ Form3::Form3(QWidget* parent)
                      PxRect(2880, 3330, 1935, 345));
     Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("&Fertig"),
                      PxRect(5040, 3330, 1095, 345));
+    // Only "&Hinzufügen" takes Enter, whichever button had the focus last.
+    for (QPushButton* knopf : {Command1, Command4, Command2})
+        knopf->setAutoDefault(false);
     Label1 = Beschriftung(this, QStringLiteral("Label1"), QStringLiteral("Laufwerk:"), 120, 120);
     Label3 = Beschriftung(this, QStringLiteral("Label3"), QStringLiteral("Dateiname:"), 120, 2910);
 

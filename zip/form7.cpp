@@ -10,6 +10,7 @@
 #include "form10.h"
 #include "laufwerke.h"
 #include "module1.h"
+#include "steuerelemente.h"
 #include "zielvorgabe.h"
 
 #include <QComboBox>
@@ -24,17 +25,6 @@
 #include <QRadioButton>
 #include <QStorageInfo>
 #include <QTreeView>
-
-namespace {
-
-QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& text, const QRect& ort) {
-    auto* knopf = new QPushButton(text, eltern);
-    knopf->setObjectName(name);
-    knopf->setGeometry(ort);
-    return knopf;
-}
-
-} // namespace
 
 Form7::Form7(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

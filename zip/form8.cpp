@@ -1,5 +1,7 @@
 #include "form8.h"
 
+#include "steuerelemente.h"
+
 #include "common/einstellungen.h"
 #include "common/twips.h"
 
@@ -38,13 +40,6 @@ QCheckBox* Kontrollkaestchen(QWidget* eltern, const QString& name, const QString
     // Grey comes only from the stored setting; a click leaves it for good.
     QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     return box;
-}
-
-QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& text, const QRect& ort) {
-    auto* knopf = new QPushButton(text, eltern);
-    knopf->setObjectName(name);
-    knopf->setGeometry(ort);
-    return knopf;
 }
 
 } // namespace

@@ -14,7 +14,8 @@ struct ZipKomponente::Intern {
     std::atomic<bool> abbrechen{false};
 };
 
-ZipKomponente::ZipKomponente(QObject* eltern) : QObject(eltern), intern_(std::make_unique<Intern>()) {}
+ZipKomponente::ZipKomponente(QObject* eltern)
+    : QObject(eltern), intern_(std::make_unique<Intern>()) {}
 
 ZipKomponente::~ZipKomponente() = default;
 
@@ -34,8 +35,9 @@ int Verhaeltnis(std::uint64_t komprimiert, std::uint64_t unkomprimiert) {
 }
 
 qint64 Begrenzt(std::uint64_t wert) {
-    return wert > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                    : qint64(wert);
+    return wert > std::uint64_t(std::numeric_limits<qint64>::max())
+               ? std::numeric_limits<qint64>::max()
+               : qint64(wert);
 }
 
 QString CrcText(std::uint32_t crc) {
@@ -92,43 +94,43 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     return ergebnis.ok();
 }
 
+bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit) {
+    intern_->abbrechen = false;
+    Rahmen rahmen;
+    rahmen.abbrechen = &intern_->abbrechen;
+    rahmen.threads = Threads(cpuusage);
+    rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
+        emit Fortschritt(erledigt, gesamt, eintrag);
+    };
+    if (autoFortschritt)
+        emit ArbeitBeginnt(titel, true);
+    const bool ok = arbeit(rahmen);
+    if (autoFortschritt)
+        emit ArbeitEndet();
+    return ok;
+}
+
 bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
                                 const QString& archivOrdner, const QString& archivDatei,
                                 const QString& optionen) {
-    intern_->abbrechen = false;
     QString archiv = QDir::fromNativeSeparators(archivOrdner);
     if (!archiv.isEmpty() && !archiv.endsWith(u'/'))
         archiv += u'/';
     archiv += archivDatei;
-    Rahmen rahmen;
-    rahmen.abbrechen = &intern_->abbrechen;
-    rahmen.threads = Threads(cpuusage);
-    rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
-        emit Fortschritt(erledigt, gesamt, eintrag);
-    };
-    if (autoFortschritt)
-        emit ArbeitBeginnt(QStringLiteral("Dateien werden hinzugefügt …"), true);
-    const bool ok = Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen, rahmen);
-    if (autoFortschritt)
-        emit ArbeitEndet();
-    return ok;
+    return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
+        return Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen,
+                      rahmen);
+    });
 }
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
                                const QString& zielOrdner, const QString& /*optionen*/) {
-    intern_->abbrechen = false;
-    Rahmen rahmen;
-    rahmen.abbrechen = &intern_->abbrechen;
-    rahmen.threads = Threads(cpuusage);
-    rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
-        emit Fortschritt(erledigt, gesamt, eintrag);
-    };
-    if (autoFortschritt)
-        emit ArbeitBeginnt(QStringLiteral("Dateien werden entpackt …"), true);
-    const bool ok = Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen);
-    if (autoFortschritt)
-        emit ArbeitEndet();
-    return ok;
+    return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
+        return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner),
+                         rahmen);
+    });
 }
 
-void ZipKomponente::Abbrechen() { intern_->abbrechen = true; }
+void ZipKomponente::Abbrechen() {
+    intern_->abbrechen = true;
+}

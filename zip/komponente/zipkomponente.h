@@ -2,24 +2,27 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+
+struct Rahmen;
 
 // The parameters of the event ZipFileInformation, in their order. Sizes are
 // 64-bit so that archives over 4 GiB list right.
 struct ZipDateiInformation {
-    QString Filename;       // entry name, folder parts joined by "/"
+    QString Filename; // entry name, folder parts joined by "/"
     int ZipDay = 0;
     int ZipMonth = 0;
-    int ZipYear = 0;        // four digits
+    int ZipYear = 0; // four digits
     int ZipHour = 0;
     int ZipMinute = 0;
     int ZipSecond = 0;
-    QString ZipCRC32;       // eight upper-case hex digits
-    int ZipSignature = 0;   // signature of the central directory record
-    int ZipVersion = 0;     // version needed to extract
+    QString ZipCRC32;     // eight upper-case hex digits
+    int ZipSignature = 0; // signature of the central directory record
+    int ZipVersion = 0;   // version needed to extract
     qint64 ZipCompressedSize = 0;
     qint64 ZipUncompressedSize = 0;
-    int ZipRatio = 0;       // space saved in whole percent, 0 for an empty entry
+    int ZipRatio = 0;           // space saved in whole percent, 0 for an empty entry
     int ZipCompressionType = 0; // ZIP compression method number
 };
 
@@ -74,6 +77,9 @@ signals:
     void ArbeitEndet();
 
 private:
+    // Runs one add or extract with its stop flag, thread bound and progress.
+    bool Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit);
+
     qint64 anzahl_ = 0;
     qint64 summeKomprimiert_ = 0;
     qint64 summeUnkomprimiert_ = 0;
