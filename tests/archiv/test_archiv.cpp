@@ -182,6 +182,15 @@ private slots:
     void grosserEintragBeschaedigt();
     void busFehlerInKarte_data();
     void busFehlerInKarte();
+
+    void anhaengen_data();
+    void anhaengen();
+    void anhaengenNichtMoeglich_data();
+    void anhaengenNichtMoeglich();
+    void anhaengenGleicherNameKodiert_data();
+    void anhaengenGleicherNameKodiert();
+    void anhaengenBeiVollemDatentraeger_data();
+    void anhaengenBeiVollemDatentraeger();
 };
 
 void TestArchiv::maske_data() {
@@ -1202,6 +1211,277 @@ void TestArchiv::busFehlerInKarte() {
     }
     ::munmap(karte, size_t(4 * groesse));
     ::close(fd);
+}
+
+namespace {
+quint32 Roh16(const QByteArray& a, qsizetype i) {
+    return quint32(uchar(a[i])) | quint32(uchar(a[i + 1])) << 8;
+}
+quint32 Roh32(const QByteArray& a, qsizetype i) { return Roh16(a, i) | Roh16(a, i + 2) << 16; }
+
+// A plain archive taken apart: for each name its central record and its
+// local bytes (header through data), the directory's start, the comment.
+struct Zerlegt {
+    QMap<QByteArray, QByteArray> zentral;
+    QMap<QByteArray, QByteArray> lokal;
+    QList<QByteArray> reihenfolge;
+    quint32 verzeichnisAnfang = 0;
+    QByteArray kommentar;
+};
+
+Zerlegt Zerlegen(const QByteArray& a) {
+    Zerlegt z;
+    const qsizetype e = a.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (e < 0 || e + 22 > a.size())
+        return z;
+    z.kommentar = a.mid(e + 22);
+    z.verzeichnisAnfang = Roh32(a, e + 16);
+    qsizetype pos = z.verzeichnisAnfang;
+    const qsizetype ende = pos + Roh32(a, e + 12);
+    while (pos + 46 <= ende && Roh32(a, pos) == 0x02014b50) {
+        const qsizetype n = Roh16(a, pos + 28), satz = 46 + n + Roh16(a, pos + 30) + Roh16(a, pos + 32);
+        const QByteArray name = a.mid(pos + 46, n);
+        const qsizetype kopf = Roh32(a, pos + 42);
+        z.zentral[name] = a.mid(pos, satz);
+        z.lokal[name] = a.mid(kopf, 30 + Roh16(a, kopf + 26) + Roh16(a, kopf + 28) + Roh32(a, pos + 20));
+        z.reihenfolge.append(name);
+        pos += satz;
+    }
+    return z;
+}
+
+// The files an existing archive gets added: text, an empty file, bytes that
+// do not compress, a folder and a file with names beyond ASCII, a link.
+void NeueDateien(const QString& q) {
+    Schreiben(q + "/neu.txt", QByteArray("neue Zeile\n").repeated(500));
+    Schreiben(q + "/leer.txt", QByteArray());
+    Schreiben(q + "/zufall.bin", Zufallsdaten(200'000));
+    Schreiben(q + "/Grüße/straße.txt", "Grüße aus der Straße\n");
+    QVERIFY(QFile::link("neu.txt", q + "/verweis"));
+}
+
+void AlteDateien(const QString& q) {
+    for (int i = 0; i < 12; ++i)
+        Schreiben(q + QStringLiteral("/alt/d%1.txt").arg(i), QByteArray("alt ").repeated(100 + i * 50));
+    Schreiben(q + "/alt/roh.bin", Zufallsdaten(30'000));
+    Schreiben(q + "/alt/leer", QByteArray());
+}
+} // namespace
+
+// New names added to archives made by Info-ZIP zip (also streamed, with data
+// descriptors), Python's zipfile and this component: the old bytes up to the
+// directory and the old records stay as they were, the new records are those
+// a fresh archive of the same files gets, and the peers test the result.
+void TestArchiv::anhaengen_data() {
+    QTest::addColumn<QString>("macher");
+    QTest::newRow("Info-ZIP") << "zip";
+    QTest::newRow("Info-ZIP gestreamt") << "zip-";
+    QTest::newRow("Python zipfile") << "python";
+    QTest::newRow("eigenes") << "quarnel";
+    QTest::newRow("leeres eigenes") << "leer";
+}
+
+void TestArchiv::anhaengen() {
+    QFETCH(QString, macher);
+    QTemporaryDir tmp;
+    const QString archiv = tmp.filePath("a.zip");
+    AlteDateien(tmp.filePath("vorher"));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = 2;
+    if (macher == "zip") {
+        QCOMPARE(Ausfuehren("zip", {"-r", "-q", "-y", archiv, "alt"}, nullptr, tmp.filePath("vorher")), 0);
+    } else if (macher == "zip-") {
+        QCOMPARE(Ausfuehren("sh", {"-c", "zip -r -q - alt > ../a.zip"}, nullptr, tmp.filePath("vorher")), 0);
+    } else if (macher == "python") {
+        const QString skript = QStringLiteral(
+            "import zipfile,os\n"
+            "with zipfile.ZipFile('../a.zip','w') as z:\n"
+            "  z.comment = b'ein Kommentar'\n"
+            "  for i,n in enumerate(sorted(os.listdir('alt'))):\n"
+            "    z.write('alt/'+n, compress_type=zipfile.ZIP_DEFLATED if i%2 else zipfile.ZIP_STORED)\n");
+        QCOMPARE(Ausfuehren("python3", {"-c", skript}, nullptr, tmp.filePath("vorher")), 0);
+    } else if (macher == "quarnel") {
+        QVERIFY(zip.ZipCompress(tmp.filePath("vorher"), "*.*", tmp.path(), "a.zip", "-r"));
+    } else {
+        // An archive of no entries: the end record alone.
+        Schreiben(archiv, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    }
+    QFile::setPermissions(archiv, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const QByteArray vorher = Lesen(archiv);
+    const Zerlegt alt = Zerlegen(vorher);
+    QCOMPARE(qsizetype(alt.reihenfolge.size()), Namen(Auflisten(archiv)).size());
+
+    const QString q = tmp.filePath("q");
+    NeueDateien(q);
+    QVERIFY(zip.ZipCompress(q, "*.*", tmp.path(), "a.zip", "-r"));
+    QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
+    QVERIFY(zip.ZipCompress(q, "*.*", tmp.path(), "frisch.zip", "-r"));
+    const QByteArray nachher = Lesen(archiv);
+    const Zerlegt neu = Zerlegen(nachher);
+    const Zerlegt frisch = Zerlegen(Lesen(tmp.filePath("frisch.zip")));
+
+    // Old bytes and records unchanged, in their order, comment kept.
+    QVERIFY(nachher.startsWith(vorher.left(alt.verzeichnisAnfang)));
+    QCOMPARE(neu.reihenfolge.mid(0, alt.reihenfolge.size()), alt.reihenfolge);
+    for (const QByteArray& name : alt.reihenfolge) {
+        QCOMPARE(neu.zentral.value(name), alt.zentral.value(name));
+        QCOMPARE(neu.lokal.value(name), alt.lokal.value(name));
+    }
+    QCOMPARE(neu.kommentar, alt.kommentar);
+    QCOMPARE(QFileInfo(archiv).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadUser |
+                                                   QFileDevice::WriteUser);
+    // New entries exactly as the libzip path writes them into a fresh archive
+    // (apart from where they lie).
+    QCOMPARE(neu.reihenfolge.mid(alt.reihenfolge.size()), frisch.reihenfolge);
+    for (const QByteArray& name : frisch.reihenfolge) {
+        QByteArray a = neu.zentral.value(name), b = frisch.zentral.value(name);
+        QVERIFY(a.size() >= 46 && b.size() >= 46);
+        a.replace(42, 4, "OFFS");
+        b.replace(42, 4, "OFFS");
+        QCOMPARE(a.toHex(' '), b.toHex(' '));
+        QCOMPARE(neu.lokal.value(name).toHex(' ').left(200), frisch.lokal.value(name).toHex(' ').left(200));
+        QCOMPARE(neu.lokal.value(name), frisch.lokal.value(name));
+    }
+    QCOMPARE(TempReste(tmp.path()), QStringList{});
+
+    QByteArray ausgabe;
+    QVERIFY2(Ausfuehren("unzip", {"-tq", archiv}, &ausgabe) == 0, ausgabe.constData());
+    QVERIFY2(Ausfuehren("7zz", {"t", archiv}, &ausgabe) == 0, ausgabe.constData());
+    QCOMPARE(Ausfuehren("unzip", {"-qq", archiv, "-d", tmp.filePath("aus")}), 0);
+    const auto quelle = Baum(q);
+    const auto aus = Baum(tmp.filePath("aus"));
+    for (auto it = quelle.begin(); it != quelle.end(); ++it)
+        QCOMPARE(aus.value(it.key()), it.value());
+    QVERIFY(zip.ZipExtract(archiv, "*.*", tmp.filePath("aus2"), ""));
+    QCOMPARE(Baum(tmp.filePath("aus2")), Baum(tmp.filePath("aus")));
+}
+
+// Cases left to the libzip rewrite: a name already there is replaced; an
+// archive with bytes in front (which libzip does not open) stays as it is
+// and the user is told so.
+void TestArchiv::anhaengenNichtMoeglich_data() {
+    QTest::addColumn<QByteArray>("davor");
+    QTest::addColumn<QByteArray>("dahinter");
+    QTest::addColumn<bool>("gleicherName");
+    QTest::addColumn<bool>("geaendert");
+    const QByteArray skript("#!/bin/sh\nexit 0\n");
+    QTest::newRow("Name vorhanden") << QByteArray() << QByteArray() << true << true;
+    QTest::newRow("Name vorhanden, Bytes davor") << skript << QByteArray() << true << false;
+    QTest::newRow("Bytes davor") << skript << QByteArray() << false << false;
+    QTest::newRow("Bytes dahinter") << QByteArray() << QByteArray("Rest\n") << false << true;
+}
+
+void TestArchiv::anhaengenNichtMoeglich() {
+    QFETCH(QByteArray, davor);
+    QFETCH(QByteArray, dahinter);
+    QFETCH(bool, gleicherName);
+    QFETCH(bool, geaendert);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    Schreiben(tmp.filePath("alt/a.txt"), "erste Fassung");
+    Schreiben(tmp.filePath("alt/b.txt"), "bleibt");
+    QVERIFY(zip.ZipCompress(tmp.filePath("alt"), "*.*", tmp.path(), "a.zip", ""));
+    Schreiben(tmp.filePath("a.zip"), davor + Lesen(tmp.filePath("a.zip")) + dahinter);
+    const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
+    Schreiben(tmp.filePath("q/a.txt"), "zweite Fassung");
+    Schreiben(tmp.filePath("q/c.txt"), "neu");
+    QCOMPARE(zip.ZipCompress(tmp.filePath("q"), gleicherName ? "*.*" : "c.txt", tmp.path(), "a.zip", ""), geaendert);
+    QCOMPARE(TempReste(tmp.path()), QStringList{});
+    QCOMPARE(QDir(tmp.path()).entryList({"a.zip*"}, QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+    if (!geaendert) {
+        QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
+        QCOMPARE(Meldungen(fragen).size(), 1);
+        QVERIFY(Meldungen(fragen)[0].text.contains("nicht verändert"));
+        return;
+    }
+    QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
+    QStringList namen = Namen(Auflisten(tmp.filePath("a.zip")));
+    namen.sort();
+    QCOMPARE(namen, QStringList({"a.txt", "b.txt", "c.txt"}));
+    QVERIFY(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), ""));
+    QCOMPARE(Lesen(tmp.filePath("aus/a.txt")), gleicherName ? QByteArray("zweite Fassung") : QByteArray("erste Fassung"));
+    QCOMPARE(Lesen(tmp.filePath("aus/b.txt")), QByteArray("bleibt"));
+    QCOMPARE(Lesen(tmp.filePath("aus/c.txt")), QByteArray("neu"));
+    QByteArray ausgabe;
+    QVERIFY2(Ausfuehren("7zz", {"t", tmp.filePath("a.zip")}, &ausgabe) == 0, ausgabe.constData());
+    QVERIFY2(Ausfuehren("unzip", {"-tq", tmp.filePath("a.zip")}, &ausgabe) == 0, ausgabe.constData());
+}
+
+// A name stored in CP437 without the UTF-8 flag is the same name as its
+// Unicode spelling: the entry is replaced, not added a second time.
+void TestArchiv::anhaengenGleicherNameKodiert_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("anzahl");
+    QTest::newRow("vorhanden in CP437") << QStringLiteral("Ärger.txt") << 2;
+    QTest::newRow("neu") << QStringLiteral("Ärger2.txt") << 3;
+}
+
+void TestArchiv::anhaengenGleicherNameKodiert() {
+    QFETCH(QString, name);
+    QFETCH(int, anzahl);
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(Fixture("cp437.zip"), tmp.filePath("a.zip")));
+    QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Schreiben(tmp.filePath("q/" + name), "ersetzt");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), name, tmp.path(), "a.zip", ""));
+    QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
+    const QStringList namen = Namen(Auflisten(tmp.filePath("a.zip")));
+    QCOMPARE(namen.size(), anzahl);
+    QCOMPARE(namen.count(name), 1);
+    QVERIFY(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), ""));
+    QCOMPARE(Lesen(tmp.filePath("aus/" + name)), QByteArray("ersetzt"));
+    QByteArray ausgabe;
+    QVERIFY2(Ausfuehren("7zz", {"t", tmp.filePath("a.zip")}, &ausgabe) == 0, ausgabe.constData());
+}
+
+// A write that fails at any stage of appending (file size limit in a child
+// process) leaves the old archive as it was and no temporary file.
+void TestArchiv::anhaengenBeiVollemDatentraeger_data() {
+    QTest::addColumn<QString>("stelle");
+    for (const char* stelle : {"alte Daten", "neue Daten", "altes Verzeichnis", "neues Verzeichnis", "Endsatz"})
+        QTest::newRow(stelle) << QString::fromLatin1(stelle);
+}
+
+void TestArchiv::anhaengenBeiVollemDatentraeger() {
+    QFETCH(QString, stelle);
+    QTemporaryDir tmp;
+    Schreiben(tmp.filePath("alt/alt.bin"), Zufallsdaten(600'000));
+    Schreiben(tmp.filePath("alt/alt.txt"), QByteArray("alt\n").repeated(1000));
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipCompress(tmp.filePath("alt"), "*.*", tmp.path(), "a.zip", ""));
+    }
+    const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
+    Schreiben(tmp.filePath("q/neu.bin"), Zufallsdaten(400'000));
+    // Where each part lies, from an append that succeeds.
+    QVERIFY(QFile::copy(tmp.filePath("a.zip"), tmp.filePath("probe/a.zip")) ||
+            (QDir().mkpath(tmp.filePath("probe")) && QFile::copy(tmp.filePath("a.zip"), tmp.filePath("probe/a.zip"))));
+    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "neu.bin", tmp.filePath("probe"), "a.zip"}), 0);
+    const QByteArray probe = Lesen(tmp.filePath("probe/a.zip"));
+    const Zerlegt alt = Zerlegen(vorher), neu = Zerlegen(probe);
+    QCOMPARE(neu.reihenfolge.size(), alt.reihenfolge.size() + 1);
+    const qint64 neuerKopf = alt.verzeichnisAnfang;
+    const qint64 altesVerzeichnis = neu.verzeichnisAnfang;
+    const qint64 neuesVerzeichnis = altesVerzeichnis + (vorher.size() - 22 - alt.verzeichnisAnfang);
+    const QMap<QString, qint64> grenzen{
+        {"alte Daten", neuerKopf / 2},
+        {"neue Daten", neuerKopf + 200'000},
+        {"altes Verzeichnis", altesVerzeichnis + 10},
+        {"neues Verzeichnis", neuesVerzeichnis + 10},
+        {"Endsatz", probe.size() - 5}};
+    QByteArray ausgabe;
+    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "neu.bin", tmp.path(), "a.zip", "fsize",
+                                   QString::number(grenzen.value(stelle))},
+                        &ausgabe), 1);
+    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"), ausgabe.constData());
+    QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
 }
 
 QTEST_GUILESS_MAIN(TestArchiv)

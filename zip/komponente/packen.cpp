@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +23,9 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -158,6 +162,24 @@ public:
         threads_.clear();
     }
     bool abgebrochen() const { return abgebrochen_; }
+
+    // For a writer other than libzip: `paket` is the next one it takes.
+    void Vormerken(std::size_t paket) {
+        pakete[paket].index = reihenfolge_.size();
+        reihenfolge_.push_back(paket);
+        rang_.push_back(0);
+    }
+    // Waits until `paket` is compressed; false on a read error or a stop.
+    bool Abwarten(std::size_t paket) { return Warten(pakete[paket]); }
+    // `gelesen` bytes of the current package's data are written.
+    void Weiter(std::size_t paket, std::size_t gelesen) {
+        pakete[paket].gelesen = gelesen;
+        Melden(false);
+    }
+    void Geschrieben(std::size_t paket) {
+        aktuell_ = nullptr;
+        Freigeben(paket);
+    }
 
     // Takes back the source made last when libzip did not accept it.
     void Zuruecknehmen() {
@@ -504,6 +526,445 @@ int AbbruchFragen(zip_t*, void* daten) {
     return static_cast<Fortschrittsdaten*>(daten)->rahmen->abgebrochen() ? 1 : 0;
 }
 
+// ---------------------------------------------------------------------------
+// Appending new names to a well-formed archive without libzip: the bytes of
+// the old entries and of the old directory are copied as they are (with
+// copy_file_range where the file system can), the new entries are written
+// after the old data, their records after the old directory. libzip would
+// read and rewrite every record and copy every entry through a small buffer.
+
+constexpr std::uint32_t SigLokal = 0x04034b50;
+constexpr std::uint32_t SigZentralSatz = 0x02014b50;
+constexpr std::uint32_t SigEndeSatz = 0x06054b50;
+
+inline std::uint16_t Lese16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t Lese32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline void Setze16(std::string& b, std::uint16_t v) {
+    b.push_back(char(v & 0xFF));
+    b.push_back(char(v >> 8));
+}
+inline void Setze32(std::string& b, std::uint32_t v) {
+    Setze16(b, std::uint16_t(v & 0xFFFF));
+    Setze16(b, std::uint16_t(v >> 16));
+}
+
+// What the directory walk learns about the old entries.
+struct Bestand {
+    QSet<QString> namen;
+    bool verschluesselt = false;
+    bool kopfBeiNull = false;
+    // The entry whose local header lies last: its data ends the data region.
+    std::uint64_t letzterKopf = 0;
+    std::uint64_t letzteLaenge = 0;
+    std::uint16_t letzteFlags = 0;
+    bool gesehen = false;
+
+    void Nehmen(const ZentralEintrag& e) {
+        namen.insert(e.name);
+        verschluesselt = verschluesselt || e.verschluesselt();
+        kopfBeiNull = kopfBeiNull || e.lokalerKopf == 0;
+        if (!gesehen || e.lokalerKopf >= letzterKopf) {
+            gesehen = true;
+            letzterKopf = e.lokalerKopf;
+            letzteLaenge = e.komprimiert;
+            letzteFlags = e.flags;
+        }
+    }
+};
+
+bool VollLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* ziel) {
+    std::size_t gelesen = 0;
+    while (gelesen < n) {
+        const ssize_t k = ::pread(fd, ziel + gelesen, n - gelesen, off_t(position + gelesen));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0) {
+            if (k == 0)
+                errno = EIO;
+            return false;
+        }
+        gelesen += std::size_t(k);
+    }
+    return true;
+}
+
+// The DOS date and time libzip stores for a modification time.
+void DosZeit(std::time_t t, std::uint16_t& zeit, std::uint16_t& datum) {
+    struct tm tm {};
+    if (!::localtime_r(&t, &tm)) {
+        zeit = 0;
+        datum = (1 << 5) | 1;
+        return;
+    }
+    if (tm.tm_year < 80)
+        tm.tm_year = 80;
+    datum = std::uint16_t(((tm.tm_year + 1900 - 1980) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
+    zeit = std::uint16_t((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
+}
+
+// Sequential writing of the new file with a large buffer; the first error
+// is kept in `fehler`.
+class Schreiber {
+public:
+    explicit Schreiber(int fd) : fd_(fd) { puffer_.reserve(Groesse); }
+    int fehler = 0;
+    std::uint64_t position = 0;
+
+    bool Schreiben(const void* daten, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(daten);
+        if (puffer_.size() + n > Groesse && !Leeren())
+            return false;
+        if (n >= Groesse)
+            return Direkt(p, n);
+        puffer_.insert(puffer_.end(), p, p + n);
+        position += n;
+        return true;
+    }
+    bool Leeren() {
+        if (fehler)
+            return false;
+        const bool ok = Roh(puffer_.data(), puffer_.size());
+        puffer_.clear();
+        return ok;
+    }
+    // Copies [von, von + n) of `quelle` behind what is written.
+    bool Kopieren(int quelle, std::uint64_t von, std::uint64_t n, Rahmen& rahmen) {
+        if (!Leeren())
+            return false;
+        loff_t lesen = loff_t(von);
+        std::uint64_t rest = n;
+        bool kernel = true;
+        while (rest > 0) {
+            if (rahmen.abgebrochen()) {
+                fehler = ECANCELED;
+                return false;
+            }
+            const std::size_t stueck = std::size_t(std::min<std::uint64_t>(rest, std::uint64_t(64) << 20));
+            if (kernel) {
+                const ssize_t k = ::copy_file_range(quelle, &lesen, fd_, nullptr, stueck, 0);
+                if (k > 0) {
+                    rest -= std::uint64_t(k);
+                    position += std::uint64_t(k);
+                    continue;
+                }
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                              errno == EOPNOTSUPP || errno == EBADF)) {
+                    kernel = false; // read and write below
+                    continue;
+                }
+                fehler = k == 0 ? EIO : errno;
+                return false;
+            }
+            puffer_.resize(std::min<std::size_t>(stueck, Groesse));
+            if (!VollLesen(quelle, std::uint64_t(lesen), puffer_.size(), puffer_.data())) {
+                fehler = errno;
+                puffer_.clear();
+                return false;
+            }
+            lesen += loff_t(puffer_.size());
+            rest -= puffer_.size();
+            position += puffer_.size();
+            if (!Leeren())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t Groesse = std::size_t(1) << 20;
+    bool Direkt(const unsigned char* p, std::size_t n) {
+        if (!Roh(p, n))
+            return false;
+        position += n;
+        return true;
+    }
+    bool Roh(const unsigned char* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t k = ::write(fd_, p, n);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0) {
+                fehler = k == 0 ? EIO : errno;
+                return false;
+            }
+            p += k;
+            n -= std::size_t(k);
+        }
+        return true;
+    }
+    int fd_;
+    std::vector<unsigned char> puffer_;
+};
+
+enum class Anhang { NichtMoeglich, Erledigt, Fehlgeschlagen, Abgebrochen };
+
+struct Neuer {
+    const Quelle* quelle = nullptr;
+    QByteArray name;
+    std::size_t paket = SIZE_MAX; // compressed by the workers
+    QByteArray linkZiel;
+    std::uint16_t methode = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t komprimiert = 0;
+    std::uint64_t groesse = 0;
+    std::uint64_t kopf = 0;
+};
+
+// Entry records as libzip writes them for what Hinzufuegen gives it: made on
+// Unix by a writer of version 6.3, the UTF-8 flag for names beyond ASCII,
+// no extra fields.
+std::string Kopf(const Neuer& n, bool zentral) {
+    std::string b;
+    bool ascii = true;
+    for (char c : n.name)
+        ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+    // libzip settles the version before it knows that an empty file is
+    // stored: 2.0 like for deflate.
+    std::uint16_t benoetigt = 10;
+    if (n.methode == ZIP_CM_DEFLATE || n.name.endsWith('/') || (S_ISREG(n.quelle->st.st_mode) && n.groesse == 0))
+        benoetigt = 20;
+    std::uint16_t zeit, datum;
+    DosZeit(n.quelle->st.st_mtime, zeit, datum);
+    Setze32(b, zentral ? SigZentralSatz : SigLokal);
+    if (zentral)
+        Setze16(b, std::uint16_t((ZIP_OPSYS_UNIX << 8) | 63));
+    Setze16(b, benoetigt);
+    Setze16(b, ascii ? 0 : (1u << 11));
+    Setze16(b, n.methode);
+    Setze16(b, zeit);
+    Setze16(b, datum);
+    Setze32(b, n.crc);
+    Setze32(b, std::uint32_t(n.komprimiert));
+    Setze32(b, std::uint32_t(n.groesse));
+    Setze16(b, std::uint16_t(n.name.size()));
+    Setze16(b, 0);
+    if (zentral) {
+        Setze16(b, 0);      // comment
+        Setze16(b, 0);      // disk
+        Setze16(b, 0);      // internal attributes
+        Setze32(b, std::uint32_t(n.quelle->st.st_mode & 0xFFFF) << 16);
+        Setze32(b, std::uint32_t(n.kopf));
+    }
+    b.append(n.name.constData(), std::size_t(n.name.size()));
+    return b;
+}
+
+Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, const VerzeichnisErgebnis& vz,
+                 const Bestand& bestand, const std::vector<Quelle>& quellen, Rahmen& rahmen,
+                 Probleme& probleme, QString* grund) {
+    // Only a plain layout: entries from offset 0 on without gaps in front of
+    // the directory, the end record right behind it, nothing after the
+    // comment; no zip64 records, no encryption.
+    if (!vz.ok() || vz.zip64 || vz.verschiebung != 0 || bestand.verschluesselt ||
+        vz.verzeichnisAnfang + vz.verzeichnisGroesse != vz.endePosition)
+        return Anhang::NichtMoeglich;
+    if (vz.anzahl > 0 ? !bestand.kopfBeiNull : vz.verzeichnisAnfang != 0)
+        return Anhang::NichtMoeglich;
+    if (vz.anzahl + quellen.size() >= 0xFFFF)
+        return Anhang::NichtMoeglich;
+
+    std::vector<Neuer> neue;
+    neue.reserve(quellen.size());
+    std::uint64_t hoechstens = vz.endePosition + 22 + 0xFFFF;
+    for (const Quelle& q : quellen) {
+        if (bestand.namen.contains(q.eintrag))
+            return Anhang::NichtMoeglich; // replacing is libzip's work
+        if (S_ISREG(q.st.st_mode) && std::uint64_t(q.st.st_size) > ImSpeicherHoechstens)
+            return Anhang::NichtMoeglich;
+        Neuer n;
+        n.quelle = &q;
+        n.name = q.eintrag.toUtf8();
+        if (n.name.size() > 0xFFFF)
+            return Anhang::NichtMoeglich;
+        const std::uint64_t groesse = S_ISREG(q.st.st_mode) ? std::uint64_t(q.st.st_size) : 4096;
+        hoechstens += 2 * (46 + std::uint64_t(n.name.size())) + groesse + groesse / 8 + 1024;
+        neue.push_back(std::move(n));
+    }
+    if (hoechstens >= 0xFFFFFFFFu)
+        return Anhang::NichtMoeglich;
+
+    const int alt = ::open(archivName.constData(), O_RDONLY | O_CLOEXEC);
+    if (alt < 0)
+        return Anhang::NichtMoeglich;
+    struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } altZu{alt};
+
+    // The end record, its comment reaching exactly to the end of the file.
+    unsigned char ende[22];
+    if (!VollLesen(alt, vz.endePosition, sizeof ende, ende) || Lese32(ende) != SigEndeSatz ||
+        vz.endePosition + 22 + Lese16(ende + 20) != std::uint64_t(archivSt.st_size) ||
+        Lese16(ende + 4) != 0 || Lese16(ende + 6) != 0 || Lese16(ende + 8) != vz.anzahl ||
+        Lese16(ende + 10) != vz.anzahl || Lese32(ende + 12) != vz.verzeichnisGroesse ||
+        Lese32(ende + 16) != vz.verzeichnisAnfang)
+        return Anhang::NichtMoeglich;
+    std::vector<unsigned char> kommentar(Lese16(ende + 20));
+    if (!kommentar.empty() && !VollLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
+        return Anhang::NichtMoeglich;
+
+    // The data of the last entry ends where the directory starts.
+    if (vz.anzahl > 0) {
+        unsigned char lokal[30];
+        if (!VollLesen(alt, bestand.letzterKopf, sizeof lokal, lokal) || Lese32(lokal) != SigLokal)
+            return Anhang::NichtMoeglich;
+        const std::uint64_t datenEnde =
+            bestand.letzterKopf + 30 + Lese16(lokal + 26) + Lese16(lokal + 28) + bestand.letzteLaenge;
+        bool passt = datenEnde == vz.verzeichnisAnfang;
+        if (!passt && (bestand.letzteFlags & 8)) {
+            // A data descriptor, with or without its signature.
+            for (std::uint64_t d : {12, 16, 20, 24})
+                passt = passt || datenEnde + d == vz.verzeichnisAnfang;
+        }
+        if (!passt)
+            return Anhang::NichtMoeglich;
+    }
+
+    // Link targets are read first; one that cannot be read is left out, as
+    // the libzip path does.
+    qint64 gesamt = 0;
+    for (const Quelle& q : quellen)
+        if (S_ISREG(q.st.st_mode))
+            gesamt += q.st.st_size;
+    Presse presse(rahmen, std::uint64_t(gesamt));
+    std::vector<Neuer> aufzunehmen;
+    aufzunehmen.reserve(neue.size());
+    for (Neuer& n : neue) {
+        const Quelle& q = *n.quelle;
+        if (S_ISLNK(q.st.st_mode)) {
+            char ziel[4096];
+            const ssize_t k = ::readlink(Kodiert(q.pfad).constData(), ziel, sizeof ziel);
+            if (k <= 0 || std::size_t(k) >= sizeof ziel) {
+                probleme.Hinzu(q.eintrag, SystemGrund(k < 0 ? errno : ENAMETOOLONG));
+                continue;
+            }
+            n.linkZiel = QByteArray(ziel, qsizetype(k));
+            n.groesse = n.komprimiert = std::uint64_t(k);
+            n.crc = libdeflate_crc32(0, ziel, std::size_t(k));
+        } else if (S_ISREG(q.st.st_mode) && q.st.st_size > 0) {
+            n.paket = presse.pakete.size();
+            presse.pakete.push_back({});
+            Paket& p = presse.pakete.back();
+            p.pfad = q.pfad;
+            p.eintrag = q.eintrag;
+            p.groesse = std::uint64_t(q.st.st_size);
+            p.zeit = q.st.st_mtime;
+            presse.Vormerken(n.paket);
+            n.methode = ZIP_CM_DEFLATE;
+            n.groesse = p.groesse;
+        }
+        aufzunehmen.push_back(std::move(n));
+    }
+    presse.Starten(rahmen.threads);
+
+    // The new file beside the old one, with its mode; never an existing file.
+    QByteArray tempName;
+    int neu = -1;
+    for (int versuch = 0; versuch < 100 && neu < 0; ++versuch) {
+        tempName = archivName + ".quarnel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        neu = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (neu < 0 && errno != EEXIST)
+            break;
+    }
+    if (neu < 0) {
+        *grund = SystemGrund(errno);
+        return Anhang::Fehlgeschlagen;
+    }
+    bool fertig = false;
+    auto aufraeumen = [&] {
+        if (neu >= 0)
+            ::close(neu);
+        if (!fertig)
+            ::unlink(tempName.constData());
+    };
+    ::fchmod(neu, archivSt.st_mode & 07777);
+    // The old bytes' blocks at once rather than page by page as they are
+    // copied; where the file system cannot, they are found while copying.
+    ::fallocate(neu, FALLOC_FL_KEEP_SIZE, 0, off_t(archivSt.st_size));
+
+    Schreiber aus(neu);
+    auto scheitern = [&](int fehler) {
+        presse.Anhalten();
+        aufraeumen();
+        if (fehler == ECANCELED || presse.abgebrochen() || rahmen.abgebrochen())
+            return Anhang::Abgebrochen;
+        *grund = SystemGrund(fehler);
+        return Anhang::Fehlgeschlagen;
+    };
+    if (!aus.Kopieren(alt, 0, vz.verzeichnisAnfang, rahmen))
+        return scheitern(aus.fehler);
+    for (Neuer& n : aufzunehmen) {
+        n.kopf = aus.position;
+        if (n.paket != SIZE_MAX) {
+            if (!presse.Abwarten(n.paket)) {
+                const int fehler = presse.pakete[n.paket].fehler;
+                return scheitern(fehler ? fehler : ECANCELED);
+            }
+            const Paket& p = presse.pakete[n.paket];
+            n.crc = p.crc;
+            n.komprimiert = p.datenLaenge;
+        }
+        const std::string kopf = Kopf(n, false);
+        if (!aus.Schreiben(kopf.data(), kopf.size()))
+            return scheitern(aus.fehler);
+        if (n.paket != SIZE_MAX) {
+            const Paket& p = presse.pakete[n.paket];
+            constexpr std::size_t Stueck = std::size_t(1) << 20;
+            for (std::size_t von = 0; von < p.datenLaenge; von += Stueck) {
+                if (rahmen.abgebrochen())
+                    return scheitern(ECANCELED);
+                const std::size_t k = std::min(Stueck, p.datenLaenge - von);
+                if (!aus.Schreiben(p.daten.get() + von, k))
+                    return scheitern(aus.fehler);
+                presse.Weiter(n.paket, von + k);
+            }
+            presse.Geschrieben(n.paket);
+        } else if (!n.linkZiel.isEmpty() && !aus.Schreiben(n.linkZiel.constData(), std::size_t(n.linkZiel.size()))) {
+            return scheitern(aus.fehler);
+        }
+    }
+    const std::uint64_t cdAnfang = aus.position;
+    if (!aus.Kopieren(alt, vz.verzeichnisAnfang, vz.verzeichnisGroesse, rahmen))
+        return scheitern(aus.fehler);
+    for (const Neuer& n : aufzunehmen) {
+        const std::string satz = Kopf(n, true);
+        if (!aus.Schreiben(satz.data(), satz.size()))
+            return scheitern(aus.fehler);
+    }
+    const std::uint64_t cdGroesse = aus.position - cdAnfang;
+    if (cdAnfang >= 0xFFFFFFFFu || cdGroesse >= 0xFFFFFFFFu)
+        return scheitern(EFBIG);
+    const std::uint16_t anzahl = std::uint16_t(vz.anzahl + aufzunehmen.size());
+    std::string schluss;
+    Setze32(schluss, SigEndeSatz);
+    Setze16(schluss, 0);
+    Setze16(schluss, 0);
+    Setze16(schluss, anzahl);
+    Setze16(schluss, anzahl);
+    Setze32(schluss, std::uint32_t(cdGroesse));
+    Setze32(schluss, std::uint32_t(cdAnfang));
+    Setze16(schluss, std::uint16_t(kommentar.size()));
+    schluss.append(reinterpret_cast<const char*>(kommentar.data()), kommentar.size());
+    if (!aus.Schreiben(schluss.data(), schluss.size()) || !aus.Leeren())
+        return scheitern(aus.fehler);
+    presse.Anhalten();
+    // Like libzip's rewrite: complete under the temporary name, then renamed
+    // over the old archive; no fsync.
+    const int zu = ::close(neu);
+    neu = -1;
+    if (zu != 0)
+        return scheitern(errno);
+    if (::rename(tempName.constData(), archivName.constData()) != 0)
+        return scheitern(errno);
+    fertig = true;
+    return Anhang::Erledigt;
+}
+
 } // namespace
 
 bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
@@ -524,6 +985,8 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     const QByteArray archivName = Kodiert(archivPfad);
     const bool archivDa = ::stat(archivName.constData(), &archivSt) == 0;
     int oeffnen = ZIP_CREATE | ZIP_EXCL;
+    VerzeichnisErgebnis verzeichnis;
+    Bestand bestand;
     if (archivDa) {
         if (!S_ISREG(archivSt.st_mode)) {
             probleme.Allgemein(QStringLiteral("Das Ziel ist keine Datei."));
@@ -533,8 +996,8 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
         if (archivSt.st_size == 0) {
             oeffnen = ZIP_CREATE | ZIP_TRUNCATE;
         } else {
-            const auto gelesen = ZentralverzeichnisLesen(archivPfad, [](const ZentralEintrag&) {});
-            if (!gelesen.ok()) {
+            verzeichnis = ZentralverzeichnisLesen(archivPfad, [&](const ZentralEintrag& e) { bestand.Nehmen(e); });
+            if (!verzeichnis.ok()) {
                 probleme.Allgemein(QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv und bleibt, wie sie ist."));
                 probleme.Melden(unveraendert);
                 return false;
@@ -562,6 +1025,24 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
         // "*.*" and "*" take every name; folders are then stored even when empty.
         const bool alles = angabe == QLatin1String("*.*") || angabe == QLatin1String("*");
         sammler.Ordner(QString(), alles ? nullptr : &angabe, rekursiv);
+    }
+
+    // New names only, added to a plain archive: appended in place of a rewrite.
+    if (oeffnen == 0 && !sammler.quellen.empty()) {
+        QString grund;
+        switch (Anhaengen(archivName, archivSt, verzeichnis, bestand, sammler.quellen, rahmen, probleme, &grund)) {
+        case Anhang::Erledigt:
+            probleme.Melden(einleitungFehler);
+            return probleme.leer();
+        case Anhang::Abgebrochen:
+            return false;
+        case Anhang::Fehlgeschlagen:
+            probleme.Allgemein(grund);
+            probleme.Melden(unveraendert);
+            return false;
+        case Anhang::NichtMoeglich:
+            break;
+        }
     }
 
     int fehlercode = 0;

@@ -258,7 +258,13 @@ VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
     // Some writers store the count modulo 65536 without zip64 records.
     if (anzahl != ende.anzahl && (ende.zip64 || (anzahl & 0xFFFF) != ende.anzahl))
         return {VerzeichnisStatus::Beschaedigt, anzahl};
-    return {VerzeichnisStatus::Gelesen, anzahl};
+    VerzeichnisErgebnis gelesen{VerzeichnisStatus::Gelesen, anzahl};
+    gelesen.verzeichnisAnfang = cdAnfang;
+    gelesen.verzeichnisGroesse = ende.groesse;
+    gelesen.endePosition = ende.position;
+    gelesen.verschiebung = verschiebung;
+    gelesen.zip64 = ende.zip64;
+    return gelesen;
 }
 
 VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,

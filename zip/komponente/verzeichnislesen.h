@@ -45,6 +45,14 @@ enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar };
 struct VerzeichnisErgebnis {
     VerzeichnisStatus status = VerzeichnisStatus::KeinZip;
     std::uint64_t anzahl = 0;
+    // Where the directory lies once read: its start (after any shift for
+    // bytes in front), its length, the position of the (zip64) end record,
+    // and how far the recorded offsets were shifted.
+    std::uint64_t verzeichnisAnfang = 0;
+    std::uint64_t verzeichnisGroesse = 0;
+    std::uint64_t endePosition = 0;
+    std::uint64_t verschiebung = 0;
+    bool zip64 = false;
     bool ok() const { return status == VerzeichnisStatus::Gelesen; }
 };
 
