@@ -97,19 +97,31 @@ class Umgebung:
                                         cwd=arbeitsordner or self.tmp)
         return self.prozess
 
-    def anwendung(self):
-        """The archive manager on the accessibility bus."""
+    def anwendung(self, programm="quarnel32"):
+        """The program on the accessibility bus."""
         import pyatspi
 
         def suchen():
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 app = desktop.getChildAtIndex(i)
-                if app is not None and app.name == "quarnel32":
+                if app is not None and app.name == programm:
                     return app
             return None
 
-        return warten(suchen, "quarnel32 auf dem Accessibility-Bus")
+        return warten(suchen, programm + " auf dem Accessibility-Bus")
+
+    def archiv_oeffnen(self, hauptfenster, pfad):
+        """Ctrl+O in the main window, the path typed into the real dialog."""
+        fokus(hauptfenster)
+        taste("ctrl+o")
+        dialog = warten(lambda: fenster("Archiv öffnen"), "Dialog Archiv öffnen")[0]
+        fokus(dialog)
+        time.sleep(0.5)
+        tippen(pfad)
+        taste("Return")
+        name = os.path.basename(pfad)
+        return warten(lambda: fenster(name + " - Quarnel 4.0"), "Titel " + name)[0]
 
     def zeilen(self):
         """The entry names shown in the visible list, top to bottom."""

@@ -42,14 +42,7 @@ def innen(u):
     u.starten()
     fenster1 = warten(lambda: fenster("Quarnel 4.0"), "Fenster Quarnel 4.0")[0]
 
-    fokus(fenster1)
-    taste("ctrl+o")
-    dialog = warten(lambda: fenster("Archiv öffnen"), "Dialog Archiv öffnen")[0]
-    fokus(dialog)
-    time.sleep(0.5)
-    tippen(archiv)
-    taste("Return")
-    fenster1 = warten(lambda: fenster("Daten.2002.zip - Quarnel 4.0"), "Titel des Archivs")[0]
+    fenster1 = u.archiv_oeffnen(fenster1, archiv)
     zeilen = warten(lambda: u.zeilen(), "Zeilen der Liste", frist=20)
     if sorted(zeilen) != sorted(["leer/", *INHALT]):
         fehler("falsche Zeilen: %r" % zeilen)

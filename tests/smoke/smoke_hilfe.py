@@ -32,15 +32,7 @@ def innen(u):
     try:
         fenster = warten(lambda: xdotool("search", "--name", TITEL), "Fenster " + TITEL)[0]
 
-        def anwendung():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.name == "quarnelhelp":
-                    return app
-            return None
-
-        app = warten(anwendung, "quarnelhelp auf dem Accessibility-Bus")
+        app = u.anwendung("quarnelhelp")
         rahmen = warten(lambda: knoten(app, lambda k: k.name == TITEL), "Rahmen " + TITEL)
         print("Fenster:", rahmen[0].name, rahmen[0].getRoleName())
 

@@ -41,14 +41,7 @@ def innen(u):
     fenster1 = warten(lambda: fenster("Quarnel 4.0"), "Form1 wieder sichtbar")[0]
 
     # Open the archive through the real dialog by typing its path.
-    fokus(fenster1)
-    taste("ctrl+o")
-    dialog = warten(lambda: fenster("Archiv öffnen"), "Dialog Archiv öffnen")[0]
-    fokus(dialog)
-    time.sleep(0.5)
-    tippen(archiv)
-    taste("Return")
-    warten(lambda: fenster("probe.zip - Quarnel 4.0"), "Titel probe.zip - Quarnel 4.0")
+    u.archiv_oeffnen(fenster1, archiv)
     zeilen = warten(lambda: u.zeilen(), "Zeilen der Liste", frist=20)
     print("Zeilen:", zeilen)
     if zeilen != ["c.doc", "bilder/foto.jpg", "a.txt"]:

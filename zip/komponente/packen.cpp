@@ -1,5 +1,7 @@
 #include "packen.h"
 
+#include "kleinendian.h"
+
 #include "maske.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
@@ -537,11 +539,6 @@ constexpr std::uint32_t SigLokal = 0x04034b50;
 constexpr std::uint32_t SigZentralSatz = 0x02014b50;
 constexpr std::uint32_t SigEndeSatz = 0x06054b50;
 
-inline std::uint16_t Lese16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-inline std::uint32_t Lese32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
 inline void Setze16(std::string& b, std::uint16_t v) {
     b.push_back(char(v & 0xFF));
     b.push_back(char(v >> 8));
@@ -798,23 +795,23 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, cons
 
     // The end record, its comment reaching exactly to the end of the file.
     unsigned char ende[22];
-    if (!VollLesen(alt, vz.endePosition, sizeof ende, ende) || Lese32(ende) != SigEndeSatz ||
-        vz.endePosition + 22 + Lese16(ende + 20) != std::uint64_t(archivSt.st_size) ||
-        Lese16(ende + 4) != 0 || Lese16(ende + 6) != 0 || Lese16(ende + 8) != vz.anzahl ||
-        Lese16(ende + 10) != vz.anzahl || Lese32(ende + 12) != vz.verzeichnisGroesse ||
-        Lese32(ende + 16) != vz.verzeichnisAnfang)
+    if (!VollLesen(alt, vz.endePosition, sizeof ende, ende) || L32(ende) != SigEndeSatz ||
+        vz.endePosition + 22 + L16(ende + 20) != std::uint64_t(archivSt.st_size) ||
+        L16(ende + 4) != 0 || L16(ende + 6) != 0 || L16(ende + 8) != vz.anzahl ||
+        L16(ende + 10) != vz.anzahl || L32(ende + 12) != vz.verzeichnisGroesse ||
+        L32(ende + 16) != vz.verzeichnisAnfang)
         return Anhang::NichtMoeglich;
-    std::vector<unsigned char> kommentar(Lese16(ende + 20));
+    std::vector<unsigned char> kommentar(L16(ende + 20));
     if (!kommentar.empty() && !VollLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
         return Anhang::NichtMoeglich;
 
     // The data of the last entry ends where the directory starts.
     if (vz.anzahl > 0) {
         unsigned char lokal[30];
-        if (!VollLesen(alt, bestand.letzterKopf, sizeof lokal, lokal) || Lese32(lokal) != SigLokal)
+        if (!VollLesen(alt, bestand.letzterKopf, sizeof lokal, lokal) || L32(lokal) != SigLokal)
             return Anhang::NichtMoeglich;
         const std::uint64_t datenEnde =
-            bestand.letzterKopf + 30 + Lese16(lokal + 26) + Lese16(lokal + 28) + bestand.letzteLaenge;
+            bestand.letzterKopf + 30 + L16(lokal + 26) + L16(lokal + 28) + bestand.letzteLaenge;
         bool passt = datenEnde == vz.verzeichnisAnfang;
         if (!passt && (bestand.letzteFlags & 8)) {
             // A data descriptor, with or without its signature.

@@ -1,5 +1,7 @@
 #include "verzeichnislesen.h"
 
+#include "kleinendian.h"
+
 #include "namenskodierung.h"
 
 #include <QFile>
@@ -21,14 +23,6 @@ constexpr std::size_t ZentralLaenge = 46;
 constexpr std::uint16_t ExtraZip64 = 0x0001;
 constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
 
-inline std::uint16_t L16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-inline std::uint32_t L32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-inline std::uint64_t L64(const unsigned char* p) {
-    return std::uint64_t(L32(p)) | (std::uint64_t(L32(p + 4)) << 32);
-}
 
 struct Ende {
     std::uint64_t anzahl = 0;
