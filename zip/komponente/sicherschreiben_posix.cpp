@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 
 namespace {
 
-QByteArray Kodiert(const QString& name) { return QFile::encodeName(name); }
+QByteArray Kodiert(const QString& name) {
+    return QFile::encodeName(name);
+}
 
 QByteArray TempName() {
     return ".quarnel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
@@ -29,7 +32,9 @@ bool Fehler(QString* grund, int nummer) {
     return false;
 }
 
-timespec Zeiten(std::time_t zeit) { return timespec{zeit, 0}; }
+timespec Zeiten(std::time_t zeit) {
+    return timespec{zeit, 0};
+}
 
 } // namespace
 
@@ -90,9 +95,10 @@ int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grun
         const int nummer = errno;
         if (grund) {
             if (nummer == ELOOP || nummer == ENOTDIR)
-                *grund = QStringLiteral("„%1“ im Zielordner ist kein Ordner, sondern eine Datei oder "
-                                        "symbolische Verknüpfung; es wird nicht hindurchgeschrieben.")
-                             .arg(schluessel);
+                *grund =
+                    QStringLiteral("„%1“ im Zielordner ist kein Ordner, sondern eine Datei oder "
+                                   "symbolische Verknüpfung; es wird nicht hindurchgeschrieben.")
+                        .arg(schluessel);
             else
                 *grund = SystemGrund(nummer);
         }
@@ -121,8 +127,9 @@ void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, 
 
 void ZielOrdner::OrdnerAbschliessen() {
     // Deepest first, so a parent's time is not changed again by its children.
-    std::sort(vorgemerkt_.begin(), vorgemerkt_.end(),
-              [](const Vorgemerkt& a, const Vorgemerkt& b) { return a.teile.size() > b.teile.size(); });
+    std::sort(vorgemerkt_.begin(), vorgemerkt_.end(), [](const Vorgemerkt& a, const Vorgemerkt& b) {
+        return a.teile.size() > b.teile.size();
+    });
     for (const Vorgemerkt& v : std::as_const(vorgemerkt_)) {
         const int fd = Ordner(v.teile, v.teile.size(), nullptr);
         if (fd < 0)
@@ -180,6 +187,12 @@ bool NeueDatei::Anlegen(int ordner, QString* grund, std::uint32_t modus, std::ui
     return Fehler(grund, errno);
 }
 
+#ifdef MADV_POPULATE_WRITE
+constexpr int SeitenBeschreibbar = MADV_POPULATE_WRITE;
+#else
+constexpr int SeitenBeschreibbar = 23; // Linux 5.14
+#endif
+
 unsigned char* NeueDatei::Abbilden(std::uint64_t groesse) {
     if (fd_ < 0 || karte_ || groesse == 0 || groesse > std::uint64_t(SIZE_MAX))
         return nullptr;
@@ -214,6 +227,20 @@ unsigned char* NeueDatei::Abbilden(std::uint64_t groesse) {
         ::munmap(k, std::size_t(groesse));
         return nullptr;
     }
+    // All pages made present and writable in one call: a write fault per
+    // 4 KiB page costs several times the inflating itself. Kernels before
+    // 5.14 do not know the request and fault page by page instead; a
+    // failure to populate (no memory, no space) falls back to plain writes.
+    // Without read-ahead the pages come one by one rather than as large
+    // folios, the same as for plain writes (see Schreiben).
+    ::madvise(k, std::size_t(groesse), MADV_RANDOM);
+    if (::madvise(k, std::size_t(groesse), SeitenBeschreibbar) != 0 && errno != EINVAL) {
+        ::munmap(k, std::size_t(groesse));
+        // Plain writes then cover the whole size from the start, so the
+        // file ends the same whether or not it could be shortened here.
+        [[maybe_unused]] const int r0 = ::ftruncate(fd_, 0);
+        return nullptr;
+    }
     karte_ = k;
     kartenLaenge_ = std::size_t(groesse);
     return static_cast<unsigned char*>(k);
@@ -227,8 +254,14 @@ void NeueDatei::KarteLoesen() {
 }
 
 bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
+    // The page cache sizes its folios by the size of each write. Large
+    // folios come from the free blocks of highest order, which a virtual
+    // machine's kernel hands back to the host when idle; filling those
+    // costs a host fault per page and, for a GiB, seconds. Pieces of
+    // 256 KiB take smaller blocks and cost nothing measurable otherwise.
+    constexpr std::size_t Stueck = std::size_t(256) << 10;
     while (n > 0) {
-        const ssize_t k = ::write(fd_, daten, n);
+        const ssize_t k = ::write(fd_, daten, std::min(n, Stueck));
         if (k < 0) {
             if (errno == EINTR)
                 continue;
