@@ -12,35 +12,36 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct Quelle {
-    QString pfad;        // on disk
-    QString eintrag;     // name in the archive, "/" between folder parts
+    QString pfad;    // on disk
+    QString eintrag; // name in the archive, "/" between folder parts
     struct stat st {};
 };
 
-QByteArray Kodiert(const QString& p) { return QFile::encodeName(p); }
+QByteArray Kodiert(const QString& p) {
+    return QFile::encodeName(p);
+}
 
 // Gathers what is to be added. Links are taken as links (like `zip -y`) and
 // never followed, so a link cycle cannot make the walk loop. Hidden files
@@ -56,9 +57,8 @@ public:
     void Ordner(const QString& relativ, const QString* maske, bool rekursiv) {
         const QString pfad = relativ.isEmpty() ? basis_ : basis_ + u'/' + relativ;
         QDir dir(pfad);
-        const QStringList namen = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                    QDir::NoDotAndDotDot,
-                                                QDir::Name);
+        const QStringList namen = dir.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : namen) {
             const QString rel = relativ.isEmpty() ? name : relativ + u'/' + name;
             struct stat st;
@@ -124,10 +124,10 @@ struct Paket {
     QString eintrag;
     std::uint64_t groesse = 0;
     std::time_t zeit = 0;
-    zip_uint64_t index = 0;            // in the archive: the writer's order
+    zip_uint64_t index = 0; // in the archive: the writer's order
     // Set by the worker under the mutex, then left alone:
     bool fertig = false;
-    int fehler = 0;                    // errno of reading, 0 when fine
+    int fehler = 0; // errno of reading, 0 when fine
     std::unique_ptr<unsigned char[]> daten;
     std::size_t datenLaenge = 0;
     std::uint32_t crc = 0;
@@ -145,11 +145,13 @@ public:
 
     // Sorts the work into the writer's order and starts the workers.
     void Starten(int threads) {
-        std::sort(reihenfolge_.begin(), reihenfolge_.end(),
-                  [this](std::size_t a, std::size_t b) { return pakete[a].index < pakete[b].index; });
+        std::sort(reihenfolge_.begin(), reihenfolge_.end(), [this](std::size_t a, std::size_t b) {
+            return pakete[a].index < pakete[b].index;
+        });
         for (std::size_t k = 0; k < reihenfolge_.size(); ++k)
             rang_[reihenfolge_[k]] = k;
-        const int anzahl = int(std::min<std::size_t>(std::size_t(std::max(1, threads)), reihenfolge_.size()));
+        const int anzahl =
+            int(std::min<std::size_t>(std::size_t(std::max(1, threads)), reihenfolge_.size()));
         for (int i = 0; i < anzahl; ++i)
             threads_.emplace_back([this] { Arbeiten(); });
     }
@@ -211,7 +213,8 @@ private:
     bool Warten(Paket& p);
     void Melden(bool sofort);
     void Freigeben(std::size_t paket);
-    static zip_int64_t Rueckruf(void* daten, void* ziel, zip_uint64_t laenge, zip_source_cmd_t befehl);
+    static zip_int64_t Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
+                                zip_source_cmd_t befehl);
 
     Rahmen& rahmen_;
     std::uint64_t gesamt_;
@@ -220,9 +223,9 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wechsel_;
-    std::size_t naechster_ = 0;            // next place to take, under mutex_
-    std::size_t geschriebenBis_ = 0;       // places before this are written
-    std::uint64_t imVorlauf_ = 0;          // bytes taken and not yet written
+    std::size_t naechster_ = 0;      // next place to take, under mutex_
+    std::size_t geschriebenBis_ = 0; // places before this are written
+    std::uint64_t imVorlauf_ = 0;    // bytes taken and not yet written
     bool ende_ = false;
     std::atomic<bool> abgebrochen_{false};
     // Writer side:
@@ -241,7 +244,8 @@ void Presse::Arbeiten() {
             // The writer's next file is always taken; others only within the
             // read-ahead bound.
             wechsel_.wait(sperre, [this] {
-                return ende_ || naechster_ >= reihenfolge_.size() || naechster_ == geschriebenBis_ ||
+                return ende_ || naechster_ >= reihenfolge_.size() ||
+                       naechster_ == geschriebenBis_ ||
                        imVorlauf_ + pakete[reihenfolge_[naechster_]].groesse <= VorlaufHoechstens;
             });
             if (ende_ || naechster_ >= reihenfolge_.size())
@@ -308,12 +312,14 @@ void Presse::Melden(bool sofort) {
     std::uint64_t teil = erledigt_;
     if (aktuell_ && aktuell_->datenLaenge > 0)
         teil += aktuell_->groesse * aktuell_->gelesen / aktuell_->datenLaenge;
-    if (!sofort && jetzt - letzteMeldung_ < FortschrittsTakt && teil - zuletztGemeldet_ < gesamt_ / 100 + 1)
+    if (!sofort && jetzt - letzteMeldung_ < FortschrittsTakt &&
+        teil - zuletztGemeldet_ < gesamt_ / 100 + 1)
         return;
     letzteMeldung_ = jetzt;
     zuletztGemeldet_ = teil;
     if (rahmen_.fortschritt)
-        rahmen_.fortschritt(qint64(teil), qint64(gesamt_), aktuell_ ? aktuell_->eintrag : QString());
+        rahmen_.fortschritt(qint64(teil), qint64(gesamt_),
+                            aktuell_ ? aktuell_->eintrag : QString());
 }
 
 bool Presse::Warten(Paket& p) {
@@ -349,14 +355,16 @@ void Presse::Freigeben(std::size_t paket) {
     wechsel_.notify_all();
 }
 
-zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge, zip_source_cmd_t befehl) {
+zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
+                             zip_source_cmd_t befehl) {
     auto* q = static_cast<QuellDaten*>(daten);
     Presse& presse = *q->presse;
     Paket& p = presse.pakete[q->paket];
     switch (befehl) {
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
     case ZIP_SOURCE_STAT: {
         if (!presse.Warten(p))
             return -1;
@@ -384,7 +392,8 @@ zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge, zip_s
             presse.abgebrochen_ = true;
             return -1;
         }
-        const std::size_t n = std::size_t(std::min<zip_uint64_t>(laenge, p.datenLaenge - p.gelesen));
+        const std::size_t n =
+            std::size_t(std::min<zip_uint64_t>(laenge, p.datenLaenge - p.gelesen));
         std::memcpy(ziel, p.daten.get() + p.gelesen, n);
         p.gelesen += n;
         presse.Melden(false);
@@ -479,7 +488,8 @@ struct Hinzufuegen {
             index = Quelle(name, quelle, q.eintrag);
             if (index >= 0)
                 zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
-        } else if (presse && q.st.st_size > 0 && std::uint64_t(q.st.st_size) <= ImSpeicherHoechstens) {
+        } else if (presse && q.st.st_size > 0 &&
+                   std::uint64_t(q.st.st_size) <= ImSpeicherHoechstens) {
             const std::size_t nummer = presse->pakete.size();
             presse->pakete.push_back({});
             Paket& paket = presse->pakete.back();
@@ -502,7 +512,8 @@ struct Hinzufuegen {
         } else {
             zip_error_t fehler;
             zip_error_init(&fehler);
-            zip_source_t* quelle = zip_source_file_create(Kodiert(q.pfad).constData(), 0, -1, &fehler);
+            zip_source_t* quelle =
+                zip_source_file_create(Kodiert(q.pfad).constData(), 0, -1, &fehler);
             if (!quelle) {
                 probleme.Hinzu(q.eintrag, ZipFehler::Aus(&fehler).Grund());
                 zip_error_fini(&fehler);
@@ -517,7 +528,6 @@ struct Hinzufuegen {
         return true;
     }
 };
-
 
 struct Fortschrittsdaten {
     Rahmen* rahmen;
@@ -550,7 +560,10 @@ inline void Setze32(std::string& b, std::uint32_t v) {
 
 // What the directory walk learns about the old entries.
 struct Bestand {
-    QSet<QString> namen;
+    // Hashes of the old names, sorted by Ordnen. A new name whose hash is
+    // among them is taken for an existing one: the rare false match only
+    // sends the add down libzip's path, which compares the names themselves.
+    std::vector<std::size_t> namen;
     bool verschluesselt = false;
     bool kopfBeiNull = false;
     // The entry whose local header lies last: its data ends the data region.
@@ -560,7 +573,7 @@ struct Bestand {
     bool gesehen = false;
 
     void Nehmen(const ZentralEintrag& e) {
-        namen.insert(e.name);
+        namen.push_back(qHash(e.name));
         verschluesselt = verschluesselt || e.verschluesselt();
         kopfBeiNull = kopfBeiNull || e.lokalerKopf == 0;
         if (!gesehen || e.lokalerKopf >= letzterKopf) {
@@ -569,6 +582,10 @@ struct Bestand {
             letzteLaenge = e.komprimiert;
             letzteFlags = e.flags;
         }
+    }
+    void Ordnen() { std::sort(namen.begin(), namen.end()); }
+    bool Enthaelt(const QString& name) const {
+        return std::binary_search(namen.begin(), namen.end(), qHash(name));
     }
 };
 
@@ -639,7 +656,8 @@ public:
                 fehler = ECANCELED;
                 return false;
             }
-            const std::size_t stueck = std::size_t(std::min<std::uint64_t>(rest, std::uint64_t(64) << 20));
+            const std::size_t stueck =
+                std::size_t(std::min<std::uint64_t>(rest, std::uint64_t(64) << 20));
             if (kernel) {
                 const ssize_t k = ::copy_file_range(quelle, &lesen, fd_, nullptr, stueck, 0);
                 if (k > 0) {
@@ -723,7 +741,8 @@ std::string Kopf(const Neuer& n, bool zentral) {
     // libzip settles the version before it knows that an empty file is
     // stored: 2.0 like for deflate.
     std::uint16_t benoetigt = 10;
-    if (n.methode == ZIP_CM_DEFLATE || n.name.endsWith('/') || (S_ISREG(n.quelle->st.st_mode) && n.groesse == 0))
+    if (n.methode == ZIP_CM_DEFLATE || n.name.endsWith('/') ||
+        (S_ISREG(n.quelle->st.st_mode) && n.groesse == 0))
         benoetigt = 20;
     std::uint16_t zeit, datum;
     DosZeit(n.quelle->st.st_mtime, zeit, datum);
@@ -741,9 +760,9 @@ std::string Kopf(const Neuer& n, bool zentral) {
     Setze16(b, std::uint16_t(n.name.size()));
     Setze16(b, 0);
     if (zentral) {
-        Setze16(b, 0);      // comment
-        Setze16(b, 0);      // disk
-        Setze16(b, 0);      // internal attributes
+        Setze16(b, 0); // comment
+        Setze16(b, 0); // disk
+        Setze16(b, 0); // internal attributes
         Setze32(b, std::uint32_t(n.quelle->st.st_mode & 0xFFFF) << 16);
         Setze32(b, std::uint32_t(n.kopf));
     }
@@ -751,9 +770,10 @@ std::string Kopf(const Neuer& n, bool zentral) {
     return b;
 }
 
-Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, const VerzeichnisErgebnis& vz,
-                 const Bestand& bestand, const std::vector<Quelle>& quellen, Rahmen& rahmen,
-                 Probleme& probleme, QString* grund) {
+Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
+                 const VerzeichnisErgebnis& vz, const Bestand& bestand,
+                 const std::vector<Quelle>& quellen, Rahmen& rahmen, Probleme& probleme,
+                 QString* grund) {
     // Only a plain layout: entries from offset 0 on without gaps in front of
     // the directory, the end record right behind it, nothing after the
     // comment; no zip64 records, no encryption.
@@ -769,7 +789,7 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, cons
     neue.reserve(quellen.size());
     std::uint64_t hoechstens = vz.endePosition + 22 + 0xFFFF;
     for (const Quelle& q : quellen) {
-        if (bestand.namen.contains(q.eintrag))
+        if (bestand.Enthaelt(q.eintrag))
             return Anhang::NichtMoeglich; // replacing is libzip's work
         if (S_ISREG(q.st.st_mode) && std::uint64_t(q.st.st_size) > ImSpeicherHoechstens)
             return Anhang::NichtMoeglich;
@@ -802,7 +822,8 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, cons
         L32(ende + 16) != vz.verzeichnisAnfang)
         return Anhang::NichtMoeglich;
     std::vector<unsigned char> kommentar(L16(ende + 20));
-    if (!kommentar.empty() && !VollLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
+    if (!kommentar.empty() &&
+        !VollLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
         return Anhang::NichtMoeglich;
 
     // The data of the last entry ends where the directory starts.
@@ -863,7 +884,8 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, cons
     QByteArray tempName;
     int neu = -1;
     for (int versuch = 0; versuch < 100 && neu < 0; ++versuch) {
-        tempName = archivName + ".quarnel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        tempName = archivName + ".quarnel-" +
+                   QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         neu = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (neu < 0 && errno != EEXIST)
             break;
@@ -921,7 +943,8 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt, cons
                 presse.Weiter(n.paket, von + k);
             }
             presse.Geschrieben(n.paket);
-        } else if (!n.linkZiel.isEmpty() && !aus.Schreiben(n.linkZiel.constData(), std::size_t(n.linkZiel.size()))) {
+        } else if (!n.linkZiel.isEmpty() &&
+                   !aus.Schreiben(n.linkZiel.constData(), std::size_t(n.linkZiel.size()))) {
             return scheitern(aus.fehler);
         }
     }
@@ -968,14 +991,16 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
             const QString& optionen, Rahmen& rahmen) {
     Probleme probleme;
     const QString einleitungFehler =
-        QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:").arg(archivPfad);
+        QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:")
+            .arg(archivPfad);
     const QString unveraendert =
         QStringLiteral("Das Archiv „%1“ wurde nicht verändert:").arg(archivPfad);
 
     QString basis = quellOrdner;
     while (basis.size() > 1 && basis.endsWith(u'/'))
         basis.chop(1);
-    const bool rekursiv = optionen.split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("-r"), Qt::CaseInsensitive);
+    const bool rekursiv =
+        optionen.split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("-r"), Qt::CaseInsensitive);
 
     // The archive: new, empty (0 bytes: made fresh), or a readable ZIP archive.
     struct stat archivSt {};
@@ -993,9 +1018,12 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
         if (archivSt.st_size == 0) {
             oeffnen = ZIP_CREATE | ZIP_TRUNCATE;
         } else {
-            verzeichnis = ZentralverzeichnisLesen(archivPfad, [&](const ZentralEintrag& e) { bestand.Nehmen(e); });
+            verzeichnis = ZentralverzeichnisLesen(
+                archivPfad, [&](const ZentralEintrag& e) { bestand.Nehmen(e); });
+            bestand.Ordnen();
             if (!verzeichnis.ok()) {
-                probleme.Allgemein(QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv und bleibt, wie sie ist."));
+                probleme.Allgemein(QStringLiteral(
+                    "Die Datei ist kein lesbares ZIP-Archiv und bleibt, wie sie ist."));
                 probleme.Melden(unveraendert);
                 return false;
             }
@@ -1027,7 +1055,8 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     // New names only, added to a plain archive: appended in place of a rewrite.
     if (oeffnen == 0 && !sammler.quellen.empty()) {
         QString grund;
-        switch (Anhaengen(archivName, archivSt, verzeichnis, bestand, sammler.quellen, rahmen, probleme, &grund)) {
+        switch (Anhaengen(archivName, archivSt, verzeichnis, bestand, sammler.quellen, rahmen,
+                          probleme, &grund)) {
         case Anhang::Erledigt:
             probleme.Melden(einleitungFehler);
             return probleme.leer();
