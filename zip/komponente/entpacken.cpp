@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -50,9 +51,10 @@ constexpr std::uint64_t AbbildenAb = std::uint64_t(8) << 20;
 constexpr std::uint64_t GrossesAuftragAb = std::uint64_t(1) << 20;
 constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
-const QString DatenZuKurz = QStringLiteral("Die Daten enden vor der angegebenen Größe (das Archiv ist beschädigt).");
-const QString DatenZuLang =
-    QStringLiteral("Der Eintrag liefert mehr Daten als angegeben (beschädigt oder manipuliert); abgebrochen.");
+const QString DatenZuKurz =
+    QStringLiteral("Die Daten enden vor der angegebenen Größe (das Archiv ist beschädigt).");
+const QString DatenZuLang = QStringLiteral(
+    "Der Eintrag liefert mehr Daten als angegeben (beschädigt oder manipuliert); abgebrochen.");
 
 struct ZipSchliessen {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -63,7 +65,9 @@ struct DateiSchliessen {
 using ZipZeiger = std::unique_ptr<zip_t, ZipSchliessen>;
 using DateiZeiger = std::unique_ptr<zip_file_t, DateiSchliessen>;
 
-std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t Le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 std::uint32_t Le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
@@ -412,7 +416,8 @@ bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
         if (bank_.Abbruch())
             return false;
         const std::uint64_t rest = a.groesse - geschrieben;
-        const std::size_t wunsch = rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, Puffergroesse));
+        const std::size_t wunsch =
+            rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, Puffergroesse));
         const zip_int64_t k = zip_fread(f.get(), puffer, wunsch);
         if (k < 0) {
             bank_.Problem(a.index, ZipFehler::AusDatei(f.get()).Grund());
@@ -440,18 +445,26 @@ bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
 
 QString MethodenName(std::int32_t methode) {
     switch (methode) {
-    case 9: return QStringLiteral("Deflate64");
-    case 12: return QStringLiteral("BZIP2");
-    case 14: return QStringLiteral("LZMA");
-    case 93: return QStringLiteral("Zstandard");
-    case 95: return QStringLiteral("XZ");
-    case 96: return QStringLiteral("JPEG");
-    case 97: return QStringLiteral("WavPack");
-    case 98: return QStringLiteral("PPMd");
-    default: return QStringLiteral("Nr. %1").arg(methode);
+    case 9:
+        return QStringLiteral("Deflate64");
+    case 12:
+        return QStringLiteral("BZIP2");
+    case 14:
+        return QStringLiteral("LZMA");
+    case 93:
+        return QStringLiteral("Zstandard");
+    case 95:
+        return QStringLiteral("XZ");
+    case 96:
+        return QStringLiteral("JPEG");
+    case 97:
+        return QStringLiteral("WavPack");
+    case 98:
+        return QStringLiteral("PPMd");
+    default:
+        return QStringLiteral("Nr. %1").arg(methode);
     }
 }
-
 
 enum class Antwort { Ersetzen, Behalten };
 
@@ -470,8 +483,10 @@ private:
         bool istLink = false;
         bool verschluesselt = false;
     };
-    bool Vorbereiten(std::size_t index, Vorbereitet& v);
+    bool Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet& v, bool einmalig);
     void Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt);
+    void AngabenAusVerzeichnis(const ZentralEintrag& e, zip_stat_t& st);
+    std::time_t Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
     void Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt);
     std::optional<Antwort> Ueberschreiben(const QString& name);
@@ -493,7 +508,44 @@ private:
     std::optional<QString> kennwort_;
     bool kennwortAbgebrochen_ = false;
     bool stopp_ = false;
+    // The last DOS date and time converted, and its result.
+    std::uint32_t letzteDosZeit_ = 0;
+    std::time_t letzteZeit_ = 0;
 };
+
+// The modification time as libzip gives it: the DOS fields read as local
+// time, daylight saving left to mktime. Neighbouring entries mostly share
+// one stamp, and mktime looks at the time zone file on every call.
+std::time_t Lauf::Zeit(const ZentralEintrag& e) {
+    const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
+    if (dos == letzteDosZeit_ && dos != 0)
+        return letzteZeit_;
+    std::tm tm{};
+    tm.tm_isdst = -1;
+    tm.tm_year = ((e.dosDatum >> 9) & 127) + 1980 - 1900;
+    tm.tm_mon = ((e.dosDatum >> 5) & 15) - 1;
+    tm.tm_mday = e.dosDatum & 31;
+    tm.tm_hour = (e.dosZeit >> 11) & 31;
+    tm.tm_min = (e.dosZeit >> 5) & 63;
+    tm.tm_sec = (e.dosZeit << 1) & 62;
+    letzteDosZeit_ = dos;
+    letzteZeit_ = std::mktime(&tm);
+    return letzteZeit_;
+}
+
+// What libzip's stat tells of a plain entry, from the directory already
+// read: folders and unencrypted entries need nothing else.
+void Lauf::AngabenAusVerzeichnis(const ZentralEintrag& e, zip_stat_t& st) {
+    zip_stat_init(&st);
+    st.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_MTIME | ZIP_STAT_CRC |
+               ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    st.size = e.unkomprimiert;
+    st.comp_size = e.komprimiert;
+    st.mtime = Zeit(e);
+    st.crc = e.crc;
+    st.comp_method = e.methode;
+    st.encryption_method = ZIP_EM_NONE;
+}
 
 std::optional<Antwort> Lauf::Ueberschreiben(const QString& name) {
     if (alle_)
@@ -507,10 +559,16 @@ std::optional<Antwort> Lauf::Ueberschreiben(const QString& name) {
         1,
         1};
     switch (Fragen::Aktuell().Zeigen(frage)) {
-    case 0: return Antwort::Ersetzen;
-    case 2: alle_ = true; return Antwort::Ersetzen;
-    case 3: alle_ = false; return Antwort::Behalten;
-    default: return Antwort::Behalten;
+    case 0:
+        return Antwort::Ersetzen;
+    case 2:
+        alle_ = true;
+        return Antwort::Ersetzen;
+    case 3:
+        alle_ = false;
+        return Antwort::Behalten;
+    default:
+        return Antwort::Behalten;
     }
 }
 
@@ -531,7 +589,8 @@ DateiZeiger Lauf::Oeffnen(std::size_t index, const QString& name, bool verschlue
             const QString aufforderung =
                 falsch ? QStringLiteral("Das Kennwort war falsch.\nKennwort für „%1“:").arg(name)
                        : QStringLiteral("Kennwort für „%1“:").arg(name);
-            kennwort_ = Fragen::Aktuell().Eingabe(aufforderung, QStringLiteral("Kennwort"), QString(), true);
+            kennwort_ = Fragen::Aktuell().Eingabe(aufforderung, QStringLiteral("Kennwort"),
+                                                  QString(), true);
             if (!kennwort_) {
                 kennwortAbgebrochen_ = true;
                 ohneKennwort_.append(name);
@@ -552,8 +611,9 @@ DateiZeiger Lauf::Oeffnen(std::size_t index, const QString& name, bool verschlue
     }
 }
 
-bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse, const QString& name,
-                          std::uint64_t& erledigt, std::uint64_t gesamt, bool crcOhneWert) {
+bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse,
+                          const QString& name, std::uint64_t& erledigt, std::uint64_t gesamt,
+                          bool crcOhneWert) {
     std::vector<char> puffer(Puffergroesse);
     std::uint64_t geschrieben = 0;
     QString grund;
@@ -566,7 +626,8 @@ bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse
         // more byte is asked for: libzip checks the CRC at the end of the
         // data, and a stream that gives more than declared is refused.
         const std::uint64_t rest = groesse - geschrieben;
-        const std::size_t wunsch = rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, puffer.size()));
+        const std::size_t wunsch =
+            rest == 0 ? 1 : std::size_t(std::min<std::uint64_t>(rest, puffer.size()));
         const zip_int64_t k = zip_fread(f, puffer.data(), wunsch);
         if (k < 0) {
             const ZipFehler fehler = ZipFehler::AusDatei(f);
@@ -599,7 +660,8 @@ bool Lauf::DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse
     }
 }
 
-std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse, const QString& name) {
+std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse,
+                                          const QString& name) {
     if (groesse == 0 || groesse > LinkHoechstlaenge) {
         probleme_.Hinzu(name, QStringLiteral("Das Ziel der Verknüpfung ist leer oder zu lang."));
         return std::nullopt;
@@ -607,7 +669,8 @@ std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse, 
     QByteArray ziel(qsizetype(groesse) + 1, Qt::Uninitialized);
     qsizetype gelesen = 0;
     for (;;) {
-        const zip_int64_t k = zip_fread(f, ziel.data() + gelesen, zip_uint64_t(ziel.size() - gelesen));
+        const zip_int64_t k =
+            zip_fread(f, ziel.data() + gelesen, zip_uint64_t(ziel.size() - gelesen));
         if (k < 0) {
             probleme_.Hinzu(name, ZipFehler::AusDatei(f).Grund());
             return std::nullopt;
@@ -631,10 +694,9 @@ std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse, 
 // The checks every file entry passes before anything is written, its
 // folder, and the question about an existing file. False when the entry is
 // done with here: refused (the reason noted), kept, or a folder.
-bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v) {
+bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet& v, bool einmalig) {
     const ZentralEintrag& e = eintraege_[index];
     const QString& name = e.name;
-    const EintragsPfad pfad = PfadFuerEintrag(name);
     if (!pfad.gueltig()) {
         probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
         return false;
@@ -655,13 +717,13 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v) {
             probleme_.Hinzu(name, grund);
             return false;
         }
-        zip_stat_index(za_.get(), index, 0, &v.st);
-        ziel_.OrdnerVormerken(pfad.teile, modus & 07777,
-                              (v.st.valid & ZIP_STAT_MTIME) ? v.st.mtime : std::time_t(0));
+        ziel_.OrdnerVormerken(pfad.teile, modus & 07777, Zeit(e));
         return false;
     }
 
-    if (zip_stat_index(za_.get(), index, 0, &v.st) != 0) {
+    if (!e.verschluesselt()) {
+        AngabenAusVerzeichnis(e, v.st);
+    } else if (zip_stat_index(za_.get(), index, 0, &v.st) != 0) {
         probleme_.Hinzu(name, ZipFehler::AusArchiv(za_.get()).Grund());
         return false;
     }
@@ -671,30 +733,39 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v) {
                                   .arg(MethodenName(st.comp_method)));
         return false;
     }
-    if (st.encryption_method != ZIP_EM_NONE && !zip_encryption_method_supported(st.encryption_method, 0)) {
-        probleme_.Hinzu(name, QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt."));
+    if (st.encryption_method != ZIP_EM_NONE &&
+        !zip_encryption_method_supported(st.encryption_method, 0)) {
+        probleme_.Hinzu(name,
+                        QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt."));
         return false;
     }
     if (e.lokalerKopf + LokalerKopfMindestens + e.komprimiert > dateigroesse_) {
-        probleme_.Hinzu(name, QStringLiteral("Die Daten reichen über das Ende der Archivdatei hinaus "
-                                             "(abgeschnitten oder beschädigt)."));
+        probleme_.Hinzu(name,
+                        QStringLiteral("Die Daten reichen über das Ende der Archivdatei hinaus "
+                                       "(abgeschnitten oder beschädigt)."));
         return false;
     }
     v.verschluesselt = st.encryption_method != ZIP_EM_NONE;
     if ((st.comp_method == ZIP_CM_STORE && !v.verschluesselt && st.size != st.comp_size) ||
         (st.comp_method == ZIP_CM_DEFLATE && st.size / DeflateHoechstfaktor > st.comp_size + 64)) {
-        probleme_.Hinzu(name, QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
-                                             "Daten nicht entstehen; nicht entpackt.")
-                                  .arg(st.size));
+        probleme_.Hinzu(name,
+                        QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
+                                       "Daten nicht entstehen; nicht entpackt.")
+                            .arg(st.size));
         return false;
     }
 
-    v.ordner = ziel_.Ordner(pfad.teile, pfad.teile.size() - 1, &grund);
+    bool neuerOrdner = false;
+    v.ordner = ziel_.Ordner(pfad.teile, pfad.teile.size() - 1, &grund, &neuerOrdner);
     if (v.ordner < 0) {
         probleme_.Hinzu(name, grund);
         return false;
     }
-    switch (ziel_.Vorhanden(v.ordner, pfad.teile.last())) {
+    // A name that occurs once, in a folder this run made, cannot be there
+    // yet: nothing to ask.
+    const auto art = einmalig && neuerOrdner ? ZielOrdner::Art::Fehlt
+                                             : ziel_.Vorhanden(v.ordner, pfad.teile.last());
+    switch (art) {
     case ZielOrdner::Art::Fehlt:
         break;
     case ZielOrdner::Art::OrdnerArt:
@@ -711,11 +782,13 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v) {
 }
 
 // Read and write bits as stored; never setuid, setgid or sticky.
-std::uint32_t Rechte(std::uint32_t modus) { return (modus & 0777) ? (modus & 0777) : 0644; }
+std::uint32_t Rechte(std::uint32_t modus) {
+    return (modus & 0777) ? (modus & 0777) : 0644;
+}
 
 void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt) {
     Vorbereitet v;
-    if (!Vorbereiten(index, v))
+    if (!Vorbereiten(index, PfadFuerEintrag(eintraege_[index].name), v, false))
         return;
     const ZentralEintrag& e = eintraege_[index];
     const QString& name = e.name;
@@ -732,9 +805,10 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
         if (!linkZiel)
             return;
         if (!LinkBleibtInnen(v.teile, QString::fromUtf8(*linkZiel))) {
-            probleme_.Hinzu(name, QStringLiteral("Die Verknüpfung zeigt aus dem Zielordner hinaus (%1); "
-                                                 "nicht angelegt.")
-                                      .arg(QString::fromUtf8(*linkZiel)));
+            probleme_.Hinzu(name,
+                            QStringLiteral("Die Verknüpfung zeigt aus dem Zielordner hinaus (%1); "
+                                           "nicht angelegt.")
+                                .arg(QString::fromUtf8(*linkZiel)));
             return;
         }
         if (!LinkAnlegen(v.ordner, letzter, *linkZiel, &grund))
@@ -751,7 +825,8 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     // protects the data). libzip 1.7 still compares the CRC for AE-2 entries
     // of 20 bytes and more and reports a CRC error once all data was read;
     // that one error is not a fault of the entry.
-    const bool aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+    const bool aes = st.encryption_method == ZIP_EM_AES_128 ||
+                     st.encryption_method == ZIP_EM_AES_192 ||
                      st.encryption_method == ZIP_EM_AES_256;
     const bool crcOhneWert = aes && e.crc == 0 && st.size >= 20;
     if (!DatenSchreiben(f.get(), datei, st.size, name, erledigt, gesamt, crcOhneWert))
@@ -771,7 +846,8 @@ bool Lauf::FuerWerker(std::size_t index) const {
            (e.methode == ZIP_CM_STORE || e.methode == ZIP_CM_DEFLATE);
 }
 
-void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt) {
+void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt,
+                    std::uint64_t gesamt) {
     if (auftraege.empty())
         return;
     // Large entries first, largest first, so that the last piece of work is
@@ -789,7 +865,8 @@ void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, st
     bank.dateigroesse = dateigroesse_;
     bank.ziel = &ziel_;
     bank.rahmen = &rahmen_;
-    const int anzahl = int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), auftraege.size()));
+    const int anzahl =
+        int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), auftraege.size()));
     bank.laufend = anzahl;
     std::vector<std::thread> threads;
     for (int i = 0; i < anzahl; ++i)
@@ -800,7 +877,8 @@ void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, st
     // A first report right away: the host can show its window and take a
     // stop request before the first tick.
     if (rahmen_.fortschritt)
-        rahmen_.fortschritt(qint64(vorher), qint64(gesamt), eintraege_[auftraege.front().index].name);
+        rahmen_.fortschritt(qint64(vorher), qint64(gesamt),
+                            eintraege_[auftraege.front().index].name);
     {
         std::unique_lock<std::mutex> sperre(bank.mutex);
         while (bank.laufend > 0) {
@@ -827,15 +905,17 @@ void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, st
 
 bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     dateigroesse_ = std::uint64_t(QFileInfo(archiv_).size());
-    const VerzeichnisErgebnis gelesen =
-        ZentralverzeichnisLesen(archiv_, [this](const ZentralEintrag& e) { eintraege_.push_back(e); });
+    const VerzeichnisErgebnis gelesen = ZentralverzeichnisLesen(
+        archiv_, [this](const ZentralEintrag& e) { eintraege_.push_back(e); });
     int fehlercode = 0;
     if (gelesen.ok())
         za_.reset(zip_open(QFile::encodeName(archiv_).constData(), ZIP_RDONLY, &fehlercode));
-    if (!gelesen.ok() || !za_ || zip_get_num_entries(za_.get(), 0) != zip_int64_t(eintraege_.size())) {
-        probleme_.Allgemein(QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
-                                .arg(fehlercode ? ZipFehler::AusCode(fehlercode).Grund()
-                                                : QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.")));
+    if (!gelesen.ok() || !za_ ||
+        zip_get_num_entries(za_.get(), 0) != zip_int64_t(eintraege_.size())) {
+        probleme_.Allgemein(
+            QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
+                .arg(fehlercode ? ZipFehler::AusCode(fehlercode).Grund()
+                                : QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.")));
         probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
         return false;
     }
@@ -888,20 +968,27 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     // Every question is asked on this thread before the parallel work:
     // entries for the workers are checked and their overwrite question
     // answered first; the rest follow one after the other afterwards.
+    std::vector<EintragsPfad> pfade;
+    pfade.reserve(auswahl.size());
     QHash<QString, int> ziele;
-    for (std::size_t i : auswahl)
-        ++ziele[PfadFuerEintrag(eintraege_[i].name).relativ()];
+    ziele.reserve(qsizetype(auswahl.size()));
+    for (std::size_t i : auswahl) {
+        pfade.push_back(PfadFuerEintrag(eintraege_[i].name));
+        ++ziele[pfade.back().teile.join(u'/')];
+    }
     std::vector<Auftrag> auftraege;
     std::vector<std::size_t> nacheinander;
-    for (std::size_t i : auswahl) {
+    for (std::size_t k = 0; k < auswahl.size(); ++k) {
         if (stopp_ || rahmen_.abgebrochen()) {
             stopp_ = true;
             break;
         }
+        const std::size_t i = auswahl[k];
         const ZentralEintrag& e = eintraege_[i];
-        const EintragsPfad pfad = PfadFuerEintrag(e.name);
+        const EintragsPfad& pfad = pfade[k];
         const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
-        if (ordner || !FuerWerker(i) || ziele.value(pfad.relativ()) > 1) {
+        const bool einmalig = ziele.value(pfad.teile.join(u'/')) == 1;
+        if (ordner || !FuerWerker(i) || !einmalig) {
             if (ordner)
                 Eintrag(i, erledigt, gesamt); // folders are made at once
             else
@@ -909,7 +996,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
             continue;
         }
         Vorbereitet v;
-        if (!Vorbereiten(i, v))
+        if (!Vorbereiten(i, pfad, v, true))
             continue;
         auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus), std::uint64_t(v.st.size),
                              std::uint64_t(v.st.comp_size), std::uint16_t(v.st.comp_method)});
@@ -926,9 +1013,11 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     ziel_.OrdnerAbschliessen();
 
     if (!ohneKennwort_.isEmpty())
-        probleme_.Allgemein(QStringLiteral("Ohne Kennwort nicht entpackt: %1").arg(ohneKennwort_.join(QStringLiteral(", "))));
-    probleme_.Melden(QStringLiteral("Beim Entpacken aus „%1“ sind nicht alle Einträge geschrieben worden:")
-                         .arg(archiv_));
+        probleme_.Allgemein(QStringLiteral("Ohne Kennwort nicht entpackt: %1")
+                                .arg(ohneKennwort_.join(QStringLiteral(", "))));
+    probleme_.Melden(
+        QStringLiteral("Beim Entpacken aus „%1“ sind nicht alle Einträge geschrieben worden:")
+            .arg(archiv_));
     return probleme_.leer() && !stopp_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -31,8 +32,9 @@ public:
 
     // The folder `teile[0..anzahl)` below the target, made when missing;
     // -1 with `grund` when a level is a link, a file, or cannot be made.
-    // The handle stays owned by this object.
-    int Ordner(const QStringList& teile, qsizetype anzahl, QString* grund);
+    // The handle stays owned by this object. `neu` tells whether this object
+    // made that folder itself: then only what it wrote there can be in it.
+    int Ordner(const QStringList& teile, qsizetype anzahl, QString* grund, bool* neu = nullptr);
 
     enum class Art { Fehlt, Datei, OrdnerArt, Link, Anderes };
     Art Vorhanden(int ordner, const QString& name) const;
@@ -50,6 +52,7 @@ private:
     int wurzel_ = -1;
     std::uint32_t umaske_ = 0777;
     QHash<QString, int> offen_;
+    QSet<QString> angelegt_;
     struct Vorgemerkt {
         QStringList teile;
         std::uint32_t modus;

@@ -71,10 +71,14 @@ bool ZielOrdner::OeffnenWie(const ZielOrdner& anderer, QString* grund) {
     return true;
 }
 
-int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grund) {
+int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grund, bool* neu) {
+    if (neu)
+        *neu = false;
     if (anzahl == 0)
         return wurzel_;
     const QString schluessel = QStringList(teile.mid(0, anzahl)).join(u'/');
+    if (neu)
+        *neu = angelegt_.contains(schluessel);
     if (auto it = offen_.constFind(schluessel); it != offen_.constEnd())
         return *it;
     if (offen_.size() > 256)
@@ -85,7 +89,11 @@ int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grun
     const QByteArray name = Kodiert(teile[anzahl - 1]);
     int fd = ::openat(eltern, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        if (::mkdirat(eltern, name.constData(), 0755) != 0 && errno != EEXIST) {
+        if (::mkdirat(eltern, name.constData(), 0755) == 0) {
+            angelegt_.insert(schluessel);
+            if (neu)
+                *neu = true;
+        } else if (errno != EEXIST) {
             Fehler(grund, errno);
             return -1;
         }
