@@ -49,6 +49,8 @@ constexpr std::uint64_t ExtraSpielraum = 256;
 constexpr std::uint64_t AbbildenAb = std::uint64_t(8) << 20;
 // Entries from this size are handed out before all others, largest first.
 constexpr std::uint64_t GrossesAuftragAb = std::uint64_t(1) << 20;
+// How many small entries in a row one worker takes at a time.
+constexpr std::size_t Nachbarn = 32;
 constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
 const QString DatenZuKurz =
@@ -160,7 +162,11 @@ struct WerkProblem {
 // are touched by more than one thread.
 struct Werkbank {
     const std::vector<ZentralEintrag>* eintraege = nullptr;
+    // Filled by the caller while the workers run: reserved in full up front
+    // so that it never moves; entries below `bereit` are complete.
     const std::vector<Auftrag>* auftraege = nullptr;
+    std::atomic<std::size_t> bereit{0};
+    bool alleBereit = false; // under `mutex`
     QByteArray archivName;
     std::uint64_t dateigroesse = 0;
     const ZielOrdner* ziel = nullptr;
@@ -172,7 +178,27 @@ struct Werkbank {
     std::atomic<int> laufend{0};
     std::mutex mutex;
     std::condition_variable fertig;
+    std::condition_variable nachschub;
     std::vector<WerkProblem> probleme;
+
+    // Hands out entries [bis - n, bis) to the workers; `letzte`: no more follow.
+    void Freigeben(std::size_t bis, bool letzte) {
+        {
+            std::lock_guard<std::mutex> sperre(mutex);
+            bereit.store(bis, std::memory_order_release);
+            alleBereit = alleBereit || letzte;
+        }
+        nachschub.notify_all();
+    }
+    // Waits until entry `k` is handed out; false when it never will be.
+    bool Abwarten(std::size_t k) {
+        if (k < bereit.load(std::memory_order_acquire))
+            return true;
+        std::unique_lock<std::mutex> sperre(mutex);
+        nachschub.wait(sperre,
+                       [&] { return k < bereit.load(std::memory_order_acquire) || alleBereit; });
+        return k < bereit.load(std::memory_order_acquire);
+    }
 
     void Problem(std::size_t index, const QString& grund) {
         std::lock_guard<std::mutex> sperre(mutex);
@@ -221,17 +247,29 @@ void Werker::Laufen() {
     const bool bereit = fd_ >= 0 && inflater_ && ziel_.OeffnenWie(*bank_.ziel, &grund);
     if (!bereit && grund.isEmpty())
         grund = SystemGrund(errno ? errno : ENOMEM);
-    const auto& auftraege = *bank_.auftraege;
-    for (;;) {
-        const std::size_t k = bank_.naechster.fetch_add(1);
-        if (k >= auftraege.size() || bank_.Abbruch())
-            break;
-        bank_.aktuell = k;
-        if (!bereit) {
-            bank_.Problem(auftraege[k].index, grund);
-            continue;
+    const ::Auftrag* auftraege = bank_.auftraege->data();
+    // Small entries are taken in runs of neighbours: they mostly share a
+    // folder, which two threads writing at once would take turns to lock.
+    bool ende = false;
+    while (!ende) {
+        const std::size_t von = bank_.naechster.load(std::memory_order_relaxed);
+        const std::size_t schritt = von < bank_.bereit.load(std::memory_order_acquire) &&
+                                            auftraege[von].groesse < GrossesAuftragAb
+                                        ? Nachbarn
+                                        : 1;
+        const std::size_t anfang = bank_.naechster.fetch_add(schritt);
+        for (std::size_t k = anfang; k < anfang + schritt; ++k) {
+            if (!bank_.Abwarten(k) || bank_.Abbruch()) {
+                ende = true;
+                break;
+            }
+            bank_.aktuell = k;
+            if (!bereit) {
+                bank_.Problem(auftraege[k].index, grund);
+                continue;
+            }
+            Auftrag(auftraege[k]);
         }
-        Auftrag(auftraege[k]);
     }
     ein_.Freigeben();
     aus_.Freigeben();
@@ -488,7 +526,9 @@ private:
     void AngabenAusVerzeichnis(const ZentralEintrag& e, zip_stat_t& st);
     std::time_t Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
-    void Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt, std::uint64_t gesamt);
+    void Verteilen(const std::vector<std::size_t>& reihe, const std::vector<EintragsPfad>& pfade,
+                   const QHash<QString, int>& ziele, std::vector<std::size_t>& nacheinander,
+                   std::uint64_t& erledigt, std::uint64_t gesamt);
     std::optional<Antwort> Ueberschreiben(const QString& name);
     DateiZeiger Oeffnen(std::size_t index, const QString& name, bool verschluesselt);
     bool DatenSchreiben(zip_file_t* f, NeueDatei& datei, std::uint64_t groesse, const QString& name,
@@ -846,18 +886,18 @@ bool Lauf::FuerWerker(std::size_t index) const {
            (e.methode == ZIP_CM_STORE || e.methode == ZIP_CM_DEFLATE);
 }
 
-void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt,
-                    std::uint64_t gesamt) {
-    if (auftraege.empty())
+// Checks the entries in `reihe` one after the other on this thread and
+// hands the plain files among them to the workers as soon as they are
+// checked, so that writing starts while the rest is still being checked.
+// Folders are made at once; what must stay on this thread goes to
+// `nacheinander`.
+void Lauf::Verteilen(const std::vector<std::size_t>& reihe, const std::vector<EintragsPfad>& pfade,
+                     const QHash<QString, int>& ziele, std::vector<std::size_t>& nacheinander,
+                     std::uint64_t& erledigt, std::uint64_t gesamt) {
+    if (reihe.empty())
         return;
-    // Large entries first, largest first, so that the last piece of work is
-    // a small one; the small ones after them stay in archive order, where
-    // neighbours share a folder and its cached handle.
-    const auto gross =
-        std::stable_partition(auftraege.begin(), auftraege.end(),
-                              [](const Auftrag& a) { return a.groesse >= GrossesAuftragAb; });
-    std::stable_sort(auftraege.begin(), gross,
-                     [](const Auftrag& a, const Auftrag& b) { return a.groesse > b.groesse; });
+    std::vector<Auftrag> auftraege;
+    auftraege.reserve(reihe.size());
     Werkbank bank;
     bank.eintraege = &eintraege_;
     bank.auftraege = &auftraege;
@@ -866,29 +906,68 @@ void Lauf::Parallel(std::vector<Auftrag>& auftraege, std::uint64_t& erledigt,
     bank.ziel = &ziel_;
     bank.rahmen = &rahmen_;
     const int anzahl =
-        int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), auftraege.size()));
+        int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), reihe.size()));
     bank.laufend = anzahl;
     std::vector<std::thread> threads;
     for (int i = 0; i < anzahl; ++i)
         threads.emplace_back([&bank] { Werker(bank).Laufen(); });
     // The workers report through atomics; progress is emitted here, on the
-    // caller's thread, where the host may also take a stop request.
+    // caller's thread, where the host may also take a stop request. A first
+    // report right away: the host can show its window and take a stop
+    // request before the first tick.
     const std::uint64_t vorher = erledigt;
-    // A first report right away: the host can show its window and take a
-    // stop request before the first tick.
-    if (rahmen_.fortschritt)
-        rahmen_.fortschritt(qint64(vorher), qint64(gesamt),
-                            eintraege_[auftraege.front().index].name);
+    const auto melden = [&](const QString& name) {
+        if (rahmen_.fortschritt)
+            rahmen_.fortschritt(qint64(vorher + bank.erledigt), qint64(gesamt), name);
+    };
+    melden(eintraege_[reihe.front()].name);
+    auto naechsteMeldung = std::chrono::steady_clock::now() + FortschrittsTakt;
+
+    std::size_t freigegeben = 0;
+    for (std::size_t i : reihe) {
+        if (stopp_ || rahmen_.abgebrochen()) {
+            stopp_ = true;
+            break;
+        }
+        const ZentralEintrag& e = eintraege_[i];
+        const EintragsPfad& pfad = pfade[i];
+        const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
+        const bool einmalig = ziele.value(pfad.teile.join(u'/')) == 1;
+        if (ordner) {
+            Eintrag(i, erledigt, gesamt); // folders are made at once
+            continue;
+        }
+        if (!FuerWerker(i) || !einmalig) {
+            nacheinander.push_back(i);
+            continue;
+        }
+        Vorbereitet v;
+        if (!Vorbereiten(i, pfad, v, true))
+            continue;
+        auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus), std::uint64_t(v.st.size),
+                             std::uint64_t(v.st.comp_size), std::uint16_t(v.st.comp_method)});
+        // Handed out in small batches: each hand-out may wake a worker.
+        if (auftraege.size() - freigegeben >= Nachbarn || v.st.size >= GrossesAuftragAb) {
+            freigegeben = auftraege.size();
+            bank.Freigeben(freigegeben, false);
+        }
+        if (const auto jetzt = std::chrono::steady_clock::now(); jetzt >= naechsteMeldung) {
+            melden(e.name);
+            naechsteMeldung = jetzt + FortschrittsTakt;
+        }
+    }
+    if (stopp_)
+        bank.stopp = true;
+    bank.Freigeben(auftraege.size(), true);
     {
         std::unique_lock<std::mutex> sperre(bank.mutex);
         while (bank.laufend > 0) {
             bank.fertig.wait_for(sperre, FortschrittsTakt);
-            if (bank.laufend == 0 || !rahmen_.fortschritt)
+            if (bank.laufend == 0 || !rahmen_.fortschritt || auftraege.empty())
                 continue;
             sperre.unlock();
             const std::size_t k = std::min(bank.aktuell.load(), auftraege.size() - 1);
-            rahmen_.fortschritt(qint64(vorher + bank.erledigt), qint64(gesamt),
-                                eintraege_[auftraege[k].index].name);
+            melden(eintraege_[auftraege[k].index].name);
             sperre.lock();
         }
     }
@@ -968,41 +1047,25 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     // Every question is asked on this thread before the parallel work:
     // entries for the workers are checked and their overwrite question
     // answered first; the rest follow one after the other afterwards.
-    std::vector<EintragsPfad> pfade;
-    pfade.reserve(auswahl.size());
+    std::vector<EintragsPfad> pfade(eintraege_.size());
     QHash<QString, int> ziele;
     ziele.reserve(qsizetype(auswahl.size()));
     for (std::size_t i : auswahl) {
-        pfade.push_back(PfadFuerEintrag(eintraege_[i].name));
-        ++ziele[pfade.back().teile.join(u'/')];
+        pfade[i] = PfadFuerEintrag(eintraege_[i].name);
+        ++ziele[pfade[i].teile.join(u'/')];
     }
-    std::vector<Auftrag> auftraege;
+    // Large entries first, largest first, so that the last piece of work is
+    // a small one; the small ones after them stay in archive order, where
+    // neighbours share a folder and its cached handle.
+    std::vector<std::size_t> reihe = auswahl;
+    const auto gross = std::stable_partition(reihe.begin(), reihe.end(), [this](std::size_t i) {
+        return eintraege_[i].unkomprimiert >= GrossesAuftragAb;
+    });
+    std::stable_sort(reihe.begin(), gross, [this](std::size_t a, std::size_t b) {
+        return eintraege_[a].unkomprimiert > eintraege_[b].unkomprimiert;
+    });
     std::vector<std::size_t> nacheinander;
-    for (std::size_t k = 0; k < auswahl.size(); ++k) {
-        if (stopp_ || rahmen_.abgebrochen()) {
-            stopp_ = true;
-            break;
-        }
-        const std::size_t i = auswahl[k];
-        const ZentralEintrag& e = eintraege_[i];
-        const EintragsPfad& pfad = pfade[k];
-        const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
-        const bool einmalig = ziele.value(pfad.teile.join(u'/')) == 1;
-        if (ordner || !FuerWerker(i) || !einmalig) {
-            if (ordner)
-                Eintrag(i, erledigt, gesamt); // folders are made at once
-            else
-                nacheinander.push_back(i);
-            continue;
-        }
-        Vorbereitet v;
-        if (!Vorbereiten(i, pfad, v, true))
-            continue;
-        auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus), std::uint64_t(v.st.size),
-                             std::uint64_t(v.st.comp_size), std::uint16_t(v.st.comp_method)});
-    }
-    if (!stopp_)
-        Parallel(auftraege, erledigt, gesamt);
+    Verteilen(reihe, pfade, ziele, nacheinander, erledigt, gesamt);
     for (std::size_t i : nacheinander) {
         if (stopp_ || rahmen_.abgebrochen()) {
             stopp_ = true;
