@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -87,12 +88,12 @@ public:
         if (archivDa_ && st.st_dev == archiv_.st_dev && st.st_ino == archiv_.st_ino)
             return; // the archive never adds itself
         if (S_ISREG(st.st_mode)) {
-            const int fd = ::open(Kodiert(pfad).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
+            // A file that cannot be read is left out and named; the rare one
+            // that turns unreadable after this check fails the add later.
+            if (::faccessat(AT_FDCWD, Kodiert(pfad).constData(), R_OK, AT_EACCESS) != 0) {
                 probleme_.Hinzu(eintrag, SystemGrund(errno));
                 return;
             }
-            ::close(fd);
         } else if (!S_ISLNK(st.st_mode)) {
             probleme_.Hinzu(eintrag, QStringLiteral("Keine gewöhnliche Datei; nicht hinzugefügt."));
             return;
@@ -116,6 +117,34 @@ constexpr std::uint64_t VorlaufHoechstens = std::uint64_t(768) << 20;
 // which Info-ZIP zip uses.
 constexpr int DeflateStufe = 6;
 constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
+
+// Data that is already compressed (gzip, images, archives, random bytes)
+// gains the same few bytes from level 1 as from level 6, at a fraction of
+// the time. Such data is recognised by the byte entropy of up to four
+// samples spread over it: all of them near 8 bits per byte.
+constexpr int DeflateStufeDicht = 1;
+bool SiehtVerdichtetAus(const unsigned char* daten, std::size_t n) {
+    constexpr std::size_t Probe = 16384;
+    constexpr double Schwelle = 7.9; // bits per byte
+    if (n < 4096)
+        return false;
+    const std::size_t probe = std::min(n, Probe);
+    const int stellen = n >= 4 * probe ? 4 : 1;
+    for (int s = 0; s < stellen; ++s) {
+        const unsigned char* a =
+            daten + (n - probe) * std::size_t(s) / std::size_t(std::max(1, stellen - 1));
+        std::uint32_t haeufigkeit[256] = {};
+        for (std::size_t i = 0; i < probe; ++i)
+            ++haeufigkeit[a[i]];
+        double bits = 0;
+        for (std::uint32_t h : haeufigkeit)
+            if (h)
+                bits -= double(h) * std::log2(double(h) / double(probe));
+        if (bits / double(probe) < Schwelle)
+            return false;
+    }
+    return true;
+}
 
 // One file compressed ahead by a worker; libzip takes the finished deflate
 // data through a source that says so in its stat, and writes it as it is.
@@ -237,6 +266,7 @@ private:
 
 void Presse::Arbeiten() {
     libdeflate_compressor* presse = libdeflate_alloc_compressor(DeflateStufe);
+    libdeflate_compressor* schnell = libdeflate_alloc_compressor(DeflateStufeDicht);
     for (;;) {
         std::size_t platz;
         {
@@ -254,7 +284,7 @@ void Presse::Arbeiten() {
             imVorlauf_ += pakete[reihenfolge_[platz]].groesse;
         }
         Paket& p = pakete[reihenfolge_[platz]];
-        int fehler = presse ? 0 : ENOMEM;
+        int fehler = presse && schnell ? 0 : ENOMEM;
         std::unique_ptr<unsigned char[]> daten;
         std::size_t laenge = 0;
         std::uint32_t crc = 0;
@@ -286,9 +316,10 @@ void Presse::Arbeiten() {
             }
             if (!fehler) {
                 crc = libdeflate_crc32(0, roh.get(), n);
-                const std::size_t grenze = libdeflate_deflate_compress_bound(presse, n);
+                libdeflate_compressor* c = SiehtVerdichtetAus(roh.get(), n) ? schnell : presse;
+                const std::size_t grenze = libdeflate_deflate_compress_bound(c, n);
                 daten = std::make_unique_for_overwrite<unsigned char[]>(grenze);
-                laenge = libdeflate_deflate_compress(presse, roh.get(), n, daten.get(), grenze);
+                laenge = libdeflate_deflate_compress(c, roh.get(), n, daten.get(), grenze);
                 if (laenge == 0)
                     fehler = ENOMEM;
             }
@@ -305,6 +336,8 @@ void Presse::Arbeiten() {
     }
     if (presse)
         libdeflate_free_compressor(presse);
+    if (schnell)
+        libdeflate_free_compressor(schnell);
 }
 
 void Presse::Melden(bool sofort) {
