@@ -3,11 +3,12 @@
 #include "zip/komponente/eintragspfad.h"
 #include "zip/komponente/kartenwache.h"
 #include "zip/komponente/maske.h"
+#include "zip/komponente/sicherschreiben.h"
 #include "zip/komponente/verzeichnislesen.h"
 #include "zip/komponente/zipkomponente.h"
 
-#include <zip.h>
 #include <libdeflate.h>
+#include <zip.h>
 
 #include <QDirIterator>
 #include <QProcess>
@@ -67,13 +68,11 @@ QMap<QString, QByteArray> Baum(const QString& wurzel) {
         const QString p = it.next();
         const QFileInfo fi(p);
         const QString rel = QDir(wurzel).relativeFilePath(p);
-        if (fi.isSymLink())
-        {
+        if (fi.isSymLink()) {
             char ziel[4096];
             const ssize_t n = ::readlink(QFile::encodeName(p).constData(), ziel, sizeof ziel);
             baum[rel] = "-> " + QByteArray(ziel, n > 0 ? qsizetype(n) : 0);
-        }
-        else if (fi.isDir())
+        } else if (fi.isDir())
             baum[rel] = "<Ordner>";
         else
             baum[rel] = Lesen(p);
@@ -83,7 +82,8 @@ QMap<QString, QByteArray> Baum(const QString& wurzel) {
 
 QStringList TempReste(const QString& wurzel) {
     QStringList reste;
-    QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
         if (p.contains(QLatin1String(".quarnel-")))
@@ -121,7 +121,9 @@ QByteArray MeldungsTexte(const SkriptFragen& f) {
     return t.join(QStringLiteral(" | ")).replace(u'\n', u' ').toUtf8();
 }
 
-quint32 Crc(const QByteArray& d) { return quint32(libdeflate_crc32(0, d.constData(), size_t(d.size()))); }
+quint32 Crc(const QByteArray& d) {
+    return quint32(libdeflate_crc32(0, d.constData(), size_t(d.size())));
+}
 
 } // namespace
 
@@ -152,6 +154,8 @@ private slots:
     void feindlich_data();
     void feindlich();
     void keinDurchgriffDurchLink();
+    void dateiBenennen_data();
+    void dateiBenennen();
     void ueberschreiben_data();
     void ueberschreiben();
     void kennwort_data();
@@ -197,21 +201,36 @@ void TestArchiv::maske_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("maske");
     QTest::addColumn<bool>("passt");
-    QTest::newRow("alles mit Punkt") << "a.txt" << "*.*" << true;
-    QTest::newRow("alles ohne Punkt") << "Makefile" << "*.*" << true;
-    QTest::newRow("Punktdatei") << ".hidden" << "*.*" << true;
-    QTest::newRow("Endung") << "bericht.TXT" << "*.txt" << true;
-    QTest::newRow("andere Endung") << "bericht.txt.bak" << "*.txt" << false;
-    QTest::newRow("Fragezeichen eins") << "a1.txt" << "a?.txt" << true;
-    QTest::newRow("Fragezeichen nicht leer") << "a.txt" << "a?.txt" << false;
-    QTest::newRow("Stern leer") << "a.txt" << "a*.txt" << true;
-    QTest::newRow("mehrere Sterne") << "abcabcabd" << "*abc*abd" << true;
-    QTest::newRow("Rücksprung nötig") << "aaab" << "*a*ab" << true;
-    QTest::newRow("Umlaut Groß/klein") << "ÄRGER.txt" << "ärger.*" << true;
-    QTest::newRow("Name.* ohne Punkt") << "bericht" << "bericht.*" << true;
-    QTest::newRow("anderer Name") << "brief" << "bericht.*" << false;
-    QTest::newRow("genau") << "genau.txt" << "genau.txt" << true;
-    QTest::newRow("leere Maske") << "a" << "" << false;
+    QTest::newRow("alles mit Punkt") << "a.txt"
+                                     << "*.*" << true;
+    QTest::newRow("alles ohne Punkt") << "Makefile"
+                                      << "*.*" << true;
+    QTest::newRow("Punktdatei") << ".hidden"
+                                << "*.*" << true;
+    QTest::newRow("Endung") << "bericht.TXT"
+                            << "*.txt" << true;
+    QTest::newRow("andere Endung") << "bericht.txt.bak"
+                                   << "*.txt" << false;
+    QTest::newRow("Fragezeichen eins") << "a1.txt"
+                                       << "a?.txt" << true;
+    QTest::newRow("Fragezeichen nicht leer") << "a.txt"
+                                             << "a?.txt" << false;
+    QTest::newRow("Stern leer") << "a.txt"
+                                << "a*.txt" << true;
+    QTest::newRow("mehrere Sterne") << "abcabcabd"
+                                    << "*abc*abd" << true;
+    QTest::newRow("Rücksprung nötig") << "aaab"
+                                      << "*a*ab" << true;
+    QTest::newRow("Umlaut Groß/klein") << "ÄRGER.txt"
+                                       << "ärger.*" << true;
+    QTest::newRow("Name.* ohne Punkt") << "bericht"
+                                       << "bericht.*" << true;
+    QTest::newRow("anderer Name") << "brief"
+                                  << "bericht.*" << false;
+    QTest::newRow("genau") << "genau.txt"
+                           << "genau.txt" << true;
+    QTest::newRow("leere Maske") << "a"
+                                 << "" << false;
 }
 
 void TestArchiv::maske() {
@@ -224,24 +243,42 @@ void TestArchiv::maske() {
 void TestArchiv::eintragspfad_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("relativ"); // empty: refused
-    QTest::newRow("einfach") << "a.txt" << "a.txt";
-    QTest::newRow("Ordner") << "a/b/c.txt" << "a/b/c.txt";
-    QTest::newRow("Rückstrich") << "a\\b.txt" << "a/b.txt";
-    QTest::newRow("Punkt") << "./a/./b" << "a/b";
-    QTest::newRow("doppelte Trenner") << "a//b" << "a/b";
-    QTest::newRow("Ordnereintrag") << "a/b/" << "a/b";
-    QTest::newRow("hoch") << "../x" << "";
-    QTest::newRow("hoch verschachtelt") << "a/../../x" << "";
-    QTest::newRow("hoch harmlos") << "a/../x" << "";
-    QTest::newRow("Punkt hoch") << "./../x" << "";
-    QTest::newRow("Rückstrich hoch") << "..\\x" << "";
-    QTest::newRow("absolut") << "/etc/passwd" << "";
-    QTest::newRow("UNC") << "\\\\server\\x" << "";
-    QTest::newRow("Laufwerk") << "C:\\x" << "";
-    QTest::newRow("Laufwerk relativ") << "c:x" << "";
-    QTest::newRow("nur Punkt") << "./" << "";
-    QTest::newRow("leer") << "" << "";
-    QTest::newRow("zwei Punkte im Namen") << "a..b/..c" << "a..b/..c";
+    QTest::newRow("einfach") << "a.txt"
+                             << "a.txt";
+    QTest::newRow("Ordner") << "a/b/c.txt"
+                            << "a/b/c.txt";
+    QTest::newRow("Rückstrich") << "a\\b.txt"
+                                << "a/b.txt";
+    QTest::newRow("Punkt") << "./a/./b"
+                           << "a/b";
+    QTest::newRow("doppelte Trenner") << "a//b"
+                                      << "a/b";
+    QTest::newRow("Ordnereintrag") << "a/b/"
+                                   << "a/b";
+    QTest::newRow("hoch") << "../x"
+                          << "";
+    QTest::newRow("hoch verschachtelt") << "a/../../x"
+                                        << "";
+    QTest::newRow("hoch harmlos") << "a/../x"
+                                  << "";
+    QTest::newRow("Punkt hoch") << "./../x"
+                                << "";
+    QTest::newRow("Rückstrich hoch") << "..\\x"
+                                     << "";
+    QTest::newRow("absolut") << "/etc/passwd"
+                             << "";
+    QTest::newRow("UNC") << "\\\\server\\x"
+                         << "";
+    QTest::newRow("Laufwerk") << "C:\\x"
+                              << "";
+    QTest::newRow("Laufwerk relativ") << "c:x"
+                                      << "";
+    QTest::newRow("nur Punkt") << "./"
+                               << "";
+    QTest::newRow("leer") << ""
+                          << "";
+    QTest::newRow("zwei Punkte im Namen") << "a..b/..c"
+                                          << "a..b/..c";
 }
 
 void TestArchiv::eintragspfad() {
@@ -260,16 +297,26 @@ void TestArchiv::linkziel_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("ziel");
     QTest::addColumn<bool>("innen");
-    QTest::newRow("Nachbar") << "a" << "b" << true;
-    QTest::newRow("Unterordner") << "a" << "sub/b" << true;
-    QTest::newRow("hoch eins aus Ordner") << "d/a" << "../b" << true;
-    QTest::newRow("hoch zu weit") << "d/a" << "../../b" << false;
-    QTest::newRow("hoch aus Wurzel") << "a" << "../b" << false;
-    QTest::newRow("hoch nach Name") << "d/e/a" << "x/../../b" << false;
-    QTest::newRow("absolut") << "a" << "/etc" << false;
-    QTest::newRow("Laufwerk") << "a" << "C:/x" << false;
-    QTest::newRow("leer") << "a" << "" << false;
-    QTest::newRow("Zielordner selbst") << "d/a" << ".." << true;
+    QTest::newRow("Nachbar") << "a"
+                             << "b" << true;
+    QTest::newRow("Unterordner") << "a"
+                                 << "sub/b" << true;
+    QTest::newRow("hoch eins aus Ordner") << "d/a"
+                                          << "../b" << true;
+    QTest::newRow("hoch zu weit") << "d/a"
+                                  << "../../b" << false;
+    QTest::newRow("hoch aus Wurzel") << "a"
+                                     << "../b" << false;
+    QTest::newRow("hoch nach Name") << "d/e/a"
+                                    << "x/../../b" << false;
+    QTest::newRow("absolut") << "a"
+                             << "/etc" << false;
+    QTest::newRow("Laufwerk") << "a"
+                              << "C:/x" << false;
+    QTest::newRow("leer") << "a"
+                          << "" << false;
+    QTest::newRow("Zielordner selbst") << "d/a"
+                                       << ".." << true;
 }
 
 void TestArchiv::linkziel() {
@@ -285,17 +332,24 @@ void TestArchiv::auflisten_data() {
     QTest::addColumn<QStringList>("namen");
     QTest::addColumn<qint64>("unkomprimiert");
     QTest::newRow("Info-ZIP UTF-8") << "infozip_utf8.zip" << true
-        << QStringList{"Übersicht.txt", "ordner/", "ordner/grüße.txt", "ordner/unter/", "ordner/unter/leer.txt"}
-        << qint64(1173);
+                                    << QStringList{"Übersicht.txt", "ordner/", "ordner/grüße.txt",
+                                                   "ordner/unter/", "ordner/unter/leer.txt"}
+                                    << qint64(1173);
     QTest::newRow("gestreamt") << "gestreamt.zip" << true << QStringList{"-"} << qint64(8893);
-    QTest::newRow("Links") << "links.zip" << true << QStringList{"ziel.txt", "verweis"} << qint64(15 + 8);
-    QTest::newRow("CP437") << "cp437.zip" << true << QStringList{"Ärger.txt", "Über/Öl.txt"} << qint64(27 + 33);
-    QTest::newRow("Python gemischt") << "python_gemischt.zip" << true
+    QTest::newRow("Links") << "links.zip" << true << QStringList{"ziel.txt", "verweis"}
+                           << qint64(15 + 8);
+    QTest::newRow("CP437") << "cp437.zip" << true << QStringList{"Ärger.txt", "Über/Öl.txt"}
+                           << qint64(27 + 33);
+    QTest::newRow("Python gemischt")
+        << "python_gemischt.zip" << true
         << QStringList{"daten/", "daten/gepackt.txt", "daten/roh.bin", "leer.txt", "setuid.sh"}
         << qint64(4000 + 256 + 21);
-    QTest::newRow("Duplikate") << "duplikate.zip" << true << QStringList{"doppelt.txt", "doppelt.txt"} << qint64(29);
-    QTest::newRow("AES") << "aes256.zip" << true << QStringList{"eins.txt", "zwei.txt"} << qint64(292);
-    QTest::newRow("zip64 5 GiB") << "zip64_gross.zip" << true << QStringList{"fuenf_gib.bin"} << (qint64(5) << 30);
+    QTest::newRow("Duplikate") << "duplikate.zip" << true
+                               << QStringList{"doppelt.txt", "doppelt.txt"} << qint64(29);
+    QTest::newRow("AES") << "aes256.zip" << true << QStringList{"eins.txt", "zwei.txt"}
+                         << qint64(292);
+    QTest::newRow("zip64 5 GiB") << "zip64_gross.zip" << true << QStringList{"fuenf_gib.bin"}
+                                 << (qint64(5) << 30);
     QTest::newRow("leer") << "leer.zip" << true << QStringList{} << qint64(0);
     QTest::newRow("kein ZIP") << "kein_zip.zip" << false << QStringList{} << qint64(0);
     QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << false << QStringList{} << qint64(0);
@@ -310,7 +364,8 @@ void TestArchiv::auflisten() {
     SkriptFragen fragen;
     ZipKomponente zip;
     QList<ZipDateiInformation> liste;
-    connect(&zip, &ZipKomponente::ZipFileInformation, [&](const ZipDateiInformation& i) { liste.append(i); });
+    connect(&zip, &ZipKomponente::ZipFileInformation,
+            [&](const ZipDateiInformation& i) { liste.append(i); });
     QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), ok);
     QVERIFY(fragen.gestellt.isEmpty()); // the listing never shows a message
     if (!ok)
@@ -333,12 +388,24 @@ void TestArchiv::auflistenFelder_data() {
     QTest::addColumn<QString>("crc");
     QTest::addColumn<int>("verhaeltnis");
     QTest::addColumn<int>("methode");
-    QTest::newRow("gepackt") << "python_gemischt.zip" << "daten/gepackt.txt" << "50022147" << 99 << 8;
-    QTest::newRow("gespeichert") << "python_gemischt.zip" << "daten/roh.bin" << "29058C73" << 0 << 0;
-    QTest::newRow("leer") << "python_gemischt.zip" << "leer.txt" << "00000000" << 0 << 8;
-    QTest::newRow("größer geworden") << "python_gemischt.zip" << "setuid.sh" << "E2BF72B9" << -9 << 8;
-    QTest::newRow("ZipCrypto gespeichert") << "zipcrypto.zip" << "zwei.txt" << "A7583D44" << -100 << 0;
-    QTest::newRow("ZipCrypto gepackt") << "zipcrypto.zip" << "eins.txt" << "DF4FC7A6" << 84 << 8;
+    QTest::newRow("gepackt") << "python_gemischt.zip"
+                             << "daten/gepackt.txt"
+                             << "50022147" << 99 << 8;
+    QTest::newRow("gespeichert") << "python_gemischt.zip"
+                                 << "daten/roh.bin"
+                                 << "29058C73" << 0 << 0;
+    QTest::newRow("leer") << "python_gemischt.zip"
+                          << "leer.txt"
+                          << "00000000" << 0 << 8;
+    QTest::newRow("größer geworden") << "python_gemischt.zip"
+                                     << "setuid.sh"
+                                     << "E2BF72B9" << -9 << 8;
+    QTest::newRow("ZipCrypto gespeichert") << "zipcrypto.zip"
+                                           << "zwei.txt"
+                                           << "A7583D44" << -100 << 0;
+    QTest::newRow("ZipCrypto gepackt") << "zipcrypto.zip"
+                                       << "eins.txt"
+                                       << "DF4FC7A6" << 84 << 8;
 }
 
 void TestArchiv::auflistenFelder() {
@@ -348,8 +415,9 @@ void TestArchiv::auflistenFelder() {
     QFETCH(int, verhaeltnis);
     QFETCH(int, methode);
     const auto liste = Auflisten(Fixture(fixture));
-    const auto it = std::find_if(liste.begin(), liste.end(),
-                                 [&](const ZipDateiInformation& i) { return i.Filename == eintrag; });
+    const auto it = std::find_if(liste.begin(), liste.end(), [&](const ZipDateiInformation& i) {
+        return i.Filename == eintrag;
+    });
     QVERIFY(it != liste.end());
     QCOMPARE(it->ZipCRC32, crc);
     QCOMPARE(it->ZipRatio, verhaeltnis);
@@ -369,7 +437,8 @@ void TestArchiv::auflistenFelder() {
 void TestArchiv::namenWieLibzip_data() {
     QTest::addColumn<QString>("archiv");
     QTest::addColumn<bool>("erzeugen");
-    for (const char* f : {"infozip_utf8.zip", "cp437.zip", "links.zip", "python_gemischt.zip", "aes256.zip"})
+    for (const char* f :
+         {"infozip_utf8.zip", "cp437.zip", "links.zip", "python_gemischt.zip", "aes256.zip"})
         QTest::newRow(f) << Fixture(QString::fromLatin1(f)) << false;
     QTest::newRow("jeder Bytewert") << QString() << true;
 }
@@ -384,8 +453,9 @@ void TestArchiv::namenWieLibzip() {
         for (int b = 1; b < 256; ++b)
             if (b != '/' && b != '\\')
                 namen.append(QByteArray("n") + char(b) + "x");
-        namen.append(QByteArray("gr\xc3\xbc\xc3\x9f" "e"));   // UTF-8 without flag
-        namen.append(QByteArray("\xe2\x82"));                  // cut UTF-8 sequence
+        namen.append(QByteArray("gr\xc3\xbc\xc3\x9f"
+                                "e"));        // UTF-8 without flag
+        namen.append(QByteArray("\xe2\x82")); // cut UTF-8 sequence
         archiv = tmp.filePath("bytes.zip");
         QVERIFY(rohzip::Schreiben(archiv, namen, false));
     }
@@ -444,7 +514,8 @@ void TestArchiv::zufallsmutationen() {
                 // Damage the tail, where the end records and directory live.
                 const qsizetype von = qMax<qsizetype>(0, d.size() - 120);
                 for (int k = 0; k < 4; ++k)
-                    d[von + qsizetype(zufall.bounded(quint32(d.size() - von)))] = char(zufall.bounded(256));
+                    d[von + qsizetype(zufall.bounded(quint32(d.size() - von)))] =
+                        char(zufall.bounded(256));
             }
             ArchivQuelle q;
             q.groesse = quint64(d.size());
@@ -497,32 +568,41 @@ void TestArchiv::entpackenWieUnzip() {
 
 void TestArchiv::feindlich_data() {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QStringList>("geschrieben");  // files that must exist afterwards
-    QTest::addColumn<QStringList>("genannt");      // in the one message
-    QTest::addColumn<QStringList>("fehlt");        // must not exist below the target
-    QTest::newRow("böse Namen") << "boese_namen.zip" << QStringList{"gut.txt"}
-        << QStringList{"../aussen1.txt", "a/../../aussen2.txt", "./../aussen3.txt", "..\\aussen4.txt",
-                       "/tmp/quarnel_absolut.txt", "C:\\aussen5.txt", "C:aussen6.txt"}
+    QTest::addColumn<QStringList>("geschrieben"); // files that must exist afterwards
+    QTest::addColumn<QStringList>("genannt");     // in the one message
+    QTest::addColumn<QStringList>("fehlt");       // must not exist below the target
+    QTest::newRow("böse Namen")
+        << "boese_namen.zip" << QStringList{"gut.txt"}
+        << QStringList{"../aussen1.txt",  "a/../../aussen2.txt",      "./../aussen3.txt",
+                       "..\\aussen4.txt", "/tmp/quarnel_absolut.txt", "C:\\aussen5.txt",
+                       "C:aussen6.txt"}
         << QStringList{"a", "aussen1.txt", "tmp"};
-    QTest::newRow("böse Links") << "boese_links.zip" << QStringList{"ziel.txt", "unter/gut", "raus/durch_link.txt"}
-        << QStringList{"raus:", "absolut:", "tricks:"} << QStringList{"absolut", "tricks"};
+    QTest::newRow("böse Links") << "boese_links.zip"
+                                << QStringList{"ziel.txt", "unter/gut", "raus/durch_link.txt"}
+                                << QStringList{"raus:", "absolut:", "tricks:"}
+                                << QStringList{"absolut", "tricks"};
     QTest::newRow("überlappend") << "ueberlappend.zip" << QStringList{"normal.txt"}
-        << QStringList{"bombe1.bin", "bombe2.bin"} << QStringList{"bombe1.bin", "bombe2.bin"};
+                                 << QStringList{"bombe1.bin", "bombe2.bin"}
+                                 << QStringList{"bombe1.bin", "bombe2.bin"};
     QTest::newRow("Größe gelogen") << "groesse_gelogen.zip" << QStringList{"ok.txt"}
-        << QStringList{"riesig.bin", "gespeichert.bin"} << QStringList{"riesig.bin", "gespeichert.bin"};
-    QTest::newRow("Größe knapp gelogen") << "zu_kurz_gelogen.zip" << QStringList{"ok.txt"}
+                                   << QStringList{"riesig.bin", "gespeichert.bin"}
+                                   << QStringList{"riesig.bin", "gespeichert.bin"};
+    QTest::newRow("Größe knapp gelogen")
+        << "zu_kurz_gelogen.zip" << QStringList{"ok.txt"}
         << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"}
         << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"};
-    QTest::newRow("CRC-Fehler") << "crc_fehler.zip" << QStringList{"richtig.txt"} << QStringList{"falsch.txt", "CRC"}
-        << QStringList{"falsch.txt"};
-    QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"} << QStringList{"eins.txt"};
-    QTest::newRow("Deflate64") << "deflate64.zip" << QStringList{} << QStringList{"eins.txt", "Deflate64"}
-        << QStringList{"eins.txt"};
-    QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{} << QStringList{"fuenf_gib.bin"}
-        << QStringList{"fuenf_gib.bin"};
-    QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{} << QStringList{"abgeschnitten.zip"}
-        << QStringList{"daten"};
-    QTest::newRow("kein ZIP") << "kein_zip.zip" << QStringList{} << QStringList{"kein_zip.zip"} << QStringList{};
+    QTest::newRow("CRC-Fehler") << "crc_fehler.zip" << QStringList{"richtig.txt"}
+                                << QStringList{"falsch.txt", "CRC"} << QStringList{"falsch.txt"};
+    QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"}
+                          << QStringList{"eins.txt"};
+    QTest::newRow("Deflate64") << "deflate64.zip" << QStringList{}
+                               << QStringList{"eins.txt", "Deflate64"} << QStringList{"eins.txt"};
+    QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{}
+                                 << QStringList{"fuenf_gib.bin"} << QStringList{"fuenf_gib.bin"};
+    QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{}
+                                   << QStringList{"abgeschnitten.zip"} << QStringList{"daten"};
+    QTest::newRow("kein ZIP") << "kein_zip.zip" << QStringList{} << QStringList{"kein_zip.zip"}
+                              << QStringList{};
 }
 
 void TestArchiv::feindlich() {
@@ -544,13 +624,20 @@ void TestArchiv::feindlich() {
     for (const QString& n : genannt)
         QVERIFY2(meldungen[0].text.contains(n), qPrintable(n + " fehlt in: " + meldungen[0].text));
     for (const QString& g : geschrieben)
-        QVERIFY2(QFileInfo(ziel + "/" + g).exists() || QFileInfo(ziel + "/" + g).isSymLink(), qPrintable(g));
+        QVERIFY2(QFileInfo(ziel + "/" + g).exists() || QFileInfo(ziel + "/" + g).isSymLink(),
+                 qPrintable(g));
     for (const QString& f : fehlt)
-        QVERIFY2(!QFileInfo(ziel + "/" + f).exists() && !QFileInfo(ziel + "/" + f).isSymLink(), qPrintable(f));
+        QVERIFY2(!QFileInfo(ziel + "/" + f).exists() && !QFileInfo(ziel + "/" + f).isSymLink(),
+                 qPrintable(f));
     // Outside the target nothing appeared: a/ holds only b/, b/ only ziel/.
-    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a"});
-    QCOMPARE(QDir(tmp.filePath("a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"b"});
-    QCOMPARE(QDir(tmp.filePath("a/b")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ziel"});
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"a"});
+    QCOMPARE(
+        QDir(tmp.filePath("a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"b"});
+    QCOMPARE(
+        QDir(tmp.filePath("a/b")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"ziel"});
     QVERIFY(!QFileInfo::exists("/tmp/quarnel_absolut.txt"));
     QCOMPARE(TempReste(ziel), QStringList{});
 }
@@ -566,7 +653,8 @@ void TestArchiv::keinDurchgriffDurchLink() {
     SkriptFragen fragen;
     ZipKomponente zip;
     QVERIFY(!zip.ZipExtract(Fixture("boese_links.zip"), "*.*", ziel, ""));
-    QCOMPARE(QDir(aussen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    QCOMPARE(QDir(aussen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
     // "raus" is asked about (a link is there) and kept; then one error message.
     const auto meldungen = Meldungen(fragen);
     QCOMPARE(meldungen.size(), 2);
@@ -576,15 +664,78 @@ void TestArchiv::keinDurchgriffDurchLink() {
     QVERIFY(QFileInfo(ziel + "/ziel.txt").isFile());
 }
 
+// A new file appears under its name only when finished, replaces a file or
+// a link of that name (never writing through the link), and leaves nothing
+// behind when discarded.
+void TestArchiv::dateiBenennen_data() {
+    QTest::addColumn<QString>("vorher"); // what is at the name: "", "datei", "link"
+    QTest::addColumn<bool>("abschliessen");
+    QTest::newRow("freier Name") << "" << true;
+    QTest::newRow("Datei ersetzt") << "datei" << true;
+    QTest::newRow("Link ersetzt, nicht durchschrieben") << "link" << true;
+    QTest::newRow("verworfen") << "" << false;
+    QTest::newRow("verworfen, Datei bleibt") << "datei" << false;
+}
+
+void TestArchiv::dateiBenennen() {
+    QFETCH(QString, vorher);
+    QFETCH(bool, abschliessen);
+    QTemporaryDir tmp;
+    const QString ziel = tmp.filePath("ziel");
+    QVERIFY(QDir().mkpath(ziel + "/unter"));
+    Schreiben(tmp.filePath("aussen.txt"), "aussen");
+    if (vorher == "datei")
+        Schreiben(ziel + "/unter/a.txt", "alt");
+    else if (vorher == "link")
+        QVERIFY(QFile::link(tmp.filePath("aussen.txt"), ziel + "/unter/a.txt"));
+
+    ZielOrdner ordner;
+    QString grund;
+    QVERIFY(ordner.Oeffnen(ziel, &grund));
+    const int fd = ordner.Ordner({"unter", "a.txt"}, 1, &grund);
+    QVERIFY2(fd >= 0, qPrintable(grund));
+    {
+        NeueDatei datei;
+        QVERIFY2(datei.Anlegen(fd, &grund, 0640, 022), qPrintable(grund));
+        QVERIFY(datei.Schreiben("neu", 3, &grund));
+        // Not visible under its name while being written.
+        if (vorher.isEmpty())
+            QVERIFY(!QFileInfo::exists(ziel + "/unter/a.txt"));
+        if (abschliessen)
+            QVERIFY2(datei.Abschliessen("a.txt", 0640, 1600000000, &grund), qPrintable(grund));
+    }
+    const QFileInfo fi(ziel + "/unter/a.txt");
+    if (abschliessen) {
+        QVERIFY(fi.isFile() && !fi.isSymLink());
+        QCOMPARE(Lesen(fi.filePath()), QByteArray("neu"));
+        QCOMPARE(fi.lastModified().toSecsSinceEpoch(), qint64(1600000000));
+        QCOMPARE(int(fi.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                         QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    } else {
+        QCOMPARE(fi.exists(), vorher == "datei");
+        if (vorher == "datei")
+            QCOMPARE(Lesen(fi.filePath()), QByteArray("alt"));
+    }
+    QCOMPARE(Lesen(tmp.filePath("aussen.txt")), QByteArray("aussen"));
+    QCOMPARE(QDir(ziel + "/unter")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             fi.exists() || fi.isSymLink() ? QStringList{"a.txt"} : QStringList{});
+}
+
 void TestArchiv::ueberschreiben_data() {
     QTest::addColumn<QList<int>>("antworten");
     QTest::addColumn<int>("fragen");
-    QTest::addColumn<QList<bool>>("ersetzt"); // Übersicht.txt, ordner/grüße.txt, ordner/unter/leer.txt
-    QTest::newRow("ersetzen, behalten, ersetzen") << QList<int>{0, 1, 0} << 3 << QList<bool>{true, false, true};
+    QTest::addColumn<QList<bool>>(
+        "ersetzt"); // Übersicht.txt, ordner/grüße.txt, ordner/unter/leer.txt
+    QTest::newRow("ersetzen, behalten, ersetzen")
+        << QList<int>{0, 1, 0} << 3 << QList<bool>{true, false, true};
     QTest::newRow("alle ersetzen") << QList<int>{2} << 1 << QList<bool>{true, true, true};
-    QTest::newRow("behalten, dann alle ersetzen") << QList<int>{1, 2} << 2 << QList<bool>{false, true, true};
+    QTest::newRow("behalten, dann alle ersetzen")
+        << QList<int>{1, 2} << 2 << QList<bool>{false, true, true};
     QTest::newRow("alle behalten") << QList<int>{3} << 1 << QList<bool>{false, false, false};
-    QTest::newRow("ersetzen, dann alle behalten") << QList<int>{0, 3} << 2 << QList<bool>{true, false, false};
+    QTest::newRow("ersetzen, dann alle behalten")
+        << QList<int>{0, 3} << 2 << QList<bool>{true, false, false};
 }
 
 void TestArchiv::ueberschreiben() {
@@ -606,7 +757,8 @@ void TestArchiv::ueberschreiben() {
     QVERIFY(erste.text.contains("Übersicht.txt"));
     QCOMPARE(erste.titel, QStringLiteral("Quarnel 4.0"));
     QCOMPARE(erste.symbol, MeldungsSymbol::Frage);
-    QCOMPARE(erste.knoepfe, (QStringList{"&Ersetzen", "&Behalten", "&Alle ersetzen", "A&lle behalten"}));
+    QCOMPARE(erste.knoepfe,
+             (QStringList{"&Ersetzen", "&Behalten", "&Alle ersetzen", "A&lle behalten"}));
     for (int i = 0; i < dateien.size(); ++i)
         QCOMPARE(Lesen(ziel + "/" + dateien[i]) == "alt", !ersetzt[i]);
     QCOMPARE(TempReste(ziel), QStringList{});
@@ -619,9 +771,11 @@ void TestArchiv::kennwort_data() {
     for (const char* f : {"aes256.zip", "zipcrypto.zip"}) {
         const QString n = QString::fromLatin1(f);
         QTest::newRow(qPrintable(n + " richtig")) << n << QStringList{"geheim"} << true;
-        QTest::newRow(qPrintable(n + " falsch, richtig")) << n << QStringList{"falsch", "geheim"} << true;
+        QTest::newRow(qPrintable(n + " falsch, richtig"))
+            << n << QStringList{"falsch", "geheim"} << true;
         QTest::newRow(qPrintable(n + " abbrechen")) << n << QStringList{"<abbruch>"} << false;
-        QTest::newRow(qPrintable(n + " falsch, abbrechen")) << n << QStringList{"Geheim", "<abbruch>"} << false;
+        QTest::newRow(qPrintable(n + " falsch, abbrechen"))
+            << n << QStringList{"Geheim", "<abbruch>"} << false;
     }
 }
 
@@ -632,9 +786,11 @@ void TestArchiv::kennwort() {
     QTemporaryDir tmp;
     SkriptFragen fragen;
     for (const QString& e : eingaben)
-        fragen.eingabeAntworten.enqueue(e == "<abbruch>" ? std::nullopt : std::optional<QString>(e));
+        fragen.eingabeAntworten.enqueue(e == "<abbruch>" ? std::nullopt
+                                                         : std::optional<QString>(e));
     ZipKomponente zip;
-    QVERIFY2(zip.ZipExtract(Fixture(fixture), "*.*", tmp.path(), "") == entpackt, MeldungsTexte(fragen));
+    QVERIFY2(zip.ZipExtract(Fixture(fixture), "*.*", tmp.path(), "") == entpackt,
+             MeldungsTexte(fragen));
     QList<GestellteFrage> eingabeFragen;
     for (const auto& g : fragen.gestellt)
         if (g.art == GestellteFrage::Eingabe)
@@ -650,7 +806,8 @@ void TestArchiv::kennwort() {
         QCOMPARE(Lesen(tmp.filePath("zwei.txt")), QByteArray("auch geheim\n"));
         QVERIFY(Meldungen(fragen).isEmpty());
     } else {
-        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
         const auto m = Meldungen(fragen);
         QCOMPARE(m.size(), 1);
         QVERIFY(m[0].text.contains("eins.txt") && m[0].text.contains("zwei.txt"));
@@ -673,16 +830,28 @@ void TestArchiv::packenAuswahl_data() {
     QTest::addColumn<QString>("optionen");
     QTest::addColumn<bool>("schraegstrich");
     QTest::addColumn<QStringList>("namen");
-    QTest::newRow("alle oben") << "*.*" << "" << false << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
-    QTest::newRow("alle oben, Trenner") << "*.*" << "" << true << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
-    QTest::newRow("Maske rekursiv") << "*.TXT" << "-r" << false
+    QTest::newRow("alle oben") << "*.*"
+                               << "" << false
+                               << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
+    QTest::newRow("alle oben, Trenner")
+        << "*.*"
+        << "" << true << QStringList{".versteckt", "a.txt", "b.log", "ohnepunkt"};
+    QTest::newRow("Maske rekursiv")
+        << "*.TXT"
+        << "-r" << false
         << QStringList{"a.txt", "unter/", "unter/c.txt", "unter/tief/", "unter/tief/e.txt"};
-    QTest::newRow("alles rekursiv") << "*.*" << "-r" << false
-        << QStringList{".versteckt", "a.txt", "b.log", "leer/", "ohnepunkt", "unter/", "unter/c.txt", "unter/d.log",
+    QTest::newRow("alles rekursiv")
+        << "*.*"
+        << "-r" << false
+        << QStringList{".versteckt",  "a.txt",           "b.log",       "leer/",
+                       "ohnepunkt",   "unter/",          "unter/c.txt", "unter/d.log",
                        "unter/tief/", "unter/tief/e.txt"};
-    QTest::newRow("ein Ordner") << "unter" << "" << false
-        << QStringList{"unter/", "unter/c.txt", "unter/d.log", "unter/tief/", "unter/tief/e.txt"};
-    QTest::newRow("eine Datei") << "b.log" << "" << true << QStringList{"b.log"};
+    QTest::newRow("ein Ordner") << "unter"
+                                << "" << false
+                                << QStringList{"unter/", "unter/c.txt", "unter/d.log",
+                                               "unter/tief/", "unter/tief/e.txt"};
+    QTest::newRow("eine Datei") << "b.log"
+                                << "" << true << QStringList{"b.log"};
 }
 
 void TestArchiv::packenAuswahl() {
@@ -692,7 +861,8 @@ void TestArchiv::packenAuswahl() {
     QFETCH(QStringList, namen);
     QTemporaryDir tmp;
     const QString q = tmp.filePath("quelle");
-    for (const char* d : {"a.txt", "b.log", "ohnepunkt", ".versteckt", "unter/c.txt", "unter/d.log", "unter/tief/e.txt"})
+    for (const char* d : {"a.txt", "b.log", "ohnepunkt", ".versteckt", "unter/c.txt", "unter/d.log",
+                          "unter/tief/e.txt"})
         Schreiben(q + "/" + d, d);
     QDir().mkpath(q + "/leer");
     SkriptFragen fragen;
@@ -713,8 +883,9 @@ void TestArchiv::packenRekursivWieDatentraeger() {
     Schreiben(q + "/.config/einstellung", "x=1\n");
     Schreiben(q + "/unter/daten.bin", QByteArray(300000, 'z') + QByteArray::number(42));
     Schreiben(q + "/unter/ausführbar.sh", "#!/bin/sh\n");
-    QFile::setPermissions(q + "/unter/ausführbar.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(q + "/unter/ausführbar.sh",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup);
     QDir().mkpath(q + "/leer");
     QVERIFY(QFile::link("unter/daten.bin", q + "/verweis"));
     QVERIFY(QFile::link("..", q + "/unter/schleife")); // a cycle, never followed
@@ -726,8 +897,10 @@ void TestArchiv::packenRekursivWieDatentraeger() {
     QCOMPARE(Baum(tmp.filePath("aus")).keys(), Baum(q).keys());
     QCOMPARE(Baum(tmp.filePath("aus")), Baum(q));
     QFileInfo fi(tmp.filePath("aus/unter/ausführbar.sh"));
-    QCOMPARE(fi.permissions() & 0x0FFF, QFileInfo(q + "/unter/ausführbar.sh").permissions() & 0x0FFF);
-    QCOMPARE(fi.lastModified().toSecsSinceEpoch() / 2, QFileInfo(q + "/unter/ausführbar.sh").lastModified().toSecsSinceEpoch() / 2);
+    QCOMPARE(fi.permissions() & 0x0FFF,
+             QFileInfo(q + "/unter/ausführbar.sh").permissions() & 0x0FFF);
+    QCOMPARE(fi.lastModified().toSecsSinceEpoch() / 2,
+             QFileInfo(q + "/unter/ausführbar.sh").lastModified().toSecsSinceEpoch() / 2);
     // Sizes and CRCs in the directory agree with the files; the non-ASCII
     // name carries the UTF-8 flag.
     ZentralverzeichnisLesen(tmp.filePath("baum.zip"), [&](const ZentralEintrag& e) {
@@ -772,9 +945,10 @@ void TestArchiv::packenBehaeltFremdeEintraege() {
         QMap<QString, QByteArray> m;
         ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& e) {
             const auto* kopf = reinterpret_cast<const uchar*>(alles.constData() + e.lokalerKopf);
-            const quint64 daten = e.lokalerKopf + 30 + (kopf[26] | kopf[27] << 8) + (kopf[28] | kopf[29] << 8);
-            m[e.name] = QByteArray::number(e.crc) + "/" + QByteArray::number(e.unkomprimiert) + "/" +
-                        alles.mid(qsizetype(daten), qsizetype(e.komprimiert)).toHex();
+            const quint64 daten =
+                e.lokalerKopf + 30 + (kopf[26] | kopf[27] << 8) + (kopf[28] | kopf[29] << 8);
+            m[e.name] = QByteArray::number(e.crc) + "/" + QByteArray::number(e.unkomprimiert) +
+                        "/" + alles.mid(qsizetype(daten), qsizetype(e.komprimiert)).toHex();
         });
         return m;
     };
@@ -839,7 +1013,9 @@ void TestArchiv::packenFehlendeQuelle() {
 }
 
 namespace {
-QString Helfer() { return QStringLiteral(QUARNEL_BAU "/tests/archiv/archiv_helfer"); }
+QString Helfer() {
+    return QStringLiteral(QUARNEL_BAU "/tests/archiv/archiv_helfer");
+}
 
 QByteArray Zufallsdaten(qsizetype n) {
     QByteArray d(n, Qt::Uninitialized);
@@ -882,9 +1058,13 @@ void TestArchiv::packenBeiVollemDatentraeger() {
     const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
     Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(1 << 20));
     QByteArray ausgabe;
-    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "fsize", "200000"},
-                        &ausgabe), 1);
-    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"), ausgabe.constData());
+    QCOMPARE(Ausfuehren(
+                 Helfer(),
+                 {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "fsize", "200000"},
+                 &ausgabe),
+             1);
+    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"),
+             ausgabe.constData());
     QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
 }
@@ -899,11 +1079,15 @@ void TestArchiv::entpackenBeiVollemDatentraeger() {
         QVERIFY(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "a.zip", ""));
     }
     QByteArray ausgabe;
-    QCOMPARE(Ausfuehren(Helfer(), {"entpacken", tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), "fsize", "300000"},
-                        &ausgabe), 1);
+    QCOMPARE(Ausfuehren(Helfer(),
+                        {"entpacken", tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), "fsize",
+                         "300000"},
+                        &ausgabe),
+             1);
     QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("gross.bin"), ausgabe.constData());
-    QCOMPARE(QDir(tmp.filePath("aus")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"klein.txt"});
+    QCOMPARE(
+        QDir(tmp.filePath("aus")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"klein.txt"});
 }
 
 // A tree of mixed content: compressible text, incompressible bytes (zip
@@ -914,10 +1098,12 @@ void GemischterBaum(const QString& wurzel) {
         Schreiben(wurzel + QStringLiteral("/text/t%1.txt").arg(i),
                   QByteArray("Zeile ").repeated(1 + i * 37) + QByteArray::number(i));
     for (int i = 0; i < 6; ++i)
-        Schreiben(wurzel + QStringLiteral("/zufall/z%1.bin").arg(i), Zufallsdaten(50'000 + i * 40'000));
+        Schreiben(wurzel + QStringLiteral("/zufall/z%1.bin").arg(i),
+                  Zufallsdaten(50'000 + i * 40'000));
     Schreiben(wurzel + "/leer.txt", QByteArray());
     Schreiben(wurzel + "/tief/x/y/z/klein.txt", "klein");
-    Schreiben(wurzel + "/gross.bin", Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
+    Schreiben(wurzel + "/gross.bin",
+              Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
     QDir().mkpath(wurzel + "/leerer_ordner");
     QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
 }
@@ -935,7 +1121,9 @@ void TestArchiv::parallelWieQuelle() {
     QFETCH(int, cpuusage);
     QTemporaryDir tmp;
     GemischterBaum(tmp.filePath("quelle"));
-    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("a.zip"), "."}, nullptr, tmp.filePath("quelle")), 0);
+    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("a.zip"), "."}, nullptr,
+                        tmp.filePath("quelle")),
+             0);
     SkriptFragen fragen;
     ZipKomponente zip;
     zip.cpuusage = cpuusage;
@@ -968,9 +1156,12 @@ void TestArchiv::packenPeersPruefen() {
     QCOMPARE(Ausfuehren("7zz", {"t", tmp.filePath("neu.zip")}, &ausgabe), 0);
     QCOMPARE(Ausfuehren("unzip", {"-qq", tmp.filePath("neu.zip"), "-d", tmp.filePath("aus")}), 0);
     QCOMPARE(Baum(tmp.filePath("aus")), Baum(quelle));
-    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("info.zip"), "."}, nullptr, quelle), 0);
-    QVERIFY2(QFileInfo(tmp.filePath("neu.zip")).size() <= QFileInfo(tmp.filePath("info.zip")).size(),
-             qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(tmp.filePath("neu.zip")).size())
+    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("info.zip"), "."}, nullptr, quelle),
+             0);
+    QVERIFY2(QFileInfo(tmp.filePath("neu.zip")).size() <=
+                 QFileInfo(tmp.filePath("info.zip")).size(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(QFileInfo(tmp.filePath("neu.zip")).size())
                             .arg(QFileInfo(tmp.filePath("info.zip")).size())));
     // Adding to it again copies its entries and adds one more.
     Schreiben(tmp.filePath("dazu/noch.txt"), "noch eine");
@@ -991,12 +1182,13 @@ void TestArchiv::entpackenAbbruchOhneReste() {
     ZipKomponente zip;
     zip.cpuusage = 2;
     int meldungen = 0;
-    QObject::connect(&zip, &ZipKomponente::Fortschritt, [&](qint64 erledigt, qint64 gesamt, const QString&) {
-        if (erledigt < gesamt) {
-            ++meldungen;
-            zip.Abbrechen();
-        }
-    });
+    QObject::connect(&zip, &ZipKomponente::Fortschritt,
+                     [&](qint64 erledigt, qint64 gesamt, const QString&) {
+                         if (erledigt < gesamt) {
+                             ++meldungen;
+                             zip.Abbrechen();
+                         }
+                     });
     QVERIFY(!zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
     QVERIFY(meldungen > 0);
     QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
@@ -1217,7 +1409,9 @@ namespace {
 quint32 Roh16(const QByteArray& a, qsizetype i) {
     return quint32(uchar(a[i])) | quint32(uchar(a[i + 1])) << 8;
 }
-quint32 Roh32(const QByteArray& a, qsizetype i) { return Roh16(a, i) | Roh16(a, i + 2) << 16; }
+quint32 Roh32(const QByteArray& a, qsizetype i) {
+    return Roh16(a, i) | Roh16(a, i + 2) << 16;
+}
 
 // A plain archive taken apart: for each name its central record and its
 // local bytes (header through data), the directory's start, the comment.
@@ -1239,11 +1433,13 @@ Zerlegt Zerlegen(const QByteArray& a) {
     qsizetype pos = z.verzeichnisAnfang;
     const qsizetype ende = pos + Roh32(a, e + 12);
     while (pos + 46 <= ende && Roh32(a, pos) == 0x02014b50) {
-        const qsizetype n = Roh16(a, pos + 28), satz = 46 + n + Roh16(a, pos + 30) + Roh16(a, pos + 32);
+        const qsizetype n = Roh16(a, pos + 28),
+                        satz = 46 + n + Roh16(a, pos + 30) + Roh16(a, pos + 32);
         const QByteArray name = a.mid(pos + 46, n);
         const qsizetype kopf = Roh32(a, pos + 42);
         z.zentral[name] = a.mid(pos, satz);
-        z.lokal[name] = a.mid(kopf, 30 + Roh16(a, kopf + 26) + Roh16(a, kopf + 28) + Roh32(a, pos + 20));
+        z.lokal[name] =
+            a.mid(kopf, 30 + Roh16(a, kopf + 26) + Roh16(a, kopf + 28) + Roh32(a, pos + 20));
         z.reihenfolge.append(name);
         pos += satz;
     }
@@ -1262,7 +1458,8 @@ void NeueDateien(const QString& q) {
 
 void AlteDateien(const QString& q) {
     for (int i = 0; i < 12; ++i)
-        Schreiben(q + QStringLiteral("/alt/d%1.txt").arg(i), QByteArray("alt ").repeated(100 + i * 50));
+        Schreiben(q + QStringLiteral("/alt/d%1.txt").arg(i),
+                  QByteArray("alt ").repeated(100 + i * 50));
     Schreiben(q + "/alt/roh.bin", Zufallsdaten(30'000));
     Schreiben(q + "/alt/leer", QByteArray());
 }
@@ -1290,16 +1487,21 @@ void TestArchiv::anhaengen() {
     ZipKomponente zip;
     zip.cpuusage = 2;
     if (macher == "zip") {
-        QCOMPARE(Ausfuehren("zip", {"-r", "-q", "-y", archiv, "alt"}, nullptr, tmp.filePath("vorher")), 0);
+        QCOMPARE(
+            Ausfuehren("zip", {"-r", "-q", "-y", archiv, "alt"}, nullptr, tmp.filePath("vorher")),
+            0);
     } else if (macher == "zip-") {
-        QCOMPARE(Ausfuehren("sh", {"-c", "zip -r -q - alt > ../a.zip"}, nullptr, tmp.filePath("vorher")), 0);
+        QCOMPARE(
+            Ausfuehren("sh", {"-c", "zip -r -q - alt > ../a.zip"}, nullptr, tmp.filePath("vorher")),
+            0);
     } else if (macher == "python") {
-        const QString skript = QStringLiteral(
-            "import zipfile,os\n"
-            "with zipfile.ZipFile('../a.zip','w') as z:\n"
-            "  z.comment = b'ein Kommentar'\n"
-            "  for i,n in enumerate(sorted(os.listdir('alt'))):\n"
-            "    z.write('alt/'+n, compress_type=zipfile.ZIP_DEFLATED if i%2 else zipfile.ZIP_STORED)\n");
+        const QString skript =
+            QStringLiteral("import zipfile,os\n"
+                           "with zipfile.ZipFile('../a.zip','w') as z:\n"
+                           "  z.comment = b'ein Kommentar'\n"
+                           "  for i,n in enumerate(sorted(os.listdir('alt'))):\n"
+                           "    z.write('alt/'+n, compress_type=zipfile.ZIP_DEFLATED if i%2 else "
+                           "zipfile.ZIP_STORED)\n");
         QCOMPARE(Ausfuehren("python3", {"-c", skript}, nullptr, tmp.filePath("vorher")), 0);
     } else if (macher == "quarnel") {
         QVERIFY(zip.ZipCompress(tmp.filePath("vorher"), "*.*", tmp.path(), "a.zip", "-r"));
@@ -1307,7 +1509,8 @@ void TestArchiv::anhaengen() {
         // An archive of no entries: the end record alone.
         Schreiben(archiv, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     }
-    QFile::setPermissions(archiv, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(archiv, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup);
     const QByteArray vorher = Lesen(archiv);
     const Zerlegt alt = Zerlegen(vorher);
     QCOMPARE(qsizetype(alt.reihenfolge.size()), Namen(Auflisten(archiv)).size());
@@ -1330,8 +1533,8 @@ void TestArchiv::anhaengen() {
     }
     QCOMPARE(neu.kommentar, alt.kommentar);
     QCOMPARE(QFileInfo(archiv).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ReadGroup | QFileDevice::ReadUser |
-                                                   QFileDevice::WriteUser);
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadUser |
+                                                  QFileDevice::WriteUser);
     // New entries exactly as the libzip path writes them into a fresh archive
     // (apart from where they lie).
     QCOMPARE(neu.reihenfolge.mid(alt.reihenfolge.size()), frisch.reihenfolge);
@@ -1341,7 +1544,8 @@ void TestArchiv::anhaengen() {
         a.replace(42, 4, "OFFS");
         b.replace(42, 4, "OFFS");
         QCOMPARE(a.toHex(' '), b.toHex(' '));
-        QCOMPARE(neu.lokal.value(name).toHex(' ').left(200), frisch.lokal.value(name).toHex(' ').left(200));
+        QCOMPARE(neu.lokal.value(name).toHex(' ').left(200),
+                 frisch.lokal.value(name).toHex(' ').left(200));
         QCOMPARE(neu.lokal.value(name), frisch.lokal.value(name));
     }
     QCOMPARE(TempReste(tmp.path()), QStringList{});
@@ -1388,9 +1592,12 @@ void TestArchiv::anhaengenNichtMoeglich() {
     const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
     Schreiben(tmp.filePath("q/a.txt"), "zweite Fassung");
     Schreiben(tmp.filePath("q/c.txt"), "neu");
-    QCOMPARE(zip.ZipCompress(tmp.filePath("q"), gleicherName ? "*.*" : "c.txt", tmp.path(), "a.zip", ""), geaendert);
+    QCOMPARE(
+        zip.ZipCompress(tmp.filePath("q"), gleicherName ? "*.*" : "c.txt", tmp.path(), "a.zip", ""),
+        geaendert);
     QCOMPARE(TempReste(tmp.path()), QStringList{});
-    QCOMPARE(QDir(tmp.path()).entryList({"a.zip*"}, QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+    QCOMPARE(QDir(tmp.path()).entryList({"a.zip*"}, QDir::Files | QDir::Hidden),
+             QStringList{"a.zip"});
     if (!geaendert) {
         QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
         QCOMPARE(Meldungen(fragen).size(), 1);
@@ -1402,12 +1609,14 @@ void TestArchiv::anhaengenNichtMoeglich() {
     namen.sort();
     QCOMPARE(namen, QStringList({"a.txt", "b.txt", "c.txt"}));
     QVERIFY(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("aus"), ""));
-    QCOMPARE(Lesen(tmp.filePath("aus/a.txt")), gleicherName ? QByteArray("zweite Fassung") : QByteArray("erste Fassung"));
+    QCOMPARE(Lesen(tmp.filePath("aus/a.txt")),
+             gleicherName ? QByteArray("zweite Fassung") : QByteArray("erste Fassung"));
     QCOMPARE(Lesen(tmp.filePath("aus/b.txt")), QByteArray("bleibt"));
     QCOMPARE(Lesen(tmp.filePath("aus/c.txt")), QByteArray("neu"));
     QByteArray ausgabe;
     QVERIFY2(Ausfuehren("7zz", {"t", tmp.filePath("a.zip")}, &ausgabe) == 0, ausgabe.constData());
-    QVERIFY2(Ausfuehren("unzip", {"-tq", tmp.filePath("a.zip")}, &ausgabe) == 0, ausgabe.constData());
+    QVERIFY2(Ausfuehren("unzip", {"-tq", tmp.filePath("a.zip")}, &ausgabe) == 0,
+             ausgabe.constData());
 }
 
 // A name stored in CP437 without the UTF-8 flag is the same name as its
@@ -1443,7 +1652,8 @@ void TestArchiv::anhaengenGleicherNameKodiert() {
 // process) leaves the old archive as it was and no temporary file.
 void TestArchiv::anhaengenBeiVollemDatentraeger_data() {
     QTest::addColumn<QString>("stelle");
-    for (const char* stelle : {"alte Daten", "neue Daten", "altes Verzeichnis", "neues Verzeichnis", "Endsatz"})
+    for (const char* stelle :
+         {"alte Daten", "neue Daten", "altes Verzeichnis", "neues Verzeichnis", "Endsatz"})
         QTest::newRow(stelle) << QString::fromLatin1(stelle);
 }
 
@@ -1461,25 +1671,30 @@ void TestArchiv::anhaengenBeiVollemDatentraeger() {
     Schreiben(tmp.filePath("q/neu.bin"), Zufallsdaten(400'000));
     // Where each part lies, from an append that succeeds.
     QVERIFY(QFile::copy(tmp.filePath("a.zip"), tmp.filePath("probe/a.zip")) ||
-            (QDir().mkpath(tmp.filePath("probe")) && QFile::copy(tmp.filePath("a.zip"), tmp.filePath("probe/a.zip"))));
-    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "neu.bin", tmp.filePath("probe"), "a.zip"}), 0);
+            (QDir().mkpath(tmp.filePath("probe")) &&
+             QFile::copy(tmp.filePath("a.zip"), tmp.filePath("probe/a.zip"))));
+    QCOMPARE(Ausfuehren(Helfer(),
+                        {"packen", tmp.filePath("q"), "neu.bin", tmp.filePath("probe"), "a.zip"}),
+             0);
     const QByteArray probe = Lesen(tmp.filePath("probe/a.zip"));
     const Zerlegt alt = Zerlegen(vorher), neu = Zerlegen(probe);
     QCOMPARE(neu.reihenfolge.size(), alt.reihenfolge.size() + 1);
     const qint64 neuerKopf = alt.verzeichnisAnfang;
     const qint64 altesVerzeichnis = neu.verzeichnisAnfang;
     const qint64 neuesVerzeichnis = altesVerzeichnis + (vorher.size() - 22 - alt.verzeichnisAnfang);
-    const QMap<QString, qint64> grenzen{
-        {"alte Daten", neuerKopf / 2},
-        {"neue Daten", neuerKopf + 200'000},
-        {"altes Verzeichnis", altesVerzeichnis + 10},
-        {"neues Verzeichnis", neuesVerzeichnis + 10},
-        {"Endsatz", probe.size() - 5}};
+    const QMap<QString, qint64> grenzen{{"alte Daten", neuerKopf / 2},
+                                        {"neue Daten", neuerKopf + 200'000},
+                                        {"altes Verzeichnis", altesVerzeichnis + 10},
+                                        {"neues Verzeichnis", neuesVerzeichnis + 10},
+                                        {"Endsatz", probe.size() - 5}};
     QByteArray ausgabe;
-    QCOMPARE(Ausfuehren(Helfer(), {"packen", tmp.filePath("q"), "neu.bin", tmp.path(), "a.zip", "fsize",
-                                   QString::number(grenzen.value(stelle))},
-                        &ausgabe), 1);
-    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"), ausgabe.constData());
+    QCOMPARE(Ausfuehren(Helfer(),
+                        {"packen", tmp.filePath("q"), "neu.bin", tmp.path(), "a.zip", "fsize",
+                         QString::number(grenzen.value(stelle))},
+                        &ausgabe),
+             1);
+    QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"),
+             ausgabe.constData());
     QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
 }

@@ -61,7 +61,9 @@ private:
     QList<Vorgemerkt> vorgemerkt_;
 };
 
-// One file being written in folder handle `ordner` under a temporary name.
+// One file being written in folder handle `ordner`: without any name where
+// the file system allows (it appears under its name only once complete),
+// else under a temporary name.
 class NeueDatei {
 public:
     NeueDatei() = default;
@@ -82,9 +84,9 @@ public:
     // support): the data then goes through Schreiben. The mapping ends with
     // Abschliessen or Verwerfen.
     unsigned char* Abbilden(std::uint64_t groesse);
-    // Sets mode (without setuid, setgid, sticky) and time, then renames the
-    // file to `name`, replacing what was there (a link is replaced, not
-    // followed).
+    // Sets mode (without setuid, setgid, sticky) and time, then gives the
+    // file its name `name`, replacing what was there (a link is replaced,
+    // not followed).
     bool Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit, QString* grund);
     // Removes the temporary file; nothing happens when none is open.
     void Verwerfen();
@@ -95,12 +97,14 @@ public:
 
 private:
     void KarteLoesen();
+    bool Benennen(const QString& name, QString* grund);
     int ordner_ = -1;
     int fd_ = -1;
     std::uint32_t angelegtMit_ = 0;
     void* karte_ = nullptr;
     std::size_t kartenLaenge_ = 0;
     QByteArray tempName_;
+    bool unbenannt_ = false; // made without a name (O_TMPFILE)
 };
 
 // Creates a symbolic link `name` → `ziel` in folder handle `ordner` (under a

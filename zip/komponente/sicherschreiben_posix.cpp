@@ -179,13 +179,26 @@ bool NeueDatei::Anlegen(int ordner, QString* grund, std::uint32_t modus, std::ui
     // than the finished one will be.
     const bool gleich = (modus & umaske) == 0 && (modus & 0600) == 0600;
     const std::uint32_t anfang = gleich ? modus : 0600;
+    angelegtMit_ = gleich ? modus : 0xFFFFFFFFu;
+    // An unnamed file costs no temporary name and no rename, and leaves no
+    // trace when the program dies. It is named through /proc (linkat with
+    // an empty path needs a privilege); without /proc, or on file systems
+    // that cannot, the file gets a temporary name.
+    static const bool procDa = ::access("/proc/self/fd", X_OK) == 0;
+    if (procDa) {
+        fd_ = ::openat(ordner, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, anfang);
+        if (fd_ >= 0) {
+            ordner_ = ordner;
+            unbenannt_ = true;
+            return true;
+        }
+    }
     for (int versuch = 0; versuch < 8; ++versuch) {
         tempName_ = TempName();
         fd_ = ::openat(ordner, tempName_.constData(),
                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, anfang);
         if (fd_ >= 0) {
             ordner_ = ordner;
-            angelegtMit_ = gleich ? modus : 0xFFFFFFFFu;
             return true;
         }
         if (errno != EEXIST)
@@ -292,11 +305,20 @@ bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time
         const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
         ::futimens(fd_, t);
     }
+    if (unbenannt_ && !Benennen(name, grund))
+        return false;
     if (::close(fd_) != 0) {
         fd_ = -1;
         return Fehler(grund, errno);
     }
     fd_ = -1;
+    if (unbenannt_) {
+        unbenannt_ = false;
+        if (tempName_.isEmpty()) {
+            ordner_ = -1;
+            return true; // linked under its name at once
+        }
+    }
     if (::renameat(ordner_, tempName_.constData(), ordner_, Kodiert(name).constData()) != 0)
         return Fehler(grund, errno);
     tempName_.clear();
@@ -304,11 +326,33 @@ bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time
     return true;
 }
 
+bool NeueDatei::Benennen(const QString& name, QString* grund) {
+    char pfad[32];
+    std::snprintf(pfad, sizeof pfad, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, pfad, ordner_, Kodiert(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        return Fehler(grund, errno);
+    // The name is taken (the user chose to replace it, or it is a link):
+    // a temporary name first, renamed over it by Abschliessen.
+    for (int versuch = 0; versuch < 8; ++versuch) {
+        tempName_ = TempName();
+        if (::linkat(AT_FDCWD, pfad, ordner_, tempName_.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int nummer = errno;
+    tempName_.clear();
+    return Fehler(grund, nummer);
+}
+
 void NeueDatei::Verwerfen() {
     KarteLoesen();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    unbenannt_ = false;
     if (!tempName_.isEmpty() && ordner_ >= 0)
         ::unlinkat(ordner_, tempName_.constData(), 0);
     tempName_.clear();
