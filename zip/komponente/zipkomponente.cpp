@@ -40,15 +40,18 @@ qint64 Begrenzt(std::uint64_t wert) {
                : qint64(wert);
 }
 
-QString CrcText(std::uint32_t crc) {
+// Writes into `s` in place: one text reused for every entry of a listing
+// rather than one allocation each (a receiver that kept a copy makes it
+// detach once).
+void CrcText(std::uint32_t crc, QString& s) {
     static const char16_t Ziffern[] = u"0123456789ABCDEF";
-    QString s(8, Qt::Uninitialized);
+    if (s.size() != 8)
+        s.resize(8);
     auto* z = reinterpret_cast<char16_t*>(s.data());
     for (int i = 7; i >= 0; --i) {
         z[i] = Ziffern[crc & 0xF];
         crc >>= 4;
     }
-    return s;
 }
 
 // The bound on worker threads of one call: the "cpuusage" setting, never
@@ -77,7 +80,7 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
             info.ZipHour = e.dosZeit >> 11;
             info.ZipMinute = (e.dosZeit >> 5) & 0x3F;
             info.ZipSecond = (e.dosZeit & 0x1F) * 2;
-            info.ZipCRC32 = CrcText(e.crc);
+            CrcText(e.crc, info.ZipCRC32);
             info.ZipVersion = e.versionBenoetigt;
             info.ZipCompressedSize = Begrenzt(e.komprimiert);
             info.ZipUncompressedSize = Begrenzt(e.unkomprimiert);
