@@ -118,6 +118,14 @@ void EintragModell::Leeren() {
     endResetModel();
 }
 
+void EintragModell::Vormerken(qint64 anzahl, qint64 namenBytes) {
+    if (anzahl <= 0)
+        return;
+    eintraege_.reserve(eintraege_.size() + std::size_t(anzahl));
+    if (namenBytes > 0)
+        namen_.reserve(namen_.size() + namenBytes);
+}
+
 void EintragModell::SammelnBeginnen() {
     sammeln_ = true;
 }

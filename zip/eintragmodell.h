@@ -30,6 +30,9 @@ public:
     void Leeren();
     // Between these two, rows are gathered and shown at once at the end.
     void SammelnBeginnen();
+    // Room for `anzahl` more rows whose names take at most about
+    // `namenBytes`: one allocation instead of a series of growing copies.
+    void Vormerken(qint64 anzahl, qint64 namenBytes);
     void SammelnBeenden();
 
     // The entry name of a row ("" outside the rows).

@@ -12,6 +12,8 @@
 Form10::Form10() {
     setObjectName(QStringLiteral("Form10"));
     connect(&zip1_, &ZipKomponente::ZipFileInformation, this, &Form10::Zip1_ZipFileInformation);
+    connect(&zip1_, &ZipKomponente::VerzeichnisBeginnt, this,
+            [](qint64 anzahl, qint64 groesse) { Eintraege().Vormerken(anzahl, groesse); });
     connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Form10::ArbeitBeginnt);
     connect(&zip1_, &ZipKomponente::Fortschritt, this, &Form10::Fortschritt);
     connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Form10::ArbeitEndet);

@@ -23,7 +23,6 @@ constexpr std::size_t ZentralLaenge = 46;
 constexpr std::uint16_t ExtraZip64 = 0x0001;
 constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
 
-
 struct Ende {
     std::uint64_t anzahl = 0;
     std::uint64_t groesse = 0;
@@ -87,7 +86,8 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             return VerzeichnisStatus::Unlesbar;
         const std::uint64_t z64 = L64(z + 8);
         unsigned char r[Zip64EndeLaenge];
-        if (z64 > endePosition - ZeigerLaenge || endePosition - ZeigerLaenge - z64 < Zip64EndeLaenge ||
+        if (z64 > endePosition - ZeigerLaenge ||
+            endePosition - ZeigerLaenge - z64 < Zip64EndeLaenge ||
             !q.lesen(z64, Zip64EndeLaenge, r) || L32(r) != SigZip64Ende) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
@@ -129,8 +129,10 @@ bool Zip64Lesen(const unsigned char* p, std::size_t n, ZentralEintrag& e, bool u
 
 } // namespace
 
-VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
-                                            const std::function<void(const ZentralEintrag&)>& proEintrag) {
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const ArchivQuelle& q,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab) {
     VerzeichnisErgebnis ergebnis;
     Ende ende;
     ergebnis.status = EndeFinden(q, ende);
@@ -156,6 +158,8 @@ VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
         return {VerzeichnisStatus::Beschaedigt, 0};
     if (ende.groesse > std::uint64_t(SIZE_MAX / 2))
         return {VerzeichnisStatus::Beschaedigt, 0};
+    if (vorab)
+        vorab(ende.anzahl, ende.groesse);
 
     // The directory is read in windows of about a megabyte, so that listing
     // a huge archive does not hold a copy of its whole directory.
@@ -261,8 +265,10 @@ VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& q,
     return gelesen;
 }
 
-VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,
-                                            const std::function<void(const ZentralEintrag&)>& proEintrag) {
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const QString& pfad,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab) {
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
         return {VerzeichnisStatus::Unlesbar, 0};
@@ -273,12 +279,13 @@ VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,
             return false;
         std::size_t gelesen = 0;
         while (gelesen < n) {
-            const qint64 k = datei.read(reinterpret_cast<char*>(ziel) + gelesen, qint64(n - gelesen));
+            const qint64 k =
+                datei.read(reinterpret_cast<char*>(ziel) + gelesen, qint64(n - gelesen));
             if (k <= 0)
                 return false;
             gelesen += std::size_t(k);
         }
         return true;
     };
-    return ZentralverzeichnisLesen(q, proEintrag);
+    return ZentralverzeichnisLesen(q, proEintrag, vorab);
 }

@@ -12,7 +12,7 @@
 // still read and written through libzip.
 
 struct ZentralEintrag {
-    QString name;                 // decoded like libzip's ZIP_FL_ENC_GUESS
+    QString name; // decoded like libzip's ZIP_FL_ENC_GUESS
     std::uint16_t versionErstellt = 0;
     std::uint16_t versionBenoetigt = 0;
     std::uint16_t flags = 0;
@@ -23,7 +23,7 @@ struct ZentralEintrag {
     std::uint32_t externeAttribute = 0;
     std::uint64_t komprimiert = 0;
     std::uint64_t unkomprimiert = 0;
-    std::uint64_t lokalerKopf = 0;  // offset of the local header in the file
+    std::uint64_t lokalerKopf = 0;         // offset of the local header in the file
     std::uint16_t lokalerNamensLaenge = 0; // length of the stored name bytes
 
     bool verschluesselt() const { return flags & 1; }
@@ -56,13 +56,22 @@ struct VerzeichnisErgebnis {
     bool ok() const { return status == VerzeichnisStatus::Gelesen; }
 };
 
+// What the end record announces before the first record: the number of
+// entries and the directory's size in bytes (both already checked against
+// each other and against the file's size).
+using VerzeichnisVorab = std::function<void(std::uint64_t anzahl, std::uint64_t groesse)>;
+
 // Walks the directory of `quelle`, calling `proEintrag` for each record in
 // directory order. Nothing is reported for an archive whose directory turns
 // out corrupt after some records: those records were already given, the
 // result says Beschaedigt.
-VerzeichnisErgebnis ZentralverzeichnisLesen(const ArchivQuelle& quelle,
-                                            const std::function<void(const ZentralEintrag&)>& proEintrag);
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const ArchivQuelle& quelle,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab = {});
 
 // The same over a file on disk.
-VerzeichnisErgebnis ZentralverzeichnisLesen(const QString& pfad,
-                                            const std::function<void(const ZentralEintrag&)>& proEintrag);
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const QString& pfad,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab = {});

@@ -70,8 +70,9 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     ZipDateiInformation info;
     info.ZipSignature = 0x02014b50;
     qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
-    const VerzeichnisErgebnis ergebnis =
-        ZentralverzeichnisLesen(archivPfad, [&](const ZentralEintrag& e) {
+    const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
+        archivPfad,
+        [&](const ZentralEintrag& e) {
             info.Filename = e.name;
             // DOS date and time are the local time the entry was last changed.
             info.ZipDay = e.dosDatum & 0x1F;
@@ -90,6 +91,9 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
             komprimiert += info.ZipCompressedSize;
             unkomprimiert += info.ZipUncompressedSize;
             emit ZipFileInformation(info);
+        },
+        [this](std::uint64_t anzahl, std::uint64_t groesse) {
+            emit VerzeichnisBeginnt(Begrenzt(anzahl), Begrenzt(groesse));
         });
     anzahl_ = anzahl;
     summeKomprimiert_ = komprimiert;

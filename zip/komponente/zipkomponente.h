@@ -68,6 +68,10 @@ public slots:
 
 signals:
     void ZipFileInformation(const ZipDateiInformation& info);
+    // Before the first ZipFileInformation of a listing: how many entries the
+    // archive announces and the size of its directory in bytes, so that a
+    // receiver can make room once.
+    void VerzeichnisBeginnt(qint64 anzahl, qint64 verzeichnisGroesse);
     // Progress of a long add or extract: `erledigt` of `gesamt` bytes, the
     // entry being worked on. Emitted on the caller's thread.
     void Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag);
