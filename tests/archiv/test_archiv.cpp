@@ -366,10 +366,20 @@ void TestArchiv::auflisten() {
     QList<ZipDateiInformation> liste;
     connect(&zip, &ZipKomponente::ZipFileInformation,
             [&](const ZipDateiInformation& i) { liste.append(i); });
+    // The announcement comes once, before the first entry, with the count
+    // that follows and a directory size that holds all the records.
+    QList<QPair<qint64, qint64>> angekuendigt;
+    connect(&zip, &ZipKomponente::VerzeichnisBeginnt, [&](qint64 anzahl, qint64 groesse) {
+        QVERIFY(liste.isEmpty());
+        angekuendigt.append({anzahl, groesse});
+    });
     QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), ok);
     QVERIFY(fragen.gestellt.isEmpty()); // the listing never shows a message
     if (!ok)
         return;
+    QCOMPARE(angekuendigt.size(), 1);
+    QCOMPARE(angekuendigt[0].first, qint64(namen.size()));
+    QVERIFY(angekuendigt[0].second >= 46 * qint64(namen.size()));
     QCOMPARE(Namen(liste), namen);
     QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
     QCOMPARE(zip.ZipTotalUncompressed(), unkomprimiert);
