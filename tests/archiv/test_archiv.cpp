@@ -366,20 +366,23 @@ void TestArchiv::auflisten() {
     QList<ZipDateiInformation> liste;
     connect(&zip, &ZipKomponente::ZipFileInformation,
             [&](const ZipDateiInformation& i) { liste.append(i); });
-    // The announcement comes once, before the first entry, with the count
-    // that follows and a directory size that holds all the records.
-    QList<QPair<qint64, qint64>> angekuendigt;
+    // The announcement comes once per reading, before its first entry, with
+    // the count that follows and a directory size that holds all records.
+    struct Ankuendigung {
+        qint64 anzahl, groesse, schonGeliefert;
+    };
+    QList<Ankuendigung> angekuendigt;
     connect(&zip, &ZipKomponente::VerzeichnisBeginnt, [&](qint64 anzahl, qint64 groesse) {
-        QVERIFY(liste.isEmpty());
-        angekuendigt.append({anzahl, groesse});
+        angekuendigt.append({anzahl, groesse, qint64(liste.size())});
     });
     QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), ok);
     QVERIFY(fragen.gestellt.isEmpty()); // the listing never shows a message
     if (!ok)
         return;
     QCOMPARE(angekuendigt.size(), 1);
-    QCOMPARE(angekuendigt[0].first, qint64(namen.size()));
-    QVERIFY(angekuendigt[0].second >= 46 * qint64(namen.size()));
+    QCOMPARE(angekuendigt[0].anzahl, qint64(namen.size()));
+    QCOMPARE(angekuendigt[0].schonGeliefert, qint64(0));
+    QVERIFY(angekuendigt[0].groesse >= 46 * qint64(namen.size()));
     QCOMPARE(Namen(liste), namen);
     QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
     QCOMPARE(zip.ZipTotalUncompressed(), unkomprimiert);
@@ -390,6 +393,8 @@ void TestArchiv::auflisten() {
     // A second reading starts the totals afresh.
     QCOMPARE(zip.ZipReadDirectory(Fixture(fixture)), true);
     QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
+    QCOMPARE(angekuendigt.size(), 2);
+    QCOMPARE(angekuendigt[1].schonGeliefert, qint64(namen.size()));
 }
 
 void TestArchiv::auflistenFelder_data() {
