@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -984,31 +985,24 @@ void Lauf::Verteilen(const std::vector<std::size_t>& reihe, const std::vector<Ei
 
 bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     dateigroesse_ = std::uint64_t(QFileInfo(archiv_).size());
+    // libzip reads the directory a second time for the entries that need
+    // it (links, encryption, other methods); it does so on another thread
+    // while this one works through its own copy. Nothing is written before
+    // both have read the archive alike.
+    const QByteArray archivName = QFile::encodeName(archiv_);
+    auto libzip = std::async(std::launch::async | std::launch::deferred, [archivName] {
+        int code = 0;
+        zip_t* z = zip_open(archivName.constData(), ZIP_RDONLY, &code);
+        return std::pair<zip_t*, int>(z, code);
+    });
     const VerzeichnisErgebnis gelesen = ZentralverzeichnisLesen(
         archiv_, [this](const ZentralEintrag& e) { eintraege_.push_back(e); });
-    int fehlercode = 0;
-    if (gelesen.ok())
-        za_.reset(zip_open(QFile::encodeName(archiv_).constData(), ZIP_RDONLY, &fehlercode));
-    if (!gelesen.ok() || !za_ ||
-        zip_get_num_entries(za_.get(), 0) != zip_int64_t(eintraege_.size())) {
-        probleme_.Allgemein(
-            QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
-                .arg(fehlercode ? ZipFehler::AusCode(fehlercode).Grund()
-                                : QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.")));
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
-        return false;
-    }
 
     std::vector<std::size_t> auswahl;
     const bool alle = angabe == QLatin1String("*.*");
     for (std::size_t i = 0; i < eintraege_.size(); ++i)
         if (alle || eintraege_[i].name == angabe)
             auswahl.push_back(i);
-    if (auswahl.empty()) {
-        probleme_.Hinzu(angabe, QStringLiteral("Kein Eintrag dieses Namens im Archiv."));
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
-        return false;
-    }
 
     // Entries whose data ranges overlap (several entries reading the same
     // bytes, the trick of non-recursive zip bombs) are refused. A record
@@ -1035,18 +1029,6 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
         }
     }
 
-    QString grund;
-    if (!ziel_.Oeffnen(ziel, &grund)) {
-        probleme_.Allgemein(grund);
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
-        return false;
-    }
-    std::uint64_t gesamt = 0, erledigt = 0;
-    for (std::size_t i : auswahl)
-        gesamt += eintraege_[i].unkomprimiert;
-    // Every question is asked on this thread before the parallel work:
-    // entries for the workers are checked and their overwrite question
-    // answered first; the rest follow one after the other afterwards.
     std::vector<EintragsPfad> pfade(eintraege_.size());
     QHash<QString, int> ziele;
     ziele.reserve(qsizetype(auswahl.size()));
@@ -1064,6 +1046,36 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     std::stable_sort(reihe.begin(), gross, [this](std::size_t a, std::size_t b) {
         return eintraege_[a].unkomprimiert > eintraege_[b].unkomprimiert;
     });
+
+    const auto [zipHandle, fehlercode] = libzip.get();
+    za_.reset(zipHandle);
+    if (!gelesen.ok() || !za_ ||
+        zip_get_num_entries(za_.get(), 0) != zip_int64_t(eintraege_.size())) {
+        probleme_.Allgemein(
+            QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
+                .arg(fehlercode ? ZipFehler::AusCode(fehlercode).Grund()
+                                : QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.")));
+        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        return false;
+    }
+    if (auswahl.empty()) {
+        probleme_.Hinzu(angabe, QStringLiteral("Kein Eintrag dieses Namens im Archiv."));
+        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        return false;
+    }
+
+    QString grund;
+    if (!ziel_.Oeffnen(ziel, &grund)) {
+        probleme_.Allgemein(grund);
+        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        return false;
+    }
+    std::uint64_t gesamt = 0, erledigt = 0;
+    for (std::size_t i : auswahl)
+        gesamt += eintraege_[i].unkomprimiert;
+    // Every question is asked on this thread: entries for the workers are
+    // checked, and their overwrite question answered, as they are handed
+    // out; the rest follow one after the other afterwards.
     std::vector<std::size_t> nacheinander;
     Verteilen(reihe, pfade, ziele, nacheinander, erledigt, gesamt);
     for (std::size_t i : nacheinander) {
