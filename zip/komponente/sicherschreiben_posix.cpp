@@ -305,6 +305,9 @@ bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time
         const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
         ::futimens(fd_, t);
     }
+    // An unnamed file is linked while still open (linking needs the
+    // handle); all its data is written by then. The file systems that make
+    // unnamed files report no write errors at close.
     if (unbenannt_ && !Benennen(name, grund))
         return false;
     if (::close(fd_) != 0) {
