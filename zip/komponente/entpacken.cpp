@@ -528,7 +528,7 @@ private:
     std::time_t Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
     void Verteilen(const std::vector<std::size_t>& reihe, const std::vector<EintragsPfad>& pfade,
-                   const QHash<QString, int>& ziele, std::vector<std::size_t>& nacheinander,
+                   const std::vector<bool>& einmalig, std::vector<std::size_t>& nacheinander,
                    std::uint64_t& erledigt, std::uint64_t gesamt);
     std::optional<Antwort> Ueberschreiben(const QString& name);
     DateiZeiger Oeffnen(std::size_t index, const QString& name, bool verschluesselt);
@@ -893,7 +893,7 @@ bool Lauf::FuerWerker(std::size_t index) const {
 // Folders are made at once; what must stay on this thread goes to
 // `nacheinander`.
 void Lauf::Verteilen(const std::vector<std::size_t>& reihe, const std::vector<EintragsPfad>& pfade,
-                     const QHash<QString, int>& ziele, std::vector<std::size_t>& nacheinander,
+                     const std::vector<bool>& einmalig, std::vector<std::size_t>& nacheinander,
                      std::uint64_t& erledigt, std::uint64_t gesamt) {
     if (reihe.empty())
         return;
@@ -933,12 +933,11 @@ void Lauf::Verteilen(const std::vector<std::size_t>& reihe, const std::vector<Ei
         const ZentralEintrag& e = eintraege_[i];
         const EintragsPfad& pfad = pfade[i];
         const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
-        const bool einmalig = ziele.value(pfad.teile.join(u'/')) == 1;
         if (ordner) {
             Eintrag(i, erledigt, gesamt); // folders are made at once
             continue;
         }
-        if (!FuerWerker(i) || !einmalig) {
+        if (!FuerWerker(i) || !einmalig[i]) {
             nacheinander.push_back(i);
             continue;
         }
@@ -1029,13 +1028,20 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
         }
     }
 
+    // Each entry's path once, and whether its target occurs only once in
+    // the selection (names that occur twice stay on this thread).
     std::vector<EintragsPfad> pfade(eintraege_.size());
+    std::vector<QString> relativ(eintraege_.size());
     QHash<QString, int> ziele;
     ziele.reserve(qsizetype(auswahl.size()));
     for (std::size_t i : auswahl) {
         pfade[i] = PfadFuerEintrag(eintraege_[i].name);
-        ++ziele[pfade[i].teile.join(u'/')];
+        relativ[i] = pfade[i].teile.join(u'/');
+        ++ziele[relativ[i]];
     }
+    std::vector<bool> einmalig(eintraege_.size(), false);
+    for (std::size_t i : auswahl)
+        einmalig[i] = ziele.value(relativ[i]) == 1;
     // Large entries first, largest first, so that the last piece of work is
     // a small one; the small ones after them stay in archive order, where
     // neighbours share a folder and its cached handle.
@@ -1077,7 +1083,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     // checked, and their overwrite question answered, as they are handed
     // out; the rest follow one after the other afterwards.
     std::vector<std::size_t> nacheinander;
-    Verteilen(reihe, pfade, ziele, nacheinander, erledigt, gesamt);
+    Verteilen(reihe, pfade, einmalig, nacheinander, erledigt, gesamt);
     for (std::size_t i : nacheinander) {
         if (stopp_ || rahmen_.abgebrochen()) {
             stopp_ = true;
