@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// Turns the stored data of one entry back into its plain bytes, piece by
+// piece: the caller feeds what it has read and gives room for the output,
+// so memory stays bounded whatever the entry's size. One class per
+// compression method, each in a file of its own, chosen by method number in
+// DekodiererFuer. The checks of declared size and CRC are the caller's, the
+// same for every method.
+class Dekodierer {
+public:
+    enum class Stand {
+        Weiter, // the input piece is used up or the output room is full: call again
+        Ende,   // the stream has ended; input after its end is not taken
+        Fehler, // damaged data, or a stream that asks for too much memory: Grund()
+    };
+
+    virtual ~Dekodierer() = default;
+
+    // Takes bytes from [ein, ein + einLaenge) and writes to [aus, aus + platz);
+    // `verbraucht` and `erzeugt` tell how many bytes were taken and written.
+    // `letzteEingabe`: nothing follows this piece, so a stream that has not
+    // ended once its output is drained is cut short (Fehler).
+    virtual Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+                             std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
+                             std::size_t& erzeugt, bool letzteEingabe) = 0;
+
+    // The reason after Fehler, in German, as the user reads it after the
+    // entry's name.
+    virtual QString Grund() const = 0;
+};
+
+// What a decoder may need to know of its entry.
+struct DekodierAngaben {
+    std::uint16_t methode = 0;
+    std::uint16_t flags = 0;         // general-purpose bits (LZMA's end marker: bit 1)
+    std::uint64_t unkomprimiert = 0; // the declared size
+};
+
+// The decoder for the entry's method; nullptr when this method is not
+// decoded here (the caller then names the method as not supported).
+std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben);
+
+// The name of a method for messages: "LZMA", "Deflate64", "Nr. 77".
+QString MethodenName(std::uint16_t methode);
