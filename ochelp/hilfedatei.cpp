@@ -5,7 +5,11 @@
 #include "windows1252.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTextDocument>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -46,6 +50,24 @@ private:
     QFile datei;
     bool offen = false;
 };
+
+// The scratch file is made afresh under a name of its own and then renamed
+// over "~suhelp.tmp": whatever stood there (a file, a symbolic or hard link
+// to some other file) is replaced, never written through.
+bool NotizdateiSchreiben(const QString& programmverzeichnis, const QByteArray& text) {
+    QTemporaryFile neu(programmverzeichnis + QStringLiteral("~suhelp-XXXXXX.tmp"));
+    if (!neu.open() || neu.write(text) != text.size() || !neu.flush())
+        return false;
+    neu.close();
+    std::error_code fehler;
+    std::filesystem::rename(
+        std::filesystem::path(neu.fileName().toStdU16String()),
+        std::filesystem::path(NotizdateiPfad(programmverzeichnis).toStdU16String()), fehler);
+    if (fehler)
+        return false; // `neu` removes the new file
+    neu.setAutoRemove(false);
+    return true;
+}
 
 } // namespace
 
@@ -125,9 +147,6 @@ std::optional<QByteArray> ThemaLesen(const QString& programmverzeichnis, const Q
             return std::nullopt;
     }
 
-    const QString notizPfad = NotizdateiPfad(programmverzeichnis);
-    QFile notiz(notizPfad);
-    const bool notizOffen = notiz.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QByteArray text;
     for (;;) {
         const auto zeile = leser.Lesen();
@@ -138,16 +157,9 @@ std::optional<QByteArray> ThemaLesen(const QString& programmverzeichnis, const Q
         text += ZeileEntschluesseln(*zeile);
         text += "\r\n";
     }
-    if (notizOffen) {
-        const bool geschrieben = notiz.write(text) == text.size();
-        notiz.close();
-        // The topic is loaded from the scratch file, as another viewer may
-        // use the same file; a scratch file that could not be written leaves
-        // the text read here.
-        QFile zurueck(notizPfad);
-        if (geschrieben && zurueck.open(QIODevice::ReadOnly))
-            return zurueck.readAll();
-    }
+    NotizdateiSchreiben(programmverzeichnis, text);
+    // What is shown is exactly what the scratch file received; a scratch
+    // file that could not be written leaves the text read here all the same.
     return text;
 }
 

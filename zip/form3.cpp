@@ -238,10 +238,14 @@ void Form3::Hinzufuegen() {
     // What is added is fixed when the run starts: the run lets window
     // messages run after each entry, and they may change the folder shown.
     const QString quelle = Quellordner();
+    // ".." stands for the folder above: selected with the rest (Ctrl+A), it
+    // would pack the whole parent folder. It is never added.
     QStringList auswahl;
-    for (int i = 0; i < ListView1->count(); ++i)
-        if (ListView1->item(i)->isSelected())
-            auswahl.append(ListView1->item(i)->text());
+    for (int i = 0; i < ListView1->count(); ++i) {
+        const QString name = ListView1->item(i)->text();
+        if (ListView1->item(i)->isSelected() && name != QLatin1String(".."))
+            auswahl.append(name);
+    }
 
     QPointer<Form3> selbst(this);
     {

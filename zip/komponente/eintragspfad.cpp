@@ -22,11 +22,13 @@ EintragsPfad PfadFuerEintrag(const QString& name) {
         return p;
     }
     if (n.startsWith(u'/')) {
-        p.fehler = QStringLiteral("Absoluter Pfad: der Eintrag würde außerhalb des Zielordners geschrieben.");
+        p.fehler = QStringLiteral(
+            "Absoluter Pfad: der Eintrag würde außerhalb des Zielordners geschrieben.");
         return p;
     }
     if (IstLaufwerk(n)) {
-        p.fehler = QStringLiteral("Laufwerksangabe im Namen: der Eintrag würde außerhalb des Zielordners geschrieben.");
+        p.fehler = QStringLiteral(
+            "Laufwerksangabe im Namen: der Eintrag würde außerhalb des Zielordners geschrieben.");
         return p;
     }
     p.ordner = n.endsWith(u'/');
@@ -41,8 +43,10 @@ EintragsPfad PfadFuerEintrag(const QString& name) {
         }
         p.teile.append(teil.toString());
     }
-    if (p.teile.isEmpty())
+    if (p.teile.isEmpty()) {
         p.fehler = QStringLiteral("Der Name bezeichnet keinen Platz im Zielordner.");
+        p.zielSelbst = true;
+    }
     return p;
 }
 

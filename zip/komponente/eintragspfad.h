@@ -16,6 +16,11 @@ struct EintragsPfad {
     QStringList teile;   // folder levels below the target, the last one the entry itself
     bool ordner = false; // the name ended in a separator
     QString fehler;      // German reason when refused; empty when accepted
+    // The name has only "." and separators ("./", as bsdtar writes for the
+    // folder it archived): it stands for the target folder itself. Refused
+    // like any name without a place; a folder entry of this kind is simply
+    // passed over, as the target folder is there anyway.
+    bool zielSelbst = false;
 
     bool gueltig() const { return fehler.isEmpty(); }
     QString relativ() const { return teile.join(u'/'); }

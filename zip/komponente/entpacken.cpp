@@ -3,6 +3,7 @@
 #include "common/fragen.h"
 #include "eintragspfad.h"
 #include "kartenwache.h"
+#include "platzpruefen.h"
 #include "sicherschreiben.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
@@ -91,6 +92,26 @@ bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* zie
     return true;
 }
 
+const QString Ueberlappt = QStringLiteral(
+    "Die Daten überlappen sich mit einem anderen Eintrag (ZIP-Bombe?); nicht entpackt.");
+
+// Whether an entry's local header (its first 30 bytes at `kopf`) and its
+// `komprimiert` bytes of data fit in the `raum` bytes before the next local
+// header. Local extra fields that push the data into another entry's bytes
+// (several entries reading one block) fail here.
+bool PasstInRaum(const unsigned char* kopf, std::uint64_t komprimiert, std::uint64_t raum) {
+    const std::uint64_t kopfLaenge = LokalerKopfMindestens + Le16(kopf + 26) + Le16(kopf + 28);
+    return kopfLaenge <= raum && komprimiert <= raum - kopfLaenge;
+}
+
+// The same for an entry whose local header is not read otherwise.
+bool LokalerKopfPasst(int fd, std::uint64_t position, std::uint64_t komprimiert,
+                      std::uint64_t raum) {
+    unsigned char kopf[LokalerKopfMindestens];
+    return GanzLesen(fd, position, sizeof kopf, kopf) && Le32(kopf) == 0x04034b50 &&
+           PasstInRaum(kopf, komprimiert, raum);
+}
+
 // A worker's buffer, kept from entry to entry while it fits. Large ones are
 // mapped on their own with all pages made present in that one call rather
 // than by a page fault per 4 KiB, and stay for the next large entry.
@@ -152,6 +173,7 @@ struct Auftrag {
     std::uint64_t groesse;
     std::uint64_t komprimiert;
     std::uint16_t methode;
+    std::uint64_t raum; // bytes up to the next local header (see Raeume)
 };
 
 struct WerkProblem {
@@ -329,6 +351,10 @@ bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
         bank_.Problem(a.index, ZipFehler::AusCode(ZIP_ER_INCONS).Grund());
         return false;
     }
+    if (!PasstInRaum(roh, a.komprimiert, a.raum)) {
+        bank_.Problem(a.index, Ueberlappt);
+        return false;
+    }
     const std::uint64_t datenAb = LokalerKopfMindestens + Le16(roh + 26) + Le16(roh + 28);
     const std::uint64_t anfang = e.lokalerKopf + datenAb;
     if (anfang + a.komprimiert > bank_.dateigroesse) {
@@ -431,6 +457,10 @@ bool Werker::ImSpeicher(const ::Auftrag& a, NeueDatei& datei) {
 // Entries too large for memory: libzip's zlib stream through this worker's
 // own handle, piece by piece, with the same size and CRC checks.
 bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
+    if (!LokalerKopfPasst(fd_, (*bank_.eintraege)[a.index].lokalerKopf, a.komprimiert, a.raum)) {
+        bank_.Problem(a.index, Ueberlappt);
+        return false;
+    }
     if (!za_) {
         int code = 0;
         za_ = zip_open(bank_.archivName.constData(), ZIP_RDONLY, &code);
@@ -482,6 +512,17 @@ bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
     }
 }
 
+// Whether the declared size can come from the stored data: a stored entry
+// holds exactly its size, deflate expands by at most about 1032:1.
+bool GroesseMoeglich(std::int32_t methode, bool verschluesselt, std::uint64_t groesse,
+                     std::uint64_t komprimiert) {
+    if (methode == ZIP_CM_STORE && !verschluesselt)
+        return groesse == komprimiert;
+    if (methode == ZIP_CM_DEFLATE)
+        return groesse / DeflateHoechstfaktor <= komprimiert + 64;
+    return true;
+}
+
 QString MethodenName(std::int32_t methode) {
     switch (methode) {
     case 9:
@@ -510,6 +551,10 @@ enum class Antwort { Ersetzen, Behalten };
 class Lauf {
 public:
     Lauf(const QString& archiv, Rahmen& rahmen) : archiv_(archiv), rahmen_(rahmen) {}
+    ~Lauf() {
+        if (archivFd_ >= 0)
+            ::close(archivFd_);
+    }
     bool Ausfuehren(const QString& angabe, const QString& ziel);
 
 private:
@@ -542,6 +587,8 @@ private:
     ZielOrdner ziel_;
     std::vector<ZentralEintrag> eintraege_;
     std::vector<bool> ueberlappt_;
+    std::vector<std::uint64_t> raum_; // see Raeume
+    int archivFd_ = -1;               // for the local headers of this thread's entries
     std::uint64_t dateigroesse_ = 0;
     Probleme probleme_;
     QStringList ohneKennwort_;
@@ -738,18 +785,19 @@ std::optional<QByteArray> Lauf::LinkLesen(zip_file_t* f, std::uint64_t groesse,
 bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet& v, bool einmalig) {
     const ZentralEintrag& e = eintraege_[index];
     const QString& name = e.name;
-    if (!pfad.gueltig()) {
-        probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
-        return false;
-    }
-    if (ueberlappt_[index]) {
-        probleme_.Hinzu(name, QStringLiteral("Die Daten überlappen sich mit einem anderen Eintrag "
-                                             "(ZIP-Bombe?); nicht entpackt."));
-        return false;
-    }
     const std::uint32_t modus = e.unixModus();
     v.istLink = S_ISLNK(modus);
     const bool istOrdner = pfad.ordner || (!v.istLink && S_ISDIR(modus));
+    if (!pfad.gueltig()) {
+        // "./": the target folder itself, which is there anyway.
+        if (!(pfad.zielSelbst && istOrdner))
+            probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
+        return false;
+    }
+    if (ueberlappt_[index]) {
+        probleme_.Hinzu(name, Ueberlappt);
+        return false;
+    }
     QString grund;
 
     zip_stat_init(&v.st);
@@ -787,8 +835,7 @@ bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet&
         return false;
     }
     v.verschluesselt = st.encryption_method != ZIP_EM_NONE;
-    if ((st.comp_method == ZIP_CM_STORE && !v.verschluesselt && st.size != st.comp_size) ||
-        (st.comp_method == ZIP_CM_DEFLATE && st.size / DeflateHoechstfaktor > st.comp_size + 64)) {
+    if (!GroesseMoeglich(st.comp_method, v.verschluesselt, st.size, st.comp_size)) {
         probleme_.Hinzu(name,
                         QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
                                        "Daten nicht entstehen; nicht entpackt.")
@@ -803,12 +850,17 @@ bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet&
         return false;
     }
     // A name that occurs once, in a folder this run made, cannot be there
-    // yet: nothing to ask.
+    // yet: nothing to ask. Only a file, link or other thing that is there
+    // leads to the question; a name the file system cannot even look up
+    // fails here with its reason.
     const auto art = einmalig && neuerOrdner ? ZielOrdner::Art::Fehlt
-                                             : ziel_.Vorhanden(v.ordner, pfad.teile.last());
+                                             : ziel_.Vorhanden(v.ordner, pfad.teile.last(), &grund);
     switch (art) {
     case ZielOrdner::Art::Fehlt:
         break;
+    case ZielOrdner::Art::Fehler:
+        probleme_.Hinzu(name, grund);
+        return false;
     case ZielOrdner::Art::OrdnerArt:
         probleme_.Hinzu(name, SystemGrund(EISDIR));
         return false;
@@ -822,9 +874,10 @@ bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet&
     return true;
 }
 
-// Read and write bits as stored; never setuid, setgid or sticky.
-std::uint32_t Rechte(std::uint32_t modus) {
-    return (modus & 0777) ? (modus & 0777) : 0644;
+// Read and write bits as stored, less what the user's file mode mask takes
+// away (as tar does for a normal user); never setuid, setgid or sticky.
+std::uint32_t Rechte(std::uint32_t modus, std::uint32_t umaske) {
+    return ((modus & 0777) ? (modus & 0777) : 0644) & ~umaske & 0777;
 }
 
 void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt) {
@@ -836,6 +889,10 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     const zip_stat_t& st = v.st;
     const QString letzter = v.teile.last();
     QString grund;
+    if (!LokalerKopfPasst(archivFd_, e.lokalerKopf, e.komprimiert, raum_[index])) {
+        probleme_.Hinzu(name, Ueberlappt);
+        return;
+    }
 
     DateiZeiger f = Oeffnen(index, name, v.verschluesselt);
     if (!f)
@@ -858,7 +915,7 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     }
 
     NeueDatei datei;
-    if (!datei.Anlegen(v.ordner, &grund, Rechte(v.modus), ziel_.Umaske())) {
+    if (!datei.Anlegen(v.ordner, &grund, Rechte(v.modus, ziel_.Umaske()), ziel_.Umaske())) {
         probleme_.Hinzu(name, grund);
         return;
     }
@@ -872,7 +929,7 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
     const bool crcOhneWert = aes && e.crc == 0 && st.size >= 20;
     if (!DatenSchreiben(f.get(), datei, st.size, name, erledigt, gesamt, crcOhneWert))
         return; // `datei` removes its temporary file
-    if (!datei.Abschliessen(letzter, Rechte(v.modus), v.zeit, &grund))
+    if (!datei.Abschliessen(letzter, Rechte(v.modus, ziel_.Umaske()), v.zeit, &grund))
         probleme_.Hinzu(name, grund);
 }
 
@@ -944,8 +1001,9 @@ void Lauf::Verteilen(const std::vector<std::size_t>& reihe, const std::vector<Ei
         Vorbereitet v;
         if (!Vorbereiten(i, pfad, v, true))
             continue;
-        auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus), std::uint64_t(v.st.size),
-                             std::uint64_t(v.st.comp_size), std::uint16_t(v.st.comp_method)});
+        auftraege.push_back({i, v.teile, v.zeit, Rechte(v.modus, ziel_.Umaske()),
+                             std::uint64_t(v.st.size), std::uint64_t(v.st.comp_size),
+                             std::uint16_t(v.st.comp_method), raum_[i]});
         // Handed out in small batches: each hand-out may wake a worker.
         if (auftraege.size() - freigegeben >= Nachbarn || v.st.size >= GrossesAuftragAb) {
             freigegeben = auftraege.size();
@@ -1005,8 +1063,12 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
 
     // Entries whose data ranges overlap (several entries reading the same
     // bytes, the trick of non-recursive zip bombs) are refused. A record
-    // covers at least its 30-byte local header and its compressed data.
+    // covers at least its 30-byte local header and its compressed data;
+    // the real length of its local header is checked against its room
+    // (the bytes up to the next local header in file order, or the
+    // directory) once that header is read for the extraction.
     ueberlappt_.assign(eintraege_.size(), false);
+    raum_.assign(eintraege_.size(), 0);
     std::vector<std::size_t> nachLage(eintraege_.size());
     for (std::size_t i = 0; i < nachLage.size(); ++i)
         nachLage[i] = i;
@@ -1026,6 +1088,12 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
             weitestesEnde = ende;
             weitester = nachLage[k];
         }
+        std::uint64_t grenze = dateigroesse_;
+        if (k + 1 < nachLage.size())
+            grenze = std::min(grenze, eintraege_[nachLage[k + 1]].lokalerKopf);
+        if (gelesen.ok() && gelesen.verzeichnisAnfang > e.lokalerKopf)
+            grenze = std::min(grenze, gelesen.verzeichnisAnfang);
+        raum_[nachLage[k]] = grenze > e.lokalerKopf ? grenze - e.lokalerKopf : 0;
     }
 
     // Each entry's path once, and whether its target occurs only once in
@@ -1055,25 +1123,60 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
 
     const auto [zipHandle, fehlercode] = libzip.get();
     za_.reset(zipHandle);
+    const QString nichts = QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_);
+    if (gelesen.status == VerzeichnisStatus::Geteilt) {
+        probleme_.Allgemein(QStringLiteral(
+            "Das Archiv ist auf mehrere Dateien verteilt (ein geteiltes Archiv); solche Archive "
+            "werden nicht unterstützt."));
+        probleme_.Melden(nichts);
+        return false;
+    }
     if (!gelesen.ok() || !za_ ||
         zip_get_num_entries(za_.get(), 0) != zip_int64_t(eintraege_.size())) {
         probleme_.Allgemein(
             QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
                 .arg(fehlercode ? ZipFehler::AusCode(fehlercode).Grund()
                                 : QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.")));
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        probleme_.Melden(nichts);
         return false;
+    }
+    if (eintraege_.empty()) {
+        // Nothing failed, there is just nothing to write: said as a hint,
+        // and the target folder is not made.
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Das Archiv „%1“ ist leer; es enthält keine Einträge zum Entpacken.")
+                .arg(archiv_),
+            Programmtitel, MeldungsSymbol::Information);
+        return true;
     }
     if (auswahl.empty()) {
         probleme_.Hinzu(angabe, QStringLiteral("Kein Eintrag dieses Namens im Archiv."));
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        probleme_.Melden(nichts);
         return false;
     }
 
+    // What will be written must fit on the target's file system; otherwise
+    // nothing is written at all. Counted are the files that pass the checks
+    // made without reading their data: names that are refused, overlapping
+    // entries and sizes the stored data cannot give are never written.
+    std::uint64_t angekuendigt = 0;
+    for (std::size_t i : auswahl) {
+        const ZentralEintrag& e = eintraege_[i];
+        if (pfade[i].gueltig() && !ueberlappt_[i] &&
+            GroesseMoeglich(e.methode, e.verschluesselt(), e.unkomprimiert, e.komprimiert))
+            angekuendigt += e.unkomprimiert;
+    }
+    if (const auto fehlt = PlatzFehlt(ziel, angekuendigt)) {
+        probleme_.Allgemein(*fehlt);
+        probleme_.Melden(nichts);
+        return false;
+    }
+
+    archivFd_ = ::open(archivName.constData(), O_RDONLY | O_CLOEXEC);
     QString grund;
     if (!ziel_.Oeffnen(ziel, &grund)) {
         probleme_.Allgemein(grund);
-        probleme_.Melden(QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_));
+        probleme_.Melden(nichts);
         return false;
     }
     std::uint64_t gesamt = 0, erledigt = 0;

@@ -2,7 +2,11 @@
 
 #include "kleinendian.h"
 
+#include "eintragspfad.h"
+#include "libzipziel.h"
 #include "maske.h"
+#include "neuesarchiv.h"
+#include "sicherschreiben.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
 
@@ -44,9 +48,36 @@ QByteArray Kodiert(const QString& p) {
     return QFile::encodeName(p);
 }
 
+// Opens a source file for reading, never through a link at its name, and
+// only while it is still the file the walk saw: a file or a folder on its
+// path exchanged meanwhile could otherwise make the add read from outside
+// the source folder. -1 with errno (ESTALE when exchanged).
+int QuelleOeffnen(const QString& pfad, dev_t geraet, ino_t inode) {
+    const int fd = ::open(Kodiert(pfad).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != geraet || st.st_ino != inode) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+// Why an entry name must not be written, or empty: a name that would climb
+// out of the target folder when extracted (".." under "/" or "\" as the
+// separator), an absolute name or a drive letter. Readers that take "\" as
+// a separator (ours included) would read "a\..\..\x" as climbing.
+QString NameUnzulaessig(const QString& eintrag) {
+    const EintragsPfad pfad = PfadFuerEintrag(eintrag);
+    return pfad.gueltig() ? QString() : QStringLiteral("nicht hinzugefügt. ") + pfad.fehler;
+}
+
 // Gathers what is to be added. Links are taken as links (like `zip -y`) and
-// never followed, so a link cycle cannot make the walk loop. Hidden files
-// are taken like all others: a user adding a folder expects all of it.
+// never followed, so a link cycle cannot make the walk loop and the walk
+// never leaves the source folder. Hidden files are taken like all others: a
+// user adding a folder expects all of it.
 class Sammler {
 public:
     Sammler(const QString& basis, const struct stat& archiv, bool archivDa, Probleme& probleme)
@@ -70,6 +101,10 @@ public:
             if (S_ISDIR(st.st_mode)) {
                 if (!rekursiv)
                     continue;
+                if (const QString grund = NameUnzulaessig(rel + u'/'); !grund.isEmpty()) {
+                    probleme_.Hinzu(rel, grund); // and nothing below it
+                    continue;
+                }
                 const std::size_t vorher = quellen.size();
                 quellen.push_back({basis_ + u'/' + rel, rel + u'/', st});
                 Ordner(rel, maske, true);
@@ -87,6 +122,10 @@ public:
     void Datei(const QString& pfad, const QString& eintrag, const struct stat& st) {
         if (archivDa_ && st.st_dev == archiv_.st_dev && st.st_ino == archiv_.st_ino)
             return; // the archive never adds itself
+        if (const QString grund = NameUnzulaessig(eintrag); !grund.isEmpty()) {
+            probleme_.Hinzu(eintrag, grund);
+            return;
+        }
         if (S_ISREG(st.st_mode)) {
             // A file that cannot be read is left out and named; the rare one
             // that turns unreadable after this check fails the add later.
@@ -153,6 +192,8 @@ struct Paket {
     QString eintrag;
     std::uint64_t groesse = 0;
     std::time_t zeit = 0;
+    dev_t geraet = 0; // the file the walk saw
+    ino_t inode = 0;
     zip_uint64_t index = 0; // in the archive: the writer's order
     // Set by the worker under the mutex, then left alone:
     bool fertig = false;
@@ -293,7 +334,7 @@ void Presse::Arbeiten() {
         if (!fehler) {
             const std::size_t n = std::size_t(p.groesse);
             auto roh = std::make_unique_for_overwrite<unsigned char[]>(n);
-            const int fd = ::open(QFile::encodeName(p.pfad).constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = QuelleOeffnen(p.pfad, p.geraet, p.inode);
             std::size_t gelesen = 0;
             if (fd < 0) {
                 fehler = errno;
@@ -530,6 +571,8 @@ struct Hinzufuegen {
             paket.eintrag = q.eintrag;
             paket.groesse = std::uint64_t(q.st.st_size);
             paket.zeit = q.st.st_mtime;
+            paket.geraet = q.st.st_dev;
+            paket.inode = q.st.st_ino;
             zip_source_t* quelle = presse->Quelle(za, nummer);
             if (!quelle) {
                 presse->Zuruecknehmen();
@@ -543,11 +586,21 @@ struct Hinzufuegen {
             }
             paket.index = zip_uint64_t(index);
         } else {
+            // Too large for the workers: libzip reads it while writing.
+            const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
+            FILE* datei = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+            if (!datei) {
+                const int nummer = errno;
+                if (fd >= 0)
+                    ::close(fd);
+                probleme.Hinzu(q.eintrag, SystemGrund(nummer));
+                return false;
+            }
             zip_error_t fehler;
             zip_error_init(&fehler);
-            zip_source_t* quelle =
-                zip_source_file_create(Kodiert(q.pfad).constData(), 0, -1, &fehler);
+            zip_source_t* quelle = zip_source_filep_create(datei, 0, -1, &fehler);
             if (!quelle) {
+                std::fclose(datei);
                 probleme.Hinzu(q.eintrag, ZipFehler::Aus(&fehler).Grund());
                 zip_error_fini(&fehler);
                 return false;
@@ -905,6 +958,8 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
             p.eintrag = q.eintrag;
             p.groesse = std::uint64_t(q.st.st_size);
             p.zeit = q.st.st_mtime;
+            p.geraet = q.st.st_dev;
+            p.inode = q.st.st_ino;
             presse.Vormerken(n.paket);
             n.methode = ZIP_CM_DEFLATE;
             n.groesse = p.groesse;
@@ -913,36 +968,21 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
     }
     presse.Starten(rahmen.threads);
 
-    // The new file beside the old one, with its mode; never an existing file.
-    QByteArray tempName;
-    int neu = -1;
-    for (int versuch = 0; versuch < 100 && neu < 0; ++versuch) {
-        tempName = archivName + ".quarnel-" +
-                   QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        neu = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (neu < 0 && errno != EEXIST)
-            break;
-    }
-    if (neu < 0) {
+    // The new file beside the old one, with its mode: unnamed while written
+    // where the file system allows, never an existing file.
+    NeuesArchiv neu;
+    if (!neu.Anlegen(archivName, archivSt.st_mode & 07777)) {
         *grund = SystemGrund(errno);
         return Anhang::Fehlgeschlagen;
     }
-    bool fertig = false;
-    auto aufraeumen = [&] {
-        if (neu >= 0)
-            ::close(neu);
-        if (!fertig)
-            ::unlink(tempName.constData());
-    };
-    ::fchmod(neu, archivSt.st_mode & 07777);
     // The old bytes' blocks at once rather than page by page as they are
     // copied; where the file system cannot, they are found while copying.
-    ::fallocate(neu, FALLOC_FL_KEEP_SIZE, 0, off_t(archivSt.st_size));
+    ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(archivSt.st_size));
 
-    Schreiber aus(neu);
+    Schreiber aus(neu.fd());
     auto scheitern = [&](int fehler) {
         presse.Anhalten();
-        aufraeumen();
+        neu.Verwerfen();
         if (fehler == ECANCELED || presse.abgebrochen() || rahmen.abgebrochen())
             return Anhang::Abgebrochen;
         *grund = SystemGrund(fehler);
@@ -1006,22 +1046,47 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
     if (!aus.Schreiben(schluss.data(), schluss.size()) || !aus.Leeren())
         return scheitern(aus.fehler);
     presse.Anhalten();
-    // Like libzip's rewrite: complete under the temporary name, then renamed
-    // over the old archive; no fsync.
-    const int zu = ::close(neu);
-    neu = -1;
-    if (zu != 0)
+    // Complete: it takes the old archive's place in one step; no fsync,
+    // as libzip's rewrite does none either.
+    if (!neu.Einsetzen())
         return scheitern(errno);
-    if (::rename(tempName.constData(), archivName.constData()) != 0)
-        return scheitern(errno);
-    fertig = true;
     return Anhang::Erledigt;
+}
+
+// The file specification as a path below the source folder, "/" between
+// parts and "." parts dropped; empty with `grund` set when it would leave
+// the folder: ".." (also when "\" is read as a separator), an absolute name
+// or a drive letter, or a part on the way that is a link or no folder.
+QString InnerhalbDerQuelle(const QString& basis, const QString& angabe, QString* grund) {
+    QStringList teile = angabe.split(u'/', Qt::SkipEmptyParts);
+    teile.removeAll(QStringLiteral("."));
+    const QString pfad = angabe.startsWith(u'/') ? angabe : teile.join(u'/');
+    const EintragsPfad geprueft = PfadFuerEintrag(pfad);
+    if (!geprueft.gueltig()) {
+        *grund = QStringLiteral("nicht hinzugefügt: die Angabe führt aus dem Quellordner "
+                                "heraus. ") +
+                 geprueft.fehler;
+        return {};
+    }
+    QString weg = basis;
+    for (qsizetype i = 0; i + 1 < teile.size(); ++i) {
+        weg += u'/' + teile[i];
+        struct stat st;
+        if (::lstat(Kodiert(weg).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            *grund = QStringLiteral("nicht hinzugefügt: „%1“ ist kein Ordner im Quellordner "
+                                    "(eine symbolische Verknüpfung wird nicht verfolgt).")
+                         .arg(teile.mid(0, i + 1).join(u'/'));
+            return {};
+        }
+    }
+    return pfad;
 }
 
 } // namespace
 
-bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
+bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString& archivPfad,
             const QString& optionen, Rahmen& rahmen) {
+    const QString& angabe = angabeRoh;
     Probleme probleme;
     const QString einleitungFehler =
         QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:")
@@ -1035,9 +1100,13 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     const bool rekursiv =
         optionen.split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("-r"), Qt::CaseInsensitive);
 
-    // The archive: new, empty (0 bytes: made fresh), or a readable ZIP archive.
+    // The archive: new, empty (0 bytes: made fresh), or a readable ZIP
+    // archive. Reached through a link, the file it points to is the one
+    // replaced, and the link stays. What earlier adds to it left behind
+    // when they were killed goes first.
+    const QByteArray archivName = ArchivZiel(Kodiert(archivPfad));
+    VerwaisteEntfernen(archivName);
     struct stat archivSt {};
-    const QByteArray archivName = Kodiert(archivPfad);
     const bool archivDa = ::stat(archivName.constData(), &archivSt) == 0;
     int oeffnen = ZIP_CREATE | ZIP_EXCL;
     VerzeichnisErgebnis verzeichnis;
@@ -1052,7 +1121,7 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
             oeffnen = ZIP_CREATE | ZIP_TRUNCATE;
         } else {
             verzeichnis = ZentralverzeichnisLesen(
-                archivPfad, [&](const ZentralEintrag& e) { bestand.Nehmen(e); });
+                QFile::decodeName(archivName), [&](const ZentralEintrag& e) { bestand.Nehmen(e); });
             bestand.Ordnen();
             if (!verzeichnis.ok()) {
                 probleme.Allgemein(QStringLiteral(
@@ -1066,6 +1135,13 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
 
     Sammler sammler(basis, archivSt, archivDa, probleme);
     if (!IstMaske(angabe) && !angabe.isEmpty()) {
+        QString grund;
+        const QString angabe = InnerhalbDerQuelle(basis, angabeRoh, &grund);
+        if (angabe.isEmpty()) {
+            probleme.Hinzu(angabeRoh, grund);
+            probleme.Melden(unveraendert);
+            return false;
+        }
         const QString pfad = basis + u'/' + angabe;
         struct stat st;
         if (::lstat(Kodiert(pfad).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -1104,10 +1180,15 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
         }
     }
 
-    int fehlercode = 0;
-    zip_t* za = zip_open(archivName.constData(), oeffnen, &fehlercode);
+    // libzip's rewrite goes into an unnamed file beside the archive that
+    // takes its place only when complete; a new archive gets the mode a new
+    // file of this user gets.
+    ZipFehler oeffnenFehler;
+    const std::uint32_t modus =
+        archivDa ? std::uint32_t(archivSt.st_mode & 07777) : 0666 & ~NeueDatei::Umaske();
+    zip_t* za = ArchivZumSchreibenOeffnen(archivName, oeffnen, modus, &oeffnenFehler);
     if (!za) {
-        probleme.Allgemein(ZipFehler::AusCode(fehlercode).Grund());
+        probleme.Allgemein(oeffnenFehler.Grund());
         probleme.Melden(unveraendert);
         return false;
     }
@@ -1127,8 +1208,6 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     Fortschrittsdaten daten{&rahmen, gesamt};
     zip_register_cancel_callback_with_state(za, AbbruchFragen, nullptr, &daten);
 
-    // libzip writes the whole new archive to a temporary file beside the old
-    // one and renames it over the old one only when complete.
     if (zip_close(za) != 0) {
         const ZipFehler fehler = ZipFehler::AusArchiv(za);
         zip_discard(za);

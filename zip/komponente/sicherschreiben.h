@@ -36,8 +36,12 @@ public:
     // made that folder itself: then only what it wrote there can be in it.
     int Ordner(const QStringList& teile, qsizetype anzahl, QString* grund, bool* neu = nullptr);
 
-    enum class Art { Fehlt, Datei, OrdnerArt, Link, Anderes };
-    Art Vorhanden(int ordner, const QString& name) const;
+    // What is at `name` in folder handle `ordner`. Only a name that is
+    // certainly free counts as missing: when the file system cannot tell
+    // (name too long, no permission to look, ...) the answer is Fehler with
+    // the reason in `grund`.
+    enum class Art { Fehlt, Datei, OrdnerArt, Link, Anderes, Fehler };
+    Art Vorhanden(int ordner, const QString& name, QString* grund = nullptr) const;
 
     // Mode and time of a folder to be set once everything below is written
     // (a read-only folder would otherwise refuse its own content).
@@ -49,7 +53,11 @@ public:
 
 private:
     void CacheLeeren();
+    // Keeps `fd` for the folder `schluessel`; a full cache is emptied first,
+    // so at most `grenze_` folder handles stay open.
+    void Merken(const QString& schluessel, int fd);
     int wurzel_ = -1;
+    qsizetype grenze_ = 0;
     std::uint32_t umaske_ = 0777;
     QHash<QString, int> offen_;
     QSet<QString> angelegt_;
@@ -106,6 +114,14 @@ private:
     QByteArray tempName_;
     bool unbenannt_ = false; // made without a name (O_TMPFILE)
 };
+
+// A new file without a name in folder handle `ordner` (O_TMPFILE), opened
+// with `flags` (O_RDWR or O_WRONLY); -1 with errno where the file system or a
+// missing /proc (the only way to name it later) does not allow it.
+int UnbenannteDateiAnlegen(int ordner, int flags, std::uint32_t modus);
+// Links the unnamed file `fd` into folder handle `ordner` as `name`; false
+// with errno (EEXIST when the name is taken: linking never replaces).
+bool UnbenannteDateiBenennen(int fd, int ordner, const QByteArray& name);
 
 // Creates a symbolic link `name` → `ziel` in folder handle `ordner` (under a
 // temporary name first, then renamed into place).

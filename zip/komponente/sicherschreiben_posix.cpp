@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,55 +73,100 @@ bool ZielOrdner::OeffnenWie(const ZielOrdner& anderer, QString* grund) {
     return true;
 }
 
+namespace {
+
+// How many folder handles one ZielOrdner keeps open: the caller and each
+// worker have one, and together they stay well below the process's limit
+// on open files, whatever the depth of the folders written.
+qsizetype OrdnerGrenze() {
+    static const qsizetype grenze = [] {
+        rlimit r{};
+        const rlim_t offen =
+            ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY ? r.rlim_cur : 1024;
+        const rlim_t teilhaber =
+            2 * (rlim_t(std::max(1u, std::thread::hardware_concurrency())) + 1);
+        return qsizetype(std::clamp<rlim_t>(offen / teilhaber, 8, 256));
+    }();
+    return grenze;
+}
+
+} // namespace
+
+void ZielOrdner::Merken(const QString& schluessel, int fd) {
+    if (grenze_ == 0)
+        grenze_ = OrdnerGrenze();
+    if (offen_.size() >= grenze_)
+        CacheLeeren();
+    offen_.insert(schluessel, fd);
+}
+
 int ZielOrdner::Ordner(const QStringList& teile, qsizetype anzahl, QString* grund, bool* neu) {
     if (neu)
         *neu = false;
     if (anzahl == 0)
         return wurzel_;
-    const QString schluessel = QStringList(teile.mid(0, anzahl)).join(u'/');
+    const auto schluesselBis = [&](qsizetype k) { return QStringList(teile.mid(0, k)).join(u'/'); };
+    const QString schluessel = schluesselBis(anzahl);
     if (neu)
         *neu = angelegt_.contains(schluessel);
     if (auto it = offen_.constFind(schluessel); it != offen_.constEnd())
         return *it;
-    if (offen_.size() > 256)
-        CacheLeeren();
-    int eltern = Ordner(teile, anzahl - 1, grund);
-    if (eltern < 0)
-        return -1;
-    const QByteArray name = Kodiert(teile[anzahl - 1]);
-    int fd = ::openat(eltern, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        if (::mkdirat(eltern, name.constData(), 0755) == 0) {
-            angelegt_.insert(schluessel);
-            if (neu)
-                *neu = true;
-        } else if (errno != EEXIST) {
-            Fehler(grund, errno);
+    // From the deepest level already open down to the one asked for, each
+    // opened relative to its parent. A level is kept in the cache as soon
+    // as it is open; emptying a full cache then closes only handles that
+    // are no longer needed for this walk.
+    qsizetype k = anzahl - 1;
+    int eltern = wurzel_;
+    for (; k > 0; --k) {
+        if (auto it = offen_.constFind(schluesselBis(k)); it != offen_.constEnd()) {
+            eltern = *it;
+            break;
+        }
+    }
+    for (; k < anzahl; ++k) {
+        const QString stufe = schluesselBis(k + 1);
+        const QByteArray name = Kodiert(teile[k]);
+        int fd =
+            ::openat(eltern, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(eltern, name.constData(), 0755) == 0) {
+                angelegt_.insert(stufe);
+                if (neu && k + 1 == anzahl)
+                    *neu = true;
+            } else if (errno != EEXIST) {
+                Fehler(grund, errno);
+                return -1;
+            }
+            fd =
+                ::openat(eltern, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            const int nummer = errno;
+            if (grund) {
+                if (nummer == ELOOP || nummer == ENOTDIR)
+                    *grund = QStringLiteral(
+                                 "„%1“ im Zielordner ist kein Ordner, sondern eine Datei oder "
+                                 "symbolische Verknüpfung; es wird nicht hindurchgeschrieben.")
+                                 .arg(stufe);
+                else
+                    *grund = SystemGrund(nummer);
+            }
             return -1;
         }
-        fd = ::openat(eltern, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Merken(stufe, fd);
+        eltern = fd;
     }
-    if (fd < 0) {
-        const int nummer = errno;
-        if (grund) {
-            if (nummer == ELOOP || nummer == ENOTDIR)
-                *grund =
-                    QStringLiteral("„%1“ im Zielordner ist kein Ordner, sondern eine Datei oder "
-                                   "symbolische Verknüpfung; es wird nicht hindurchgeschrieben.")
-                        .arg(schluessel);
-            else
-                *grund = SystemGrund(nummer);
-        }
-        return -1;
-    }
-    offen_.insert(schluessel, fd);
-    return fd;
+    return eltern;
 }
 
-ZielOrdner::Art ZielOrdner::Vorhanden(int ordner, const QString& name) const {
+ZielOrdner::Art ZielOrdner::Vorhanden(int ordner, const QString& name, QString* grund) const {
     struct stat st;
-    if (::fstatat(ordner, Kodiert(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Art::Fehlt : Art::Anderes;
+    if (::fstatat(ordner, Kodiert(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Art::Fehlt;
+        Fehler(grund, errno);
+        return Art::Fehler;
+    }
     if (S_ISLNK(st.st_mode))
         return Art::Link;
     if (S_ISDIR(st.st_mode))
@@ -143,7 +190,7 @@ void ZielOrdner::OrdnerAbschliessen() {
         if (fd < 0)
             continue;
         if (v.modus)
-            ::fchmod(fd, (v.modus & 0777) | 0700);
+            ::fchmod(fd, ((v.modus & 0777) | 0700) & ~umaske_);
         if (v.zeit > 0) {
             const timespec t[2] = {Zeiten(v.zeit), Zeiten(v.zeit)};
             ::futimens(fd, t);
@@ -181,17 +228,13 @@ bool NeueDatei::Anlegen(int ordner, QString* grund, std::uint32_t modus, std::ui
     const std::uint32_t anfang = gleich ? modus : 0600;
     angelegtMit_ = gleich ? modus : 0xFFFFFFFFu;
     // An unnamed file costs no temporary name and no rename, and leaves no
-    // trace when the program dies. It is named through /proc (linkat with
-    // an empty path needs a privilege); without /proc, or on file systems
-    // that cannot, the file gets a temporary name.
-    static const bool procDa = ::access("/proc/self/fd", X_OK) == 0;
-    if (procDa) {
-        fd_ = ::openat(ordner, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, anfang);
-        if (fd_ >= 0) {
-            ordner_ = ordner;
-            unbenannt_ = true;
-            return true;
-        }
+    // trace when the program dies; where that cannot be, it gets a
+    // temporary name.
+    fd_ = UnbenannteDateiAnlegen(ordner, O_RDWR, anfang);
+    if (fd_ >= 0) {
+        ordner_ = ordner;
+        unbenannt_ = true;
+        return true;
     }
     for (int versuch = 0; versuch < 8; ++versuch) {
         tempName_ = TempName();
@@ -329,10 +372,25 @@ bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time
     return true;
 }
 
-bool NeueDatei::Benennen(const QString& name, QString* grund) {
+int UnbenannteDateiAnlegen(int ordner, int flags, std::uint32_t modus) {
+    // Named later through /proc (linkat with an empty path needs a
+    // privilege): without /proc there is no unnamed file.
+    static const bool procDa = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procDa) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(ordner, ".", flags | O_TMPFILE | O_CLOEXEC, mode_t(modus));
+}
+
+bool UnbenannteDateiBenennen(int fd, int ordner, const QByteArray& name) {
     char pfad[32];
-    std::snprintf(pfad, sizeof pfad, "/proc/self/fd/%d", fd_);
-    if (::linkat(AT_FDCWD, pfad, ordner_, Kodiert(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+    std::snprintf(pfad, sizeof pfad, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, pfad, ordner, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool NeueDatei::Benennen(const QString& name, QString* grund) {
+    if (UnbenannteDateiBenennen(fd_, ordner_, Kodiert(name)))
         return true;
     if (errno != EEXIST)
         return Fehler(grund, errno);
@@ -340,7 +398,7 @@ bool NeueDatei::Benennen(const QString& name, QString* grund) {
     // a temporary name first, renamed over it by Abschliessen.
     for (int versuch = 0; versuch < 8; ++versuch) {
         tempName_ = TempName();
-        if (::linkat(AT_FDCWD, pfad, ordner_, tempName_.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (UnbenannteDateiBenennen(fd_, ordner_, tempName_))
             return true;
         if (errno != EEXIST)
             break;

@@ -92,8 +92,8 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
         } else {
-            if (L32(r + 16) != 0 || L32(r + 20) != 0)
-                return VerzeichnisStatus::Beschaedigt; // spanned archives are not read
+            if (L32(r + 16) != 0 || L32(r + 20) != 0 || L64(r + 24) != L64(r + 32))
+                return VerzeichnisStatus::Geteilt;
             ende.anzahl = L64(r + 32);
             ende.groesse = L64(r + 40);
             ende.offset = L64(r + 48);
@@ -102,7 +102,7 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             return VerzeichnisStatus::Gelesen;
         }
     } else if (disk != 0 || cdDisk != 0 || anzahlHier != anzahl) {
-        return VerzeichnisStatus::Beschaedigt;
+        return VerzeichnisStatus::Geteilt;
     }
     return VerzeichnisStatus::Gelesen;
 }

@@ -40,7 +40,9 @@ struct ArchivQuelle {
     std::function<bool(std::uint64_t position, std::size_t n, unsigned char* ziel)> lesen;
 };
 
-enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar };
+// Geteilt: the end record names another disk, the last part of an archive
+// split over several files, which is not read.
+enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Geteilt };
 
 struct VerzeichnisErgebnis {
     VerzeichnisStatus status = VerzeichnisStatus::KeinZip;

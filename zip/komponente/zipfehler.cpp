@@ -17,8 +17,12 @@ ZipFehler ZipFehler::Aus(const zip_error_t* fehler) {
     return f;
 }
 
-ZipFehler ZipFehler::AusArchiv(zip_t* archiv) { return Aus(zip_get_error(archiv)); }
-ZipFehler ZipFehler::AusDatei(zip_file_t* datei) { return Aus(zip_file_get_error(datei)); }
+ZipFehler ZipFehler::AusArchiv(zip_t* archiv) {
+    return Aus(zip_get_error(archiv));
+}
+ZipFehler ZipFehler::AusDatei(zip_file_t* datei) {
+    return Aus(zip_file_get_error(datei));
+}
 
 ZipFehler ZipFehler::AusCode(int code) {
     zip_error_t e;
@@ -31,13 +35,15 @@ ZipFehler ZipFehler::AusCode(int code) {
 QString SystemGrund(int fehlernummer) {
     switch (fehlernummer) {
     case ENOSPC:
-    case EDQUOT:
         return QStringLiteral("Der Datenträger ist voll.");
+    case EDQUOT:
+        return QStringLiteral("Das Speicherkontingent auf dem Datenträger ist erschöpft.");
     case EFBIG:
         return QStringLiteral("Die Datei wird zu groß für den Datenträger.");
     case EACCES:
+        return QStringLiteral("Keine Berechtigung.");
     case EPERM:
-        return QStringLiteral("Zugriff verweigert.");
+        return QStringLiteral("Der Vorgang ist nicht erlaubt.");
     case ENOENT:
         return QStringLiteral("Die Datei wurde nicht gefunden.");
     case EROFS:
@@ -45,17 +51,45 @@ QString SystemGrund(int fehlernummer) {
     case EIO:
         return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
     case ENAMETOOLONG:
-        return QStringLiteral("Der Name ist zu lang.");
+        return QStringLiteral("Der Name ist zu lang für dieses Dateisystem.");
     case ELOOP:
         return QStringLiteral("Ein Ordner im Pfad ist eine symbolische Verknüpfung.");
     case ENOTDIR:
         return QStringLiteral("Ein Teil des Pfades ist kein Ordner.");
     case EISDIR:
         return QStringLiteral("Am Ziel steht ein Ordner gleichen Namens.");
-    default:
-        return QStringLiteral("Systemfehler %1 (%2).")
-            .arg(fehlernummer)
-            .arg(QString::fromLocal8Bit(std::strerror(fehlernummer)));
+    case EEXIST:
+        return QStringLiteral("Am Ziel steht schon etwas gleichen Namens.");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Zu viele offene Dateien.");
+    case ENOMEM:
+        return QStringLiteral("Nicht genug Arbeitsspeicher.");
+    case EILSEQ:
+        return QStringLiteral("Der Name enthält Zeichen, die dieses Dateisystem nicht zulässt.");
+    case EINVAL:
+        return QStringLiteral("Das Dateisystem lässt diesen Namen oder Vorgang nicht zu.");
+    case EMLINK:
+        return QStringLiteral("Der Ordner hat schon die größte mögliche Zahl an Einträgen.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei ist gerade in Benutzung.");
+    case EXDEV:
+        return QStringLiteral("Der Vorgang geht nicht über Datenträgergrenzen hinweg.");
+    case ESTALE:
+        return QStringLiteral(
+            "Die Datei ist nicht mehr dieselbe (inzwischen ersetzt oder verschwunden).");
+    case ECANCELED:
+        return QStringLiteral("Der Vorgang wurde abgebrochen.");
+    default: {
+        // The rest by number and symbolic name, never by the C library's
+        // English description.
+        const char* name = ::strerrorname_np(fehlernummer);
+        return name ? QStringLiteral("Systemfehler %1 (%2).")
+                          .arg(fehlernummer)
+                          .arg(QLatin1String(name))
+                    : QStringLiteral("Systemfehler %1.").arg(fehlernummer);
+    }
     }
 }
 
