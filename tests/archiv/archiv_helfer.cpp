@@ -2,10 +2,12 @@
 // file size: runs one add or extract and prints every message it would show.
 //
 //   archiv_helfer packen <quelle> <angabe> <archivordner> <archivdatei> [fsize N] [anhalten]
-//   archiv_helfer entpacken <archiv> <angabe> <ziel> [fsize N]
+//   archiv_helfer entpacken <archiv> <angabe> <ziel> [fsize N] [ohnerechte]
 //
 // "anhalten": on the first progress inside the rewrite, print "MITTEN" and
 // wait to be killed. "fsize N": limit written files to N bytes (a full disk).
+// "ohnerechte": run as the user nobody when started as root, so that file
+// modes deny access as they do for everyone else.
 
 #include "common/fragen.h"
 #include "zip/komponente/zipkomponente.h"
@@ -14,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,15 +50,23 @@ int main(int argc, char** argv) {
             rlimit r{grenze, grenze};
             setrlimit(RLIMIT_FSIZE, &r);
         }
+        if (a[i] == QLatin1String("ohnerechte") && ::geteuid() == 0) {
+            constexpr uid_t Niemand = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Niemand) != 0 || ::setuid(Niemand) != 0) {
+                std::printf("OHNERECHTE FEHLGESCHLAGEN\n");
+                return 2;
+            }
+        }
         if (a[i] == QLatin1String("anhalten")) {
-            QObject::connect(&zip, &ZipKomponente::Fortschritt, [](qint64 erledigt, qint64 gesamt, const QString&) {
-                if (erledigt > 0 && erledigt < gesamt) {
-                    std::printf("MITTEN\n");
-                    std::fflush(stdout);
-                    for (;;)
-                        pause();
-                }
-            });
+            QObject::connect(&zip, &ZipKomponente::Fortschritt,
+                             [](qint64 erledigt, qint64 gesamt, const QString&) {
+                                 if (erledigt > 0 && erledigt < gesamt) {
+                                     std::printf("MITTEN\n");
+                                     std::fflush(stdout);
+                                     for (;;)
+                                         pause();
+                                 }
+                             });
         }
     }
     bool ok = false;

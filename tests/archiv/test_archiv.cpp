@@ -18,7 +18,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -171,7 +173,11 @@ private slots:
     void packenVerweigertFremdeDatei_data();
     void packenVerweigertFremdeDatei();
     void packenFehlendeQuelle();
+    void packenUnterAbbruchDurchKill_data();
     void packenUnterAbbruchDurchKill();
+    void packenEntferntVerwaisteReste();
+    void packenDurchLink_data();
+    void packenDurchLink();
     void packenBeiVollemDatentraeger();
     void entpackenBeiVollemDatentraeger();
 
@@ -180,8 +186,8 @@ private slots:
     void packenPeersPruefen_data();
     void packenPeersPruefen();
     void entpackenAbbruchOhneReste();
-    void rechteTrotzUmaske_data();
-    void rechteTrotzUmaske();
+    void rechteMitUmaske_data();
+    void rechteMitUmaske();
     void grosserEintragBeschaedigt_data();
     void grosserEintragBeschaedigt();
     void busFehlerInKarte_data();
@@ -195,6 +201,16 @@ private slots:
     void anhaengenGleicherNameKodiert();
     void anhaengenBeiVollemDatentraeger_data();
     void anhaengenBeiVollemDatentraeger();
+
+    void packenBleibtInDerQuelle_data();
+    void packenBleibtInDerQuelle();
+    void dateisystemFehler_data();
+    void dateisystemFehler();
+    void leerOderGeteilt_data();
+    void leerOderGeteilt();
+    void platzReichtNicht_data();
+    void platzReichtNicht();
+    void tausendOrdnerTief();
 };
 
 void TestArchiv::maske_data() {
@@ -552,7 +568,9 @@ void TestArchiv::zufallsmutationen() {
 
 void TestArchiv::entpackenWieUnzip_data() {
     QTest::addColumn<QString>("fixture");
-    for (const char* f : {"infozip_utf8.zip", "gestreamt.zip", "links.zip", "python_gemischt.zip"})
+    // bsdtar_punkt.zip starts with an entry "./", the target folder itself.
+    for (const char* f : {"infozip_utf8.zip", "gestreamt.zip", "links.zip", "python_gemischt.zip",
+                          "bsdtar_punkt.zip"})
         QTest::newRow(f) << QString::fromLatin1(f);
 }
 
@@ -599,6 +617,11 @@ void TestArchiv::feindlich_data() {
     QTest::newRow("überlappend") << "ueberlappend.zip" << QStringList{"normal.txt"}
                                  << QStringList{"bombe1.bin", "bombe2.bin"}
                                  << QStringList{"bombe1.bin", "bombe2.bin"};
+    // The directory records do not overlap; the local extra field of a.bin
+    // reaches over b.bin's local header to the data both read.
+    QTest::newRow("überlappend durch lokale Extrafelder")
+        << "ueberlappend_extra.zip" << QStringList{"normal.txt", "b.bin"}
+        << QStringList{"a.bin", "überlappen"} << QStringList{"a.bin"};
     QTest::newRow("Größe gelogen") << "groesse_gelogen.zip" << QStringList{"ok.txt"}
                                    << QStringList{"riesig.bin", "gespeichert.bin"}
                                    << QStringList{"riesig.bin", "gespeichert.bin"};
@@ -1040,12 +1063,34 @@ QByteArray Zufallsdaten(qsizetype n) {
 }
 } // namespace
 
-// Killed in the middle of rewriting: the old archive stays byte for byte.
+// Killed in the middle of writing: the old archive stays byte for byte (or
+// no archive appears), and nothing is left beside it, neither while the new
+// archive is being written (it has no name yet) nor after the kill. Adding
+// a new name appends without libzip; replacing a name and making a new
+// archive go through libzip's rewrite.
+void TestArchiv::packenUnterAbbruchDurchKill_data() {
+    QTest::addColumn<QString>("art"); // "anhängen", "ersetzen", "neu"
+    QTest::newRow("anhängen") << "anhängen";
+    QTest::newRow("ersetzen (libzip)") << "ersetzen";
+    QTest::newRow("neues Archiv (libzip)") << "neu";
+}
+
 void TestArchiv::packenUnterAbbruchDurchKill() {
+    QFETCH(QString, art);
     QTemporaryDir tmp;
-    QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("a.zip")));
-    QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray vorher = Lesen(tmp.filePath("a.zip"));
+    if (art != "neu")
+        QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("a.zip")));
+    if (art == "ersetzen") {
+        Schreiben(tmp.filePath("q/gross.bin"), "klein");
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipCompress(tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", ""));
+    }
+    if (art != "neu")
+        QFile::setPermissions(tmp.filePath("a.zip"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray vorher = art == "neu" ? QByteArray() : Lesen(tmp.filePath("a.zip"));
+    const QStringList daVorher = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
     Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(48 << 20));
     QProcess p;
     p.start(Helfer(), {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "anhalten"});
@@ -1055,13 +1100,88 @@ void TestArchiv::packenUnterAbbruchDurchKill() {
         if (p.waitForReadyRead(-1))
             ausgabe += p.readAllStandardOutput();
     QVERIFY2(ausgabe.contains("MITTEN"), ausgabe.constData());
-    // The new archive is being written beside the old one right now.
-    const QStringList daneben = QDir(tmp.path()).entryList({"a.zip.*"}, QDir::Files | QDir::Hidden);
-    QCOMPARE(daneben.size(), 1);
+    // The new archive is being written right now, and has no name.
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(-1));
-    QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
-    QCOMPARE(Namen(Auflisten(tmp.filePath("a.zip"))).size(), 5);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
+    if (art == "neu") {
+        QVERIFY(!QFileInfo::exists(tmp.filePath("a.zip")));
+    } else {
+        QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
+        QCOMPARE(Namen(Auflisten(tmp.filePath("a.zip"))).size(), art == "ersetzen" ? 6 : 5);
+    }
+}
+
+// What a killed add left where the file system has no unnamed files, a
+// temporary "<archive>.quarnel-…" beside the archive, goes at the next add
+// to that archive. Names of other archives, other names and a temporary
+// file that a running add holds (locked) stay.
+void TestArchiv::packenEntferntVerwaisteReste() {
+    QTemporaryDir tmp;
+    QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("a.zip")));
+    QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const char* name : {"a.zip.quarnel-abc123", "a.zip.quarnel-xyz", "a.zip.sicherung",
+                             "a.zip.XyZ123", "b.zip.quarnel-abc123", "a.zip.quarnel-inbenutzung"})
+        Schreiben(tmp.filePath(QLatin1String(name)), "alt");
+    QVERIFY(QFile::link(tmp.filePath("a.zip.sicherung"), tmp.filePath("a.zip.quarnel-link")));
+    // A running add holds its temporary file locked.
+    const int gehalten =
+        ::open(QFile::encodeName(tmp.filePath("a.zip.quarnel-inbenutzung")).constData(), O_RDONLY);
+    QVERIFY(gehalten >= 0);
+    QCOMPARE(::flock(gehalten, LOCK_EX | LOCK_NB), 0);
+    Schreiben(tmp.filePath("q/neu.txt"), "neu");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), "neu.txt", tmp.path(), "a.zip", ""));
+    ::close(gehalten);
+    QStringList da = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    da.sort();
+    QCOMPARE(da, (QStringList{"a.zip", "a.zip.XyZ123", "a.zip.quarnel-inbenutzung",
+                              "a.zip.quarnel-link", "a.zip.sicherung", "b.zip.quarnel-abc123"}));
+    QCOMPARE(Lesen(tmp.filePath("a.zip.sicherung")), QByteArray("alt"));
+    QVERIFY(Namen(Auflisten(tmp.filePath("a.zip"))).contains("neu.txt"));
+}
+
+// An archive reached through a symbolic link: the file the link points to
+// becomes the new archive, the link stays a link. Appending, libzip's
+// rewrite, and a new archive behind a link that points nowhere yet.
+void TestArchiv::packenDurchLink_data() {
+    QTest::addColumn<QString>("art"); // "anhängen", "ersetzen", "neu"
+    QTest::newRow("anhängen") << "anhängen";
+    QTest::newRow("ersetzen (libzip)") << "ersetzen";
+    QTest::newRow("neu hinter hängendem Link") << "neu";
+}
+
+void TestArchiv::packenDurchLink() {
+    QFETCH(QString, art);
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("echt"));
+    if (art != "neu")
+        QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("echt/a.zip")));
+    QVERIFY(QFile::link("echt/a.zip", tmp.filePath("verweis.zip")));
+    Schreiben(tmp.filePath("q/neu.txt"), "neu");
+    if (art == "ersetzen")
+        Schreiben(tmp.filePath("q/Übersicht.txt"), "ersetzt");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "verweis.zip", ""));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    const QFileInfo link(tmp.filePath("verweis.zip"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(QFile::symLinkTarget(tmp.filePath("verweis.zip")), tmp.filePath("echt/a.zip"));
+    QStringList namen = Namen(Auflisten(tmp.filePath("echt/a.zip")));
+    namen.sort();
+    if (art == "neu")
+        QCOMPARE(namen, QStringList{"neu.txt"});
+    else
+        QCOMPARE(namen, (QStringList{"neu.txt", "ordner/", "ordner/grüße.txt", "ordner/unter/",
+                                     "ordner/unter/leer.txt", "Übersicht.txt"}));
+    QCOMPARE(Ausfuehren("unzip", {"-tq", tmp.filePath("echt/a.zip")}), 0);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"verweis.zip"});
+    QCOMPARE(QDir(tmp.filePath("echt")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"a.zip"});
 }
 
 // A write that fails for want of space (file size limit in a child process)
@@ -1243,10 +1363,12 @@ quint32 Holen(const QByteArray& d, qsizetype stelle) {
 }
 } // namespace
 
-// The stored modes come back exactly whatever the file mode mask: small
-// files, a large one (inflated into its mapped file), on one thread and on
-// the workers.
-void TestArchiv::rechteTrotzUmaske_data() {
+// The stored modes come back less what the user's file mode mask takes
+// away, as tar does for a normal user (a stored 0777 file is not left
+// world-writable under 022): small files, a large one (inflated into its
+// mapped file), a folder stored with every bit set, on one thread and on the
+// workers. Setuid, setgid and sticky never come back.
+void TestArchiv::rechteMitUmaske_data() {
     QTest::addColumn<int>("umaske");
     QTest::addColumn<int>("cpuusage");
     for (int maske : {0, 002, 022, 077, 0277})
@@ -1257,7 +1379,7 @@ void TestArchiv::rechteTrotzUmaske_data() {
                 << maske << threads;
 }
 
-void TestArchiv::rechteTrotzUmaske() {
+void TestArchiv::rechteMitUmaske() {
     QFETCH(int, umaske);
     QFETCH(int, cpuusage);
     QTemporaryDir tmp;
@@ -1265,7 +1387,8 @@ void TestArchiv::rechteTrotzUmaske() {
     const QList<std::pair<QString, int>> dateien = {
         {"rw.txt", 0644},          {"privat.txt", 0600}, {"prog.sh", 0755},
         {"nurlesen.txt", 0444},    {"gruppe.txt", 0664}, {"alle.txt", 0666},
-        {"ordner/tief.txt", 0640}, {"gross.bin", 0640},  {"gross_offen.bin", 0666}};
+        {"ordner/tief.txt", 0640}, {"gross.bin", 0640},  {"gross_offen.bin", 0666},
+        {"offen.sh", 0777}};
     for (const auto& [name, modus] : dateien) {
         const QString pfad = quelle + u'/' + name;
         Schreiben(pfad, name.startsWith("gross") ? Gemischt(9 << 20) : name.toUtf8());
@@ -1273,7 +1396,9 @@ void TestArchiv::rechteTrotzUmaske() {
         const timespec t[2] = {{1600000000, 0}, {1600000000, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pfad).constData(), t, 0), 0);
     }
+    QCOMPARE(::chmod(QFile::encodeName(quelle + "/ordner").constData(), 07777), 0);
     QCOMPARE(Ausfuehren("zip", {"-r", "-q", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    QCOMPARE(::chmod(QFile::encodeName(quelle + "/ordner").constData(), 0755), 0);
     SkriptFragen fragen;
     ZipKomponente zip;
     zip.cpuusage = cpuusage;
@@ -1287,10 +1412,15 @@ void TestArchiv::rechteTrotzUmaske() {
         struct stat st;
         const QByteArray pfad = QFile::encodeName(tmp.filePath("ziel/" + name));
         QCOMPARE(::lstat(pfad.constData(), &st), 0);
-        QCOMPARE(int(st.st_mode & 07777), modus);
+        QCOMPARE(int(st.st_mode & 07777), modus & ~umaske);
         QCOMPARE(std::int64_t(st.st_mtime), std::int64_t(1600000000));
         QCOMPARE(Lesen(tmp.filePath("ziel/" + name)), Lesen(quelle + u'/' + name));
     }
+    // The folder: the bits it was stored with less the mask, no setuid,
+    // setgid or sticky.
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(tmp.filePath("ziel/ordner")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0777 & ~umaske);
 }
 
 // A large deflated entry whose directory record or data was altered: it
@@ -1712,6 +1842,271 @@ void TestArchiv::anhaengenBeiVollemDatentraeger() {
              ausgabe.constData());
     QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+}
+
+// The add never takes anything from outside the source folder and never
+// writes a name that climbs: a specification with "..", an absolute one, a
+// drive letter, one through a link to another folder are refused; the walk
+// stores a link to a folder as a link; names that climb once "\" is read
+// as a separator are refused with a message that names them, the rest is
+// added.
+void TestArchiv::packenBleibtInDerQuelle_data() {
+    QTest::addColumn<QString>("angabe");
+    QTest::addColumn<QString>("optionen");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("namen");   // in the archive, sorted; empty: no archive
+    QTest::addColumn<QStringList>("genannt"); // in the one message
+    const QStringList nichts;
+    QTest::newRow("..") << ".."
+                        << "" << false << nichts << QStringList{".."};
+    QTest::newRow(".. rekursiv") << ".."
+                                 << "-r" << false << nichts << QStringList{".."};
+    QTest::newRow("../Nachbar") << "../nachbar.txt"
+                                << "" << false << nichts << QStringList{"../nachbar.txt"};
+    QTest::newRow("hinab und hinauf")
+        << "unter/../../nachbar.txt"
+        << "" << false << nichts << QStringList{"unter/../../nachbar.txt"};
+    QTest::newRow("Rückstrich hinauf") << "..\\nachbar.txt"
+                                       << "" << false << nichts << QStringList{"..\\nachbar.txt"};
+    QTest::newRow("absolut") << "/etc/hostname"
+                             << "" << false << nichts << QStringList{"/etc/hostname"};
+    QTest::newRow("Laufwerk") << "C:\\x.txt"
+                              << "" << false << nichts << QStringList{"C:\\x.txt"};
+    QTest::newRow("durch Link hinaus")
+        << "verweis/geheim.txt"
+        << "" << false << nichts << QStringList{"verweis/geheim.txt", "verweis"};
+    QTest::newRow("Punkt vorn") << "./a.txt"
+                                << "" << true << QStringList{"a.txt"} << nichts;
+    QTest::newRow("Name mit Rückstrichen")
+        << "a\\..\\..\\evil.txt"
+        << "" << false << nichts << QStringList{"a\\..\\..\\evil.txt"};
+    QTest::newRow("alle oben") << "*.*"
+                               << "" << false << QStringList{"a.txt", "verweis"}
+                               << QStringList{"a\\..\\..\\evil.txt"};
+    QTest::newRow("alle rekursiv")
+        << "*.*"
+        << "-r" << false << QStringList{"a.txt", "unter/", "unter/b.txt", "verweis"}
+        << QStringList{"a\\..\\..\\evil.txt", "..\\oben"};
+}
+
+void TestArchiv::packenBleibtInDerQuelle() {
+    QFETCH(QString, angabe);
+    QFETCH(QString, optionen);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, namen);
+    QFETCH(QStringList, genannt);
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("quelle");
+    Schreiben(q + "/a.txt", "a");
+    Schreiben(q + "/unter/b.txt", "b");
+    Schreiben(q + "/a\\..\\..\\evil.txt", "böse");
+    Schreiben(q + "/..\\oben/c.txt", "c");
+    Schreiben(tmp.filePath("nachbar.txt"), "Nachbar");
+    Schreiben(tmp.filePath("aussen/geheim.txt"), "geheim");
+    QVERIFY(QFile::link(tmp.filePath("aussen"), q + "/verweis"));
+    QVERIFY(QDir().mkpath(tmp.filePath("ablage")));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QCOMPARE(zip.ZipCompress(q, angabe, tmp.filePath("ablage"), "a.zip", optionen), ok);
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), genannt.isEmpty() ? 0 : 1);
+    for (const QString& n : genannt)
+        QVERIFY2(meldungen[0].text.contains(n), qPrintable(n + " fehlt in: " + meldungen[0].text));
+    QCOMPARE(QFileInfo::exists(tmp.filePath("ablage/a.zip")), !namen.isEmpty());
+    QStringList gelistet = Namen(Auflisten(tmp.filePath("ablage/a.zip")));
+    gelistet.sort();
+    QCOMPARE(gelistet, namen);
+    // No name climbs under either reading of "\"; the folder link is a link.
+    for (const QString& n : gelistet)
+        QVERIFY2(PfadFuerEintrag(n).gueltig(), qPrintable(n));
+    ZentralverzeichnisLesen(tmp.filePath("ablage/a.zip"), [](const ZentralEintrag& e) {
+        if (e.name == QLatin1String("verweis"))
+            QVERIFY(S_ISLNK(e.unixModus()));
+    });
+}
+
+namespace {
+// A ZIP archive of empty stored entries with these names.
+QString Namensarchiv(const QTemporaryDir& tmp, const QList<QByteArray>& namen) {
+    const QString pfad = tmp.filePath("namen.zip");
+    return rohzip::Schreiben(pfad, namen, false) ? pfad : QString();
+}
+} // namespace
+
+// Only "exists" counts as exists: a name part longer than the file system
+// allows and a lookup or creation without permission are that entry's
+// failure, with the reason, and no question about replacing is asked. Run
+// in a child process that drops root's rights (root passes every mode).
+void TestArchiv::dateisystemFehler_data() {
+    QTest::addColumn<QByteArray>("eintrag");
+    QTest::addColumn<QString>("vorbereitung"); // "", "da" (folder exists), "da0666", "ziel0555"
+    QTest::addColumn<QString>("grund");        // empty: written
+    QTest::addColumn<bool>("ohneRechte");      // run as nobody when root
+    const QByteArray lang300(300, 'n'), lang255(255, 'k');
+    QTest::newRow("300 Bytes, neuer Ordner") << "neu/" + lang300 << ""
+                                             << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("300 Bytes, vorhandener Ordner") << "da/" + lang300 << "da"
+                                                   << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("300 Bytes, Zielordner") << lang300 << ""
+                                           << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("255 Bytes") << "da/" + lang255 << "da"
+                               << "" << false;
+    QTest::newRow("Ordner ohne Suchrecht") << QByteArray("da/x.txt") << "da0666"
+                                           << "Keine Berechtigung" << true;
+    QTest::newRow("Zielordner schreibgeschützt") << QByteArray("x.txt") << "ziel0555"
+                                                 << "Keine Berechtigung" << true;
+}
+
+void TestArchiv::dateisystemFehler() {
+    QFETCH(QByteArray, eintrag);
+    QFETCH(QString, vorbereitung);
+    QFETCH(QString, grund);
+    QFETCH(bool, ohneRechte);
+    QTemporaryDir tmp;
+    QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
+    const QString archiv = Namensarchiv(tmp, {eintrag});
+    QVERIFY(!archiv.isEmpty());
+    const QString ziel = tmp.filePath("ziel");
+    QVERIFY(QDir().mkpath(ziel));
+    if (vorbereitung.startsWith("da")) {
+        QVERIFY(QDir().mkpath(ziel + "/da"));
+        if (vorbereitung == "da0666")
+            QCOMPARE(::chmod(QFile::encodeName(ziel + "/da").constData(), 0666), 0);
+    } else if (vorbereitung == "ziel0555") {
+        QCOMPARE(::chmod(QFile::encodeName(ziel).constData(), 0555), 0);
+    }
+    QByteArray ausgabe;
+    QStringList argumente{"entpacken", archiv, "*.*", ziel};
+    if (ohneRechte)
+        argumente.append("ohnerechte");
+    const int ende = Ausfuehren(Helfer(), argumente, &ausgabe);
+    ::chmod(QFile::encodeName(ziel + "/da").constData(), 0755);
+    ::chmod(QFile::encodeName(ziel).constData(), 0755);
+    const QString text = QString::fromUtf8(ausgabe);
+    QVERIFY2(!text.contains("ersetzt werden"), qPrintable(text));
+    if (grund.isEmpty()) {
+        QCOMPARE(ende, 0);
+        QVERIFY2(!text.contains("MELDUNG"), qPrintable(text));
+        QVERIFY(QFileInfo(ziel + "/" + QFile::decodeName(eintrag)).isFile());
+    } else {
+        QCOMPARE(ende, 1);
+        QVERIFY2(text.contains("ERGEBNIS 0") && text.contains(grund) &&
+                     text.contains(QFile::decodeName(eintrag).section(u'/', -1).left(40)),
+                 qPrintable(text));
+    }
+}
+
+// An archive without entries is said to be empty (no failure, nothing
+// made); the last part of a split archive is named as such. Every text is
+// German, none of the ZIP library's English.
+void TestArchiv::leerOderGeteilt_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("symbol");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("leer") << "leer.zip" << true << int(MeldungsSymbol::Information) << "ist leer";
+    QTest::newRow("geteilt") << "geteilt.zip" << false << int(MeldungsSymbol::Fehler)
+                             << "auf mehrere Dateien verteilt";
+}
+
+void TestArchiv::leerOderGeteilt() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, ok);
+    QFETCH(int, symbol);
+    QFETCH(QString, text);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QCOMPARE(zip.ZipExtract(Fixture(fixture), "*.*", tmp.filePath("ziel"), ""), ok);
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), 1);
+    QCOMPARE(int(meldungen[0].symbol), symbol);
+    QVERIFY2(meldungen[0].text.contains(text), qPrintable(meldungen[0].text));
+    for (const char* englisch : {"Multi-disk", "not supported", "No such", "Kein Eintrag"})
+        QVERIFY2(!meldungen[0].text.contains(QLatin1String(englisch)),
+                 qPrintable(meldungen[0].text));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("ziel")));
+}
+
+// Before anything is written, the declared total of what will be extracted
+// is compared with the free space of the target's file system (a tmpfs of
+// 1 MiB): too much, and nothing is written, the message gives both figures;
+// what fits is extracted. Entries whose declared size the data cannot give
+// are not counted (they are refused anyway).
+void TestArchiv::platzReichtNicht_data() {
+    QTest::addColumn<qsizetype>("groesse");
+    QTest::addColumn<bool>("passt");
+    QTest::newRow("2 MiB in 1 MiB") << qsizetype(2 << 20) << false;
+    QTest::newRow("600 KiB in 1 MiB") << qsizetype(600 << 10) << true;
+}
+
+void TestArchiv::platzReichtNicht() {
+    QFETCH(qsizetype, groesse);
+    QFETCH(bool, passt);
+    if (::geteuid() != 0)
+        QSKIP("Ein kleines tmpfs einzuhängen braucht root.");
+    QTemporaryDir tmp;
+    const QString klein = tmp.filePath("klein");
+    QVERIFY(QDir().mkpath(klein));
+    if (Ausfuehren("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", klein}) != 0)
+        QSKIP("tmpfs lässt sich hier nicht einhängen (kein Recht dazu im Container).");
+    struct Aushaengen {
+        QString ort;
+        ~Aushaengen() { Ausfuehren("umount", {ort}); }
+    } aushaengen{klein};
+    Schreiben(tmp.filePath("q/nullen.bin"), QByteArray(groesse, '\0'));
+    Schreiben(tmp.filePath("q/klein.txt"), "klein");
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipCompress(tmp.filePath("q"), "*.*", tmp.path(), "a.zip", ""));
+    }
+    QVERIFY(QFileInfo(tmp.filePath("a.zip")).size() < 64 << 10);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QCOMPARE(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", klein + "/ziel", ""), passt);
+    const auto meldungen = Meldungen(fragen);
+    if (passt) {
+        QVERIFY(meldungen.isEmpty());
+        QCOMPARE(QFileInfo(klein + "/ziel/nullen.bin").size(), qint64(groesse));
+        return;
+    }
+    QCOMPARE(meldungen.size(), 1);
+    const QString& text = meldungen[0].text;
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    QVERIFY2(text.contains("nicht genug Platz") && text.contains("2,0 MiB") &&
+                 text.contains(deutsch.toString(qint64(groesse + 5)) + " Bytes") &&
+                 text.contains("1.048.576 Bytes") && text.contains("nichts entpackt"),
+             qPrintable(text));
+    QVERIFY(!QFileInfo::exists(klein + "/ziel"));
+}
+
+// 1,100 nested folders with a file at the bottom, under a limit of 1,024
+// open files: the folder handles kept open stay within their bound, every
+// folder is made and the file written.
+void TestArchiv::tausendOrdnerTief() {
+    QTemporaryDir tmp;
+    QList<QByteArray> namen;
+    QByteArray pfad;
+    for (int i = 0; i < 1100; ++i) {
+        pfad += "d/";
+        namen.append(pfad);
+    }
+    namen.append(pfad + "unten.txt");
+    const QString archiv = Namensarchiv(tmp, namen);
+    QVERIFY(!archiv.isEmpty());
+    rlimit vorher{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &vorher), 0);
+    rlimit eng = vorher;
+    eng.rlim_cur = std::min<rlim_t>(1024, vorher.rlim_max);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &eng), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    const bool ok = zip.ZipExtract(archiv, "*.*", tmp.filePath("ziel"), "");
+    ::setrlimit(RLIMIT_NOFILE, &vorher);
+    QVERIFY2(ok, MeldungsTexte(fragen).left(500).constData());
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QVERIFY(QFileInfo(tmp.filePath("ziel/") + QString::fromLatin1(pfad) + "unten.txt").isFile());
 }
 
 QTEST_GUILESS_MAIN(TestArchiv)

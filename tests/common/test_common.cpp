@@ -135,6 +135,26 @@ private slots:
         QCOMPARE(Tw(27), 405);
     }
 
+    // Every int converts without overflow (the sanitizer build aborts on
+    // one), rounded as everywhere else; pixels beyond what twips can hold
+    // give the largest value of their sign.
+    void twipsGrenzen_data() {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixel");
+        constexpr int groesst = std::numeric_limits<int>::max();
+        constexpr int kleinst = std::numeric_limits<int>::min();
+        QTest::newRow("größtes int") << groesst << 143165576;
+        QTest::newRow("kleinstes int") << kleinst << -143165577;
+        QTest::newRow("minus größtes int") << -groesst << -143165576;
+    }
+    void twipsGrenzen() {
+        QFETCH(int, twips);
+        QFETCH(int, pixel);
+        QCOMPARE(Px(twips), pixel);
+        QCOMPARE(Tw(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+        QCOMPARE(Tw(std::numeric_limits<int>::min() / 2), std::numeric_limits<int>::min());
+    }
+
     void skriptProzesseZeichnetAuf() {
         SkriptProzesse prozesse;
         QVERIFY(Prozesse::Aktuell().Starten(QStringLiteral("/opt/q/quarnelhelp"), {"01"}));

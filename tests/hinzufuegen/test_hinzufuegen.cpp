@@ -402,6 +402,53 @@ private slots:
         }
     }
 
+    // Ctrl+A with a file as the current item selects ".." with the rest;
+    // "&Hinzufügen" adds every selected entry but "..": nothing of the
+    // parent folder (which holds the tree and the archive's folder), no
+    // name that climbs, and no complaint from the component.
+    void allesAuswaehlenOhnePunktPunkt_data() {
+        QTest::addColumn<QString>("weg"); // "Knopf" or "Doppelklick"
+        QTest::newRow("Knopf") << "Knopf";
+        QTest::newRow("Doppelklick auf Datei") << "Doppelklick";
+    }
+    void allesAuswaehlenOhnePunktPunkt() {
+        QFETCH(QString, weg);
+        SkriptFragen fragen;
+        Form3 dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.ListView1->setFocus(Qt::TabFocusReason);
+        dialog.ListView1->setCurrentItem(Zeile(dialog, QStringLiteral("a.txt")),
+                                         QItemSelectionModel::NoUpdate);
+        QTest::keyClick(dialog.ListView1, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(Zeile(dialog, QStringLiteral(".."))->isSelected());
+        QCOMPARE(dialog.ListView1->selectedItems().size(), dialog.ListView1->count());
+        QCOMPARE(dialog.Fokus, 2);
+        if (weg == QLatin1String("Knopf"))
+            dialog.Command1->click();
+        else
+            emit dialog.ListView1->itemDoubleClicked(dialog.ListView1->currentItem());
+
+        QCOMPARE(QDir::currentPath(), QDir(baum).canonicalPath());
+        const QStringList namen = Namen(ArchivLesen(ArchivPfad()));
+        QVERIFY(!namen.isEmpty());
+        QStringList oben; // what the list showed, but ".."
+        for (const QString& zeile : Liste(dialog))
+            if (zeile != QLatin1String("O:.."))
+                oben.append(zeile.mid(2));
+        for (const QString& name : namen) {
+            QVERIFY2(!name.startsWith(QLatin1String("..")) && !name.startsWith(u'/'),
+                     qPrintable(name));
+            QVERIFY2(oben.contains(name.section(u'/', 0, 0)), qPrintable(name));
+        }
+        for (const QString& zeile : oben)
+            QVERIFY2(namen.contains(zeile) || namen.contains(zeile + u'/'), qPrintable(zeile));
+        QVERIFY(!namen.contains(QStringLiteral("baum/")));
+        QVERIFY(!namen.contains(QStringLiteral("ablage/")));
+        QVERIFY2(fragen.gestellt.isEmpty(), qPrintable(fragen.gestellt.value(0).text));
+    }
+
     // A stop request arrives while the run lets window messages run: the
     // entry at work is finished, the rest is left, the caption comes back.
     void haltZwischenDenEintraegen_data() {

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QtTest>
 #include <algorithm>
+#include <unistd.h>
 
 using Liste = QList<Themeneintrag>;
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -176,6 +177,57 @@ private slots:
         QCOMPARE(dokument.toPlainText(), QStringLiteral("Eins fett Ende"));
         QVERIFY(!ThemaAnzeigen(Verzeichnis(), QStringLiteral("77"), &dokument));
         QCOMPARE(dokument.toPlainText(), QStringLiteral("Eins fett Ende"));
+    }
+
+    // Whatever stands at the scratch file's name, a symbolic or a hard link
+    // to another file, is replaced by a file of its own; the other file is
+    // never written, and no temporary file stays behind.
+    void notizdateiNieDurchLink_data() {
+        QTest::addColumn<QString>("art");
+        QTest::newRow("symbolischer Link") << "symbolisch";
+        QTest::newRow("harter Link") << "hart";
+        QTest::newRow("hängender symbolischer Link") << "haengend";
+    }
+    void notizdateiNieDurchLink() {
+        QFETCH(QString, art);
+        Anlegen(Beispieldatei());
+        QTemporaryDir aussen;
+        const QString fremd = aussen.filePath(QStringLiteral("fremd.txt"));
+        const QString notiz = NotizdateiPfad(Verzeichnis());
+        if (art == QLatin1String("hart")) {
+            // A hard link needs the same file system: the other file lies
+            // beside the scratch file then.
+            const QString daneben = Verzeichnis() + QStringLiteral("fremd.txt");
+            QVERIFY(DateiSchreiben(daneben, "unberührt"));
+            QCOMPARE(::link(QFile::encodeName(daneben).constData(),
+                            QFile::encodeName(notiz).constData()),
+                     0);
+            const auto rtf = ThemaLesen(Verzeichnis(), QStringLiteral("01"));
+            QVERIFY(rtf);
+            QFile f(daneben);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("unberührt"));
+            QFile::remove(daneben);
+        } else {
+            if (art == QLatin1String("symbolisch"))
+                QVERIFY(DateiSchreiben(fremd, "unberührt"));
+            QVERIFY(QFile::link(fremd, notiz));
+            QVERIFY(ThemaLesen(Verzeichnis(), QStringLiteral("01")));
+            if (art == QLatin1String("symbolisch")) {
+                QFile f(fremd);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), QByteArray("unberührt"));
+            } else {
+                QVERIFY(!QFileInfo::exists(fremd));
+            }
+        }
+        const QFileInfo info(notiz);
+        QVERIFY(info.isFile() && !info.isSymLink());
+        QFile f(notiz);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ThemaLesen(Verzeichnis(), QStringLiteral("01")).value());
+        QCOMPARE(QDir(Verzeichnis()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QLatin1String(Hilfedateiname), QLatin1String(Notizdateiname)}));
     }
 
     void schreibgeschuetzterOrdnerZeigtTrotzdem() {

@@ -227,6 +227,37 @@ private slots:
         QCOMPARE(h == 0 ? int(Qt::AlignLeft) : h, ausrichtung);
     }
 
+    // Indents and spacing in twips of any size, beyond an int included: the
+    // reader caps the number, the twips conversion takes every int, and the
+    // paragraph gets at most 2000 pixels.
+    void einzug_data() {
+        QTest::addColumn<QByteArray>("wort");
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<int>("pixel");
+        QTest::newRow("li 720") << QByteArray("\\li720") << "links" << 48;
+        QTest::newRow("li riesig") << QByteArray("\\li99999999999") << "links" << 2000;
+        QTest::newRow("li riesig negativ") << QByteArray("\\li-99999999999") << "links" << 0;
+        QTest::newRow("ri riesig") << QByteArray("\\ri99999999999") << "rechts" << 2000;
+        QTest::newRow("fi riesig negativ") << QByteArray("\\fi-99999999999") << "erste" << -2000;
+        QTest::newRow("sb riesig") << QByteArray("\\sb99999999999") << "oben" << 2000;
+        QTest::newRow("sa riesig") << QByteArray("\\sa2147483647") << "unten" << 2000;
+    }
+    void einzug() {
+        QFETCH(QByteArray, wort);
+        QFETCH(QString, art);
+        QFETCH(int, pixel);
+        QTextDocument dokument;
+        RtfLesen("{\\rtf1\\pard" + wort + " Text\\par}", &dokument);
+        const QTextBlockFormat f = dokument.firstBlock().blockFormat();
+        const qreal wert = art == "links"    ? f.leftMargin()
+                           : art == "rechts" ? f.rightMargin()
+                           : art == "erste"  ? f.textIndent()
+                           : art == "oben"   ? f.topMargin()
+                                             : f.bottomMargin();
+        QCOMPARE(wert, qreal(pixel));
+        QCOMPARE(dokument.toPlainText(), QStringLiteral("Text"));
+    }
+
     void fuzz() {
         // Mutations of well-formed documents: whatever the input, the reader
         // ends, and every character shown comes from at least one input byte.
