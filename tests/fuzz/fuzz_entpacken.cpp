@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     arbeit = QString::fromLocal8Bit(vorlage);
     QDir().mkpath(arbeit + "/a/b/c");
+    // libFuzzer ends a bounded run through exit(): the scratch folder goes then.
+    std::atexit([] { QDir(arbeit).removeRecursively(); });
     return 0;
 }
 

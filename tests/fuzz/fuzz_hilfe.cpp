@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (!::mkdtemp(vorlage))
         std::abort();
     ordner = QString::fromLocal8Bit(vorlage) + u'/';
+    std::atexit([] { QDir(ordner).removeRecursively(); });
     return 0;
 }
 

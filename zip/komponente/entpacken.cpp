@@ -173,7 +173,7 @@ struct Auftrag {
     std::uint64_t groesse;
     std::uint64_t komprimiert;
     std::uint16_t methode;
-    std::uint64_t raum; // bytes up to the next local header (see Raeume)
+    std::uint64_t raum; // bytes up to the next local header (see Lauf::Ausfuehren)
 };
 
 struct WerkProblem {
@@ -587,7 +587,7 @@ private:
     ZielOrdner ziel_;
     std::vector<ZentralEintrag> eintraege_;
     std::vector<bool> ueberlappt_;
-    std::vector<std::uint64_t> raum_; // see Raeume
+    std::vector<std::uint64_t> raum_; // per entry: bytes up to the next local header
     int archivFd_ = -1;               // for the local headers of this thread's entries
     std::uint64_t dateigroesse_ = 0;
     Probleme probleme_;
@@ -1164,7 +1164,9 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
         const ZentralEintrag& e = eintraege_[i];
         if (pfade[i].gueltig() && !ueberlappt_[i] &&
             GroesseMoeglich(e.methode, e.verschluesselt(), e.unkomprimiert, e.komprimiert))
-            angekuendigt += e.unkomprimiert;
+            angekuendigt = e.unkomprimiert > UINT64_MAX - angekuendigt
+                               ? UINT64_MAX
+                               : angekuendigt + e.unkomprimiert;
     }
     if (const auto fehlt = PlatzFehlt(ziel, angekuendigt)) {
         probleme_.Allgemein(*fehlt);
