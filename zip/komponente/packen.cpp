@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -76,8 +77,11 @@ QString NameUnzulaessig(const QString& eintrag) {
 
 // Gathers what is to be added. Links are taken as links (like `zip -y`) and
 // never followed, so a link cycle cannot make the walk loop and the walk
-// never leaves the source folder. Hidden files are taken like all others: a
-// user adding a folder expects all of it.
+// never leaves the source folder: each folder is opened level by level from
+// the source folder, never through a link, and what is in it is looked at
+// through that handle (a folder exchanged for a link meanwhile ends the walk
+// there). Hidden files are taken like all others: a user adding a folder
+// expects all of it.
 class Sammler {
 public:
     Sammler(const QString& basis, const struct stat& archiv, bool archivDa, Probleme& probleme)
@@ -85,20 +89,77 @@ public:
 
     std::vector<Quelle> quellen;
 
+    // The folder `teile` below the source folder, opened without following
+    // a link on the way; -1 with errno (ELOOP: a part is a link).
+    int OrdnerOeffnen(const QStringList& teile) const {
+        int fd = ::open(Kodiert(basis_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const QString& teil : teile) {
+            if (fd < 0)
+                break;
+            const int naechster = ::openat(fd, Kodiert(teil).constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int nummer = errno;
+            ::close(fd);
+            fd = naechster;
+            errno = nummer;
+        }
+        return fd;
+    }
+
+    // What is at `relativ` below the source folder, the last part not
+    // followed either; false with errno.
+    bool Nachsehen(const QString& relativ, struct stat& st) const {
+        QStringList teile = relativ.split(u'/', Qt::SkipEmptyParts);
+        if (teile.isEmpty()) {
+            errno = ENOENT;
+            return false;
+        }
+        const QString name = teile.takeLast();
+        const int fd = OrdnerOeffnen(teile);
+        if (fd < 0)
+            return false;
+        const bool ok = ::fstatat(fd, Kodiert(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const int nummer = errno;
+        ::close(fd);
+        errno = nummer;
+        return ok;
+    }
+
     // `relativ`: path below the source folder ("" for the folder itself).
     void Ordner(const QString& relativ, const QString* maske, bool rekursiv) {
-        const QString pfad = relativ.isEmpty() ? basis_ : basis_ + u'/' + relativ;
-        QDir dir(pfad);
-        const QStringList namen = dir.entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : namen) {
-            const QString rel = relativ.isEmpty() ? name : relativ + u'/' + name;
+        struct Gefunden {
+            QString name;
             struct stat st;
-            if (::lstat(Kodiert(basis_ + u'/' + rel).constData(), &st) != 0) {
-                probleme_.Hinzu(rel, SystemGrund(errno));
-                continue;
+        };
+        std::vector<Gefunden> gefunden;
+        {
+            const int fd = OrdnerOeffnen(relativ.split(u'/', Qt::SkipEmptyParts));
+            DIR* ordner = fd >= 0 ? ::fdopendir(fd) : nullptr;
+            if (!ordner) {
+                const int nummer = errno;
+                if (fd >= 0)
+                    ::close(fd);
+                probleme_.Hinzu(relativ.isEmpty() ? basis_ : relativ, SystemGrund(nummer));
+                return;
             }
-            if (S_ISDIR(st.st_mode)) {
+            while (const dirent* e = ::readdir(ordner)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                    continue;
+                Gefunden g{QFile::decodeName(e->d_name), {}};
+                if (::fstatat(fd, e->d_name, &g.st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    probleme_.Hinzu(relativ.isEmpty() ? g.name : relativ + u'/' + g.name,
+                                    SystemGrund(errno));
+                    continue;
+                }
+                gefunden.push_back(std::move(g));
+            }
+            ::closedir(ordner);
+        }
+        std::sort(gefunden.begin(), gefunden.end(),
+                  [](const Gefunden& a, const Gefunden& b) { return a.name < b.name; });
+        for (const Gefunden& g : gefunden) {
+            const QString rel = relativ.isEmpty() ? g.name : relativ + u'/' + g.name;
+            if (S_ISDIR(g.st.st_mode)) {
                 if (!rekursiv)
                     continue;
                 if (const QString grund = NameUnzulaessig(rel + u'/'); !grund.isEmpty()) {
@@ -106,16 +167,16 @@ public:
                     continue;
                 }
                 const std::size_t vorher = quellen.size();
-                quellen.push_back({basis_ + u'/' + rel, rel + u'/', st});
+                quellen.push_back({basis_ + u'/' + rel, rel + u'/', g.st});
                 Ordner(rel, maske, true);
                 // With a mask, a folder is stored only when something below matched.
                 if (maske && quellen.size() == vorher + 1)
                     quellen.pop_back();
                 continue;
             }
-            if (maske && !PasstZuMaske(name, *maske))
+            if (maske && !PasstZuMaske(g.name, *maske))
                 continue;
-            Datei(basis_ + u'/' + rel, rel, st);
+            Datei(basis_ + u'/' + rel, rel, g.st);
         }
     }
 
@@ -1056,8 +1117,9 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
 // The file specification as a path below the source folder, "/" between
 // parts and "." parts dropped; empty with `grund` set when it would leave
 // the folder: ".." (also when "\" is read as a separator), an absolute name
-// or a drive letter, or a part on the way that is a link or no folder.
-QString InnerhalbDerQuelle(const QString& basis, const QString& angabe, QString* grund) {
+// or a drive letter. A part on the way that is a link is refused when the
+// path is looked at (Sammler::Nachsehen never follows one).
+QString InnerhalbDerQuelle(const QString& angabe, QString* grund) {
     QStringList teile = angabe.split(u'/', Qt::SkipEmptyParts);
     teile.removeAll(QStringLiteral("."));
     const QString pfad = angabe.startsWith(u'/') ? angabe : teile.join(u'/');
@@ -1067,17 +1129,6 @@ QString InnerhalbDerQuelle(const QString& basis, const QString& angabe, QString*
                                 "heraus. ") +
                  geprueft.fehler;
         return {};
-    }
-    QString weg = basis;
-    for (qsizetype i = 0; i + 1 < teile.size(); ++i) {
-        weg += u'/' + teile[i];
-        struct stat st;
-        if (::lstat(Kodiert(weg).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            *grund = QStringLiteral("nicht hinzugefügt: „%1“ ist kein Ordner im Quellordner "
-                                    "(eine symbolische Verknüpfung wird nicht verfolgt).")
-                         .arg(teile.mid(0, i + 1).join(u'/'));
-            return {};
-        }
     }
     return pfad;
 }
@@ -1094,7 +1145,7 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
     const QString unveraendert =
         QStringLiteral("Das Archiv „%1“ wurde nicht verändert:").arg(archivPfad);
 
-    QString basis = quellOrdner;
+    QString basis = quellOrdner.isEmpty() ? QStringLiteral(".") : quellOrdner;
     while (basis.size() > 1 && basis.endsWith(u'/'))
         basis.chop(1);
     const bool rekursiv =
@@ -1136,7 +1187,7 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
     Sammler sammler(basis, archivSt, archivDa, probleme);
     if (!IstMaske(angabe) && !angabe.isEmpty()) {
         QString grund;
-        const QString angabe = InnerhalbDerQuelle(basis, angabeRoh, &grund);
+        const QString angabe = InnerhalbDerQuelle(angabeRoh, &grund);
         if (angabe.isEmpty()) {
             probleme.Hinzu(angabeRoh, grund);
             probleme.Melden(unveraendert);
@@ -1144,16 +1195,22 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
         }
         const QString pfad = basis + u'/' + angabe;
         struct stat st;
-        if (::lstat(Kodiert(pfad).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool da = sammler.Nachsehen(angabe, st);
+        const int nummer = errno;
+        if (da && S_ISDIR(st.st_mode)) {
             // A folder named on its own: it and everything in it.
             sammler.quellen.push_back({pfad, angabe + u'/', st});
             sammler.Ordner(angabe, nullptr, true);
-        } else if (rekursiv) {
+        } else if (rekursiv && !da) {
             sammler.Ordner(QString(), &angabe, true);
-        } else if (::lstat(Kodiert(pfad).constData(), &st) == 0) {
+        } else if (da) {
             sammler.Datei(pfad, angabe, st);
+        } else if (nummer == ELOOP || nummer == ENOTDIR) {
+            probleme.Hinzu(angabe, QStringLiteral("nicht hinzugefügt: ein Teil des Weges ist kein "
+                                                  "Ordner im Quellordner (eine symbolische "
+                                                  "Verknüpfung wird nicht verfolgt)."));
         } else {
-            probleme.Hinzu(angabe, SystemGrund(errno));
+            probleme.Hinzu(angabe, SystemGrund(nummer));
         }
     } else {
         // "*.*" and "*" take every name; folders are then stored even when empty.
