@@ -3,6 +3,7 @@
 #include "zip/komponente/eintragspfad.h"
 #include "zip/komponente/kartenwache.h"
 #include "zip/komponente/maske.h"
+#include "zip/komponente/neuesarchiv.h"
 #include "zip/komponente/sicherschreiben.h"
 #include "zip/komponente/verzeichnislesen.h"
 #include "zip/komponente/zipkomponente.h"
@@ -176,6 +177,8 @@ private slots:
     void packenUnterAbbruchDurchKill_data();
     void packenUnterAbbruchDurchKill();
     void packenEntferntVerwaisteReste();
+    void neuesArchivBenannt_data();
+    void neuesArchivBenannt();
     void packenDurchLink_data();
     void packenDurchLink();
     void packenBeiVollemDatentraeger();
@@ -1065,9 +1068,10 @@ QByteArray Zufallsdaten(qsizetype n) {
 
 // Killed in the middle of writing: the old archive stays byte for byte (or
 // no archive appears), and nothing is left beside it, neither while the new
-// archive is being written (it has no name yet) nor after the kill. Adding
-// a new name appends without libzip; replacing a name and making a new
-// archive go through libzip's rewrite.
+// archive is being written (it has no name yet) nor after the kill. On a
+// file system without unnamed files the one temporary file left is gone
+// after the next add. Adding a new name appends without libzip; replacing
+// a name and making a new archive go through libzip's rewrite.
 void TestArchiv::packenUnterAbbruchDurchKill_data() {
     QTest::addColumn<QString>("art"); // "anhängen", "ersetzen", "neu"
     QTest::newRow("anhängen") << "anhängen";
@@ -1100,17 +1104,37 @@ void TestArchiv::packenUnterAbbruchDurchKill() {
         if (p.waitForReadyRead(-1))
             ausgabe += p.readAllStandardOutput();
     QVERIFY2(ausgabe.contains("MITTEN"), ausgabe.constData());
-    // The new archive is being written right now, and has no name.
-    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
+    // The new archive is being written right now, and has no name where
+    // the file system can make unnamed files.
+    const int probe = ::open(QFile::encodeName(tmp.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unbenannt = probe >= 0;
+    if (probe >= 0)
+        ::close(probe);
+    const auto daneben = [&] {
+        QStringList da = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+        da.removeIf([](const QString& n) { return n.startsWith("a.zip.quarnel-"); });
+        return da;
+    };
+    if (unbenannt)
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(-1));
-    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
+    QCOMPARE(daneben(), daVorher);
+    if (unbenannt)
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), daVorher);
     if (art == "neu") {
         QVERIFY(!QFileInfo::exists(tmp.filePath("a.zip")));
     } else {
         QCOMPARE(Lesen(tmp.filePath("a.zip")), vorher);
         QCOMPARE(Namen(Auflisten(tmp.filePath("a.zip"))).size(), art == "ersetzen" ? 6 : 5);
     }
+    // The next add works and leaves nothing either.
+    Schreiben(tmp.filePath("q2/danach.txt"), "danach");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("q2"), "danach.txt", tmp.path(), "a.zip", ""));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+    QVERIFY(Namen(Auflisten(tmp.filePath("a.zip"))).contains("danach.txt"));
 }
 
 // What a killed add left where the file system has no unnamed files, a
@@ -1141,6 +1165,52 @@ void TestArchiv::packenEntferntVerwaisteReste() {
                               "a.zip.quarnel-link", "a.zip.sicherung", "b.zip.quarnel-abc123"}));
     QCOMPARE(Lesen(tmp.filePath("a.zip.sicherung")), QByteArray("alt"));
     QVERIFY(Namen(Auflisten(tmp.filePath("a.zip"))).contains("neu.txt"));
+}
+
+// The new archive with a name from the start, as on file systems without
+// unnamed files: "<archive>.quarnel-…", locked while in use (so that a later
+// add leaves it alone), in the archive's place when complete, gone when
+// discarded; the old archive is untouched until then.
+void TestArchiv::neuesArchivBenannt_data() {
+    QTest::addColumn<bool>("altDa");
+    QTest::addColumn<bool>("einsetzen");
+    QTest::newRow("ersetzt das alte") << true << true;
+    QTest::newRow("ein neues") << false << true;
+    QTest::newRow("verworfen, das alte bleibt") << true << false;
+}
+
+void TestArchiv::neuesArchivBenannt() {
+    QFETCH(bool, altDa);
+    QFETCH(bool, einsetzen);
+    QTemporaryDir tmp;
+    const QByteArray archiv = QFile::encodeName(tmp.filePath("x.zip"));
+    if (altDa)
+        Schreiben(tmp.filePath("x.zip"), "alt");
+    {
+        NeuesArchiv neu;
+        QVERIFY(neu.Anlegen(archiv, 0640, false));
+        QCOMPARE(::write(neu.fd(), "neu", 3), ssize_t(3));
+        const QStringList temp = QDir(tmp.path()).entryList({"x.zip.quarnel-*"}, QDir::Files);
+        QCOMPARE(temp.size(), 1);
+        const int anderer = ::open(QFile::encodeName(tmp.filePath(temp[0])).constData(), O_RDONLY);
+        QVERIFY(anderer >= 0);
+        QCOMPARE(::flock(anderer, LOCK_EX | LOCK_NB), -1); // held by the writer
+        ::close(anderer);
+        VerwaisteEntfernen(archiv);
+        QVERIFY(QFileInfo::exists(tmp.filePath(temp[0])));
+        QCOMPARE(Lesen(tmp.filePath("x.zip")), altDa ? QByteArray("alt") : QByteArray("<fehlt>"));
+        if (einsetzen)
+            QVERIFY(neu.Einsetzen());
+    }
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+             einsetzen || altDa ? QStringList{"x.zip"} : QStringList{});
+    QCOMPARE(Lesen(tmp.filePath("x.zip")), einsetzen ? QByteArray("neu")
+                                           : altDa   ? QByteArray("alt")
+                                                     : QByteArray("<fehlt>"));
+    if (einsetzen)
+        QCOMPARE(int(QFileInfo(tmp.filePath("x.zip")).permissions() & 0x7777),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                     QFile::ReadGroup));
 }
 
 // An archive reached through a symbolic link: the file the link points to

@@ -18,8 +18,9 @@ public:
     NeuesArchiv& operator=(const NeuesArchiv&) = delete;
 
     // Creates the file beside `archiv` with the mode `modus`; false with
-    // errno set.
-    bool Anlegen(const QByteArray& archiv, std::uint32_t modus);
+    // errno set. `unbenannt` false: named from the start, as on a file
+    // system without unnamed files.
+    bool Anlegen(const QByteArray& archiv, std::uint32_t modus, bool unbenannt = true);
     // Open for reading and writing; -1 when none.
     int fd() const { return fd_; }
     // Puts the complete file in the archive's place (replacing the old

@@ -34,13 +34,13 @@ QByteArray TempName(const QByteArray& name) {
 
 } // namespace
 
-bool NeuesArchiv::Anlegen(const QByteArray& archiv, std::uint32_t modus) {
+bool NeuesArchiv::Anlegen(const QByteArray& archiv, std::uint32_t modus, bool unbenannt) {
     Verwerfen();
     name_ = Namensteil(archiv);
     ordner_ = ::open(Ordnerteil(archiv).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (ordner_ < 0)
         return false;
-    fd_ = UnbenannteDateiAnlegen(ordner_, O_RDWR, 0600);
+    fd_ = unbenannt ? UnbenannteDateiAnlegen(ordner_, O_RDWR, 0600) : -1;
     unbenannt_ = fd_ >= 0;
     for (int versuch = 0; fd_ < 0 && versuch < 100; ++versuch) {
         tempName_ = TempName(name_);
