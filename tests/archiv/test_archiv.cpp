@@ -1095,7 +1095,7 @@ void TestArchiv::packenUnterAbbruchDurchKill() {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray vorher = art == "neu" ? QByteArray() : Lesen(tmp.filePath("a.zip"));
     const QStringList daVorher = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
-    Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(48 << 20));
+    Schreiben(tmp.filePath("q/gross.bin"), Zufallsdaten(12 << 20));
     QProcess p;
     p.start(Helfer(), {"packen", tmp.filePath("q"), "gross.bin", tmp.path(), "a.zip", "anhalten"});
     QVERIFY(p.waitForStarted());
