@@ -5,7 +5,7 @@
 //   quarnel_ziehhelfer ziehen PFAD...   window "Ziehhelfer": pressing and
 //       moving the mouse in it drags the files (text/uri-list, copy); when
 //       the drag ends it prints "ergebnis: kopiert" or "ergebnis: nichts"
-//       and ends.
+//       and ends a few seconds later.
 //   quarnel_ziehhelfer ablegen ORDNER   window "Ablageziel": takes a drop
 //       of files as a file manager's folder does, copying each (a folder
 //       with everything in it) into ORDNER; prints "abgelegt: NAME" for
@@ -65,12 +65,16 @@ protected:
         for (const QString& pfad : pfade_)
             adressen << QUrl::fromLocalFile(QFileInfo(pfad).absoluteFilePath());
         daten->setUrls(adressen);
-        QDrag drag(this);
-        drag.setMimeData(daten);
-        const Qt::DropAction ergebnis = drag.exec(Qt::CopyAction, Qt::CopyAction);
+        // On X11 the drag object outlives exec(): it answers the target's
+        // request for the data after the drop and is deleted by Qt then.
+        auto* drag = new QDrag(this);
+        drag->setMimeData(daten);
+        const Qt::DropAction ergebnis = drag->exec(Qt::CopyAction, Qt::CopyAction);
         Ausgeben(ergebnis == Qt::CopyAction ? QStringLiteral("ergebnis: kopiert")
                                             : QStringLiteral("ergebnis: nichts"));
-        QTimer::singleShot(0, qApp, &QApplication::quit);
+        // The target asks for the files once the drop has arrived: the
+        // source stays a moment to answer, as a real one does.
+        QTimer::singleShot(3000, qApp, &QApplication::quit);
     }
 
 private:
