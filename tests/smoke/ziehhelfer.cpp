@@ -144,7 +144,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     fenster->setAlignment(Qt::AlignCenter);
-    fenster->setGeometry(20, 560, 260, 160);
+    // Bottom left, beside the centred main window of the archive manager.
+    fenster->setGeometry(10, 600, 190, 150);
     fenster->show();
     return anwendung.exec();
 }
