@@ -67,6 +67,16 @@ def zeile_mitte(u, name):
     return None
 
 
+def zeile_ziehen(u, hauptfenster, name, nach):
+    """Selects the list row `name` with a click and drags it to `nach`."""
+    zeile = warten(lambda: zeile_mitte(u, name), "Zeile " + name)
+    fokus(hauptfenster)
+    maus("mousemove", *zeile)
+    maus("click", 1)
+    time.sleep(0.5)
+    ziehen(zeile, nach)
+
+
 def helfer(*argumente):
     return subprocess.Popen([os.environ["QUARNEL_ZIEHHELFER"], *argumente],
                             stdout=subprocess.PIPE, text=True)
@@ -131,12 +141,7 @@ def innen(u):
     os.makedirs(zielordner)
     ziel_prozess = helfer("ablegen", zielordner)
     zielfenster = warten(lambda: fenster("Ablageziel"), "Fenster Ablageziel")[0]
-    zeile = warten(lambda: zeile_mitte(u, "Bilder/Urlaub/strand.jpg"), "Zeile strand.jpg")
-    fokus(hauptfenster)
-    maus("mousemove", *zeile)
-    maus("click", 1)
-    time.sleep(0.5)
-    ziehen(zeile, mitte(zielfenster))
+    zeile_ziehen(u, hauptfenster, "Bilder/Urlaub/strand.jpg", mitte(zielfenster))
     text = ausgabe_von(ziel_prozess, "Ablageziel")
     if "abgelegt: Bilder" not in text:
         fehler("nichts abgelegt")
@@ -154,12 +159,7 @@ def innen(u):
     # stays until "Beenden", which removes it.
     ablehner = helfer("ablehnen")
     ablehnfenster = warten(lambda: fenster("Ablageziel"), "Fenster Ablageziel (ablehnend)")[0]
-    zeile = warten(lambda: zeile_mitte(u, "notiz.txt"), "Zeile notiz.txt")
-    fokus(hauptfenster)
-    maus("mousemove", *zeile)
-    maus("click", 1)
-    time.sleep(0.5)
-    ziehen(zeile, mitte(ablehnfenster))
+    zeile_ziehen(u, hauptfenster, "notiz.txt", mitte(ablehnfenster))
     time.sleep(1.0)
     ablehner.kill()
     ablehner.wait()
@@ -179,13 +179,8 @@ def innen(u):
     # window are not taken: the archive stays as it is.
     with open(archiv, "rb") as f:
         archiv_vorher = f.read()
-    zeile = warten(lambda: zeile_mitte(u, "a.txt"), "Zeile a.txt")
-    fokus(hauptfenster)
-    maus("mousemove", *zeile)
-    maus("click", 1)
-    time.sleep(0.5)
     x, y = mitte(hauptfenster)
-    ziehen(zeile, (x + 150, y + 100))
+    zeile_ziehen(u, hauptfenster, "a.txt", (x + 150, y + 100))
     time.sleep(1.5)
     with open(archiv, "rb") as f:
         if f.read() != archiv_vorher:
