@@ -36,7 +36,7 @@ bool EinzelnEntpacken(const QStringList& namen, const QString& ordner) {
     fortschritt.setObjectName(QStringLiteral("Fortschritt"));
     fortschritt.setWindowTitle(QStringLiteral("Dateien werden entpackt …"));
     fortschritt.setWindowModality(Qt::ApplicationModal);
-    fortschritt.setMinimumDuration(400);
+    fortschritt.setMinimumDuration(ZiehFortschrittNach);
     fortschritt.setAutoClose(false);
     fortschritt.setAutoReset(false);
 

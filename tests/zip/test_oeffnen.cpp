@@ -683,6 +683,45 @@ private slots:
         QVERIFY(QFileInfo(installation.filePath(QStringLiteral("temp"))).isDir());
     }
 
+    void herausziehenAnhalten() {
+        // Many selected entries, one extract call each, under one progress
+        // window; its "Abbrechen" ends the run and no drag follows.
+        QList<TestEintrag> viele;
+        for (int i = 0; i < 300; ++i)
+            viele.append({QStringLiteral("e%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x"});
+        QVERIFY(ArchivSchreiben(Pfad(QStringLiteral("viele.zip")), viele));
+        EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
+        Programmstart();
+        ArchivOffen(QStringLiteral("viele.zip"));
+        QList<int> zeilen;
+        for (int i = 0; i < 299; ++i)
+            zeilen << i;
+
+        ZiehFortschrittNach = 0;
+        QString titel;
+        QTimer::singleShot(0, this, [&] {
+            // Runs in the first pass of events the open progress window serves.
+            for (QWidget* fenster : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(fenster);
+                    dialog && dialog->isVisible()) {
+                    titel = dialog->windowTitle();
+                    dialog->findChild<QPushButton*>()->click();
+                }
+        });
+        SkriptFragen fragen;
+        std::unique_ptr<QMimeData> daten(Herausziehen(zeilen));
+        ZiehFortschrittNach = 400;
+        QVERIFY(!daten);
+        QCOMPARE(titel, QStringLiteral("Dateien werden entpackt …"));
+        QDir temp(installation.filePath(QStringLiteral("temp")));
+        const QStringList ordner = temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(ordner.size(), 1);
+        const qsizetype entpackt = QDir(temp.filePath(ordner[0])).entryList(QDir::Files).size();
+        QVERIFY2(entpackt > 0 && entpackt < 10, qPrintable(QString::number(entpackt)));
+        Beenden();
+        QVERIFY(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     void herausziehenUnsichererName() {
         // An entry whose name climbs out is refused by the component and
         // not handed over; the others go.
