@@ -1,6 +1,7 @@
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/eintragspfad.h"
+#include "zip/komponente/eintragszeit.h"
 #include "zip/komponente/kartenwache.h"
 #include "zip/komponente/maske.h"
 #include "zip/komponente/sicherschreiben.h"
@@ -201,6 +202,8 @@ private slots:
     void codeseitenEntpacken();
     void zeiten_data();
     void zeiten();
+    void ortszeitWieLocaltime_data();
+    void ortszeitWieLocaltime();
     void zeitenEigenerArchive_data();
     void zeitenEigenerArchive();
     void zip64VieleEintraege();
@@ -778,6 +781,58 @@ void TestArchiv::zeiten() {
     if (pfad.endsWith(u'/'))
         pfad.chop(1);
     QCOMPARE(Geaendert(pfad), qMakePair(sekunden, long(nanosekunden)));
+}
+
+// The listing's local time, worked out from a kept offset per day, against
+// the C library's for every instant: around each change of daylight saving
+// time (the day of the change and the days beside it), on leap days, before
+// 1970 and far after 2038, in zones east and west of UTC.
+void TestArchiv::ortszeitWieLocaltime_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("Berlin") << Berlin;
+    QTest::newRow("New York") << NewYork;
+    QTest::newRow("Tokio") << Tokio;
+    QTest::newRow("Lord Howe, halbe Stunde") << QByteArray("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
+}
+
+void TestArchiv::ortszeitWieLocaltime() {
+    QFETCH(QByteArray, zone);
+    Zeitzone z(zone);
+    QList<qint64> zeitpunkte;
+    QRandomGenerator zufall(17);
+    for (int i = 0; i < 20000; ++i) // 1901 … 2200
+        zeitpunkte.append(qint64(zufall.bounded(Q_INT64_C(7258118400))) - Q_INT64_C(2147483648));
+    // Days of changes in 2020 (Europe, America, Lord Howe) and leap days.
+    for (qint64 tag : {Q_INT64_C(1585440000), Q_INT64_C(1603584000), Q_INT64_C(1583625600),
+                       Q_INT64_C(1604188800), Q_INT64_C(1585958400), Q_INT64_C(1601683200),
+                       Q_INT64_C(1709164800), Q_INT64_C(951782400)})
+        for (qint64 t = tag - 86400; t < tag + 2 * 86400; t += 599)
+            zeitpunkte.append(t);
+    Ortszeit ortszeit;
+    ZentralEintrag e;
+    e.zeitUtc = true;
+    for (qint64 t : zeitpunkte) {
+        e.utc = Zeitpunkt(t);
+        const Kalenderzeit k = ortszeit.Von(e);
+        const time_t tt = time_t(t);
+        std::tm tm{};
+        QVERIFY(::localtime_r(&tt, &tm));
+        const QString soll = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                 .arg(tm.tm_year + 1900)
+                                 .arg(tm.tm_mon + 1)
+                                 .arg(tm.tm_mday)
+                                 .arg(tm.tm_hour)
+                                 .arg(tm.tm_min)
+                                 .arg(tm.tm_sec);
+        const QString ist = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                .arg(k.jahr)
+                                .arg(k.monat)
+                                .arg(k.tag)
+                                .arg(k.stunde)
+                                .arg(k.minute)
+                                .arg(k.sekunde);
+        QVERIFY2(ist == soll, qPrintable(QStringLiteral("%1: %2 statt %3").arg(t).arg(ist, soll)));
+    }
 }
 
 // Our own archives keep odd seconds and survive time zones: made in Berlin,

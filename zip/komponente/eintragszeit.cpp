@@ -1,13 +1,10 @@
 #include "eintragszeit.h"
 
-#include "verzeichnislesen.h"
-
 #include <ctime>
 
 namespace {
 
 constexpr std::int64_t SekundenJeTag = 86400;
-constexpr std::int64_t Viertel = 900;
 
 std::int64_t AbgerundetGeteilt(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -24,17 +21,6 @@ bool VersatzBei(std::int64_t sekunden, std::int64_t& versatz) {
         tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     versatz = lokal - sekunden;
     return true;
-}
-
-Kalenderzeit AusDos(const ZentralEintrag& e) {
-    Kalenderzeit k;
-    k.tag = e.dosDatum & 0x1F;
-    k.monat = (e.dosDatum >> 5) & 0x0F;
-    k.jahr = 1980 + (e.dosDatum >> 9);
-    k.stunde = e.dosZeit >> 11;
-    k.minute = (e.dosZeit >> 5) & 0x3F;
-    k.sekunde = (e.dosZeit & 0x1F) * 2;
-    return k;
 }
 
 } // namespace
@@ -67,14 +53,15 @@ void DatumAusTagen(std::int64_t tage, std::int64_t& jahr, int& monat, int& tag) 
 }
 
 bool Ortszeit::Versatz(std::int64_t sekunden, std::int64_t& versatz) {
-    const std::int64_t nummer = AbgerundetGeteilt(sekunden, Viertel);
-    Viertelstunde& v = gesehen_[std::size_t(nummer & 63)];
+    const std::int64_t nummer = AbgerundetGeteilt(sekunden, SekundenJeTag);
+    Tag& v = gesehen_[std::size_t(nummer) % gesehen_.size()];
     if (v.nummer == nummer) {
         versatz = v.versatz;
         return true;
     }
     std::int64_t anfang = 0, ende = 0;
-    if (!VersatzBei(nummer * Viertel, anfang) || !VersatzBei(nummer * Viertel + Viertel - 1, ende))
+    if (!VersatzBei(nummer * SekundenJeTag, anfang) ||
+        !VersatzBei(nummer * SekundenJeTag + SekundenJeTag - 1, ende))
         return false;
     if (anfang == ende) {
         v = {nummer, anfang};
@@ -84,11 +71,11 @@ bool Ortszeit::Versatz(std::int64_t sekunden, std::int64_t& versatz) {
     return VersatzBei(sekunden, versatz); // a change inside: this instant alone
 }
 
-Kalenderzeit Ortszeit::Von(const ZentralEintrag& e) {
+Kalenderzeit Ortszeit::Von(Zeitpunkt utc, const ZentralEintrag& e) {
     std::int64_t versatz = 0;
-    if (!e.zeitUtc || !Versatz(e.utc.sekunden, versatz))
+    if (!Versatz(utc.sekunden, versatz))
         return AusDos(e);
-    const std::int64_t lokal = e.utc.sekunden + versatz;
+    const std::int64_t lokal = utc.sekunden + versatz;
     const std::int64_t tage = AbgerundetGeteilt(lokal, SekundenJeTag);
     const std::int64_t imTag = lokal - tage * SekundenJeTag;
     std::int64_t jahr = 0;

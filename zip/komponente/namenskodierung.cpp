@@ -144,6 +144,9 @@ NamensDekodierer::NamensDekodierer(Codeseite seite) {
     Umstellen(seite);
 }
 
+NamensDekodierer::NamensDekodierer(std::function<Codeseite()> waehlen)
+    : waehlen_(std::move(waehlen)) {}
+
 void NamensDekodierer::Umstellen(Codeseite seite) {
     seite_ = seite;
     wandler_.reset();
@@ -169,6 +172,11 @@ QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool
         return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(n));
     if (utf8Markiert || IstUtf8Struktur(p, n))
         return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    if (waehlen_) {
+        const auto waehlen = std::move(waehlen_);
+        waehlen_ = nullptr;
+        Umstellen(waehlen());
+    }
     if (seite_ == Codeseite::Cp437)
         return AusCp437(p, n);
     QString s;

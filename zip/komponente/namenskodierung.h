@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CodeseitenWandler;
@@ -31,19 +32,23 @@ bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert);
 class NamensDekodierer {
 public:
     explicit NamensDekodierer(Codeseite seite = Codeseite::Cp437);
+    // The code page is chosen by `waehlen` when the first name needs one;
+    // archives without such names never choose.
+    explicit NamensDekodierer(std::function<Codeseite()> waehlen);
     ~NamensDekodierer();
     NamensDekodierer(const NamensDekodierer&) = delete;
     NamensDekodierer& operator=(const NamensDekodierer&) = delete;
 
     Codeseite seite() const { return seite_; }
-    void Umstellen(Codeseite seite);
     QString Dekodieren(const unsigned char* p, std::size_t n, bool utf8Markiert);
     // The bytes as text of this code page alone; false when they are none
     // (only a double-byte code page refuses bytes).
     bool InCodeseite(const unsigned char* p, std::size_t n, QString& aus);
 
 private:
-    Codeseite seite_;
+    void Umstellen(Codeseite seite);
+    Codeseite seite_ = Codeseite::Cp437;
+    std::function<Codeseite()> waehlen_;         // until the code page is chosen
     std::unique_ptr<CodeseitenWandler> wandler_; // for the double-byte pages
 };
 

@@ -325,13 +325,12 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     const std::uint64_t cdAnfang = ende.offset + verschiebung;
     Fenster fenster(q, cdAnfang, n);
     // The code page of names without a mark of their encoding is chosen
-    // from all of them when the first one is met; archives without such
-    // names never look for it.
-    NamensDekodierer dekodierer;
-    bool codeseiteGewaehlt = false;
+    // from all of them when the first one is met, from there to the end.
+    std::size_t pos = 0;
+    NamensDekodierer dekodierer(
+        [&] { return CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos)); });
 
     ZentralEintrag e;
-    std::size_t pos = 0;
     std::uint64_t anzahl = 0;
     while (pos < n) {
         std::size_t satz = 0;
@@ -394,12 +393,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
             e.name = QString::fromUtf8(reinterpret_cast<const char*>(unicodeName),
                                        qsizetype(unicodeLaenge));
         } else {
-            const bool utf8 = e.flags & (1u << 11);
-            if (!codeseiteGewaehlt && BrauchtCodeseite(name, nameLaenge, utf8)) {
-                codeseiteGewaehlt = true;
-                dekodierer.Umstellen(CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos)));
-            }
-            e.name = dekodierer.Dekodieren(name, nameLaenge, utf8);
+            e.name = dekodierer.Dekodieren(name, nameLaenge, e.flags & (1u << 11));
         }
         proEintrag(e);
         ++anzahl;
