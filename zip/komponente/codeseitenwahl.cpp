@@ -3,7 +3,6 @@
 #include <uchardet.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,10 +43,10 @@ Antwort AusDetektor(const QByteArray& urteil) {
 }
 
 // How many characters of a reading look out of place in a name: a sign that
-// is neither letter nor digit (box drawing, Greek and mathematical signs of
-// code page 437 where another page has letters), a letter beside a letter of
-// another script (Latin beside Cyrillic), a capital between two small
-// letters. Only characters beyond ASCII count; `anzahl` counts those.
+// is neither letter nor digit (the box drawing and mathematical signs of
+// code page 437 where another page has letters), a letter beside a letter
+// of another script (Latin beside Cyrillic or Greek), a capital between two
+// small letters. Only characters beyond ASCII count; `anzahl` counts those.
 int Auffaelligkeiten(const QString& s, int& anzahl) {
     int auffaellig = 0;
     const qsizetype n = s.size();
@@ -71,8 +70,7 @@ int Auffaelligkeiten(const QString& s, int& anzahl) {
     return auffaellig;
 }
 
-} // namespace
-
+// The detector's verdict on the names, fed to it as lines.
 QByteArray DetektorUrteil(const QList<QByteArray>& namen) {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detektor(
         uchardet_new(), uchardet_delete);
@@ -86,6 +84,8 @@ QByteArray DetektorUrteil(const QList<QByteArray>& namen) {
     uchardet_data_end(detektor.get());
     return QByteArray(uchardet_get_charset(detektor.get()));
 }
+
+} // namespace
 
 Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
     if (namen.isEmpty())

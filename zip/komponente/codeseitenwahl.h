@@ -14,6 +14,3 @@
 // when no reading looks like words, code page 437 stays, as it does for a
 // detector that cannot decide.
 Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen);
-
-// The detector's verdict on the names, joined as lines (for tests).
-QByteArray DetektorUrteil(const QList<QByteArray>& namen);
