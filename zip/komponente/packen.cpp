@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -92,7 +94,9 @@ public:
     // The folder `teile` below the source folder, opened without following
     // a link on the way; -1 with errno (ELOOP: a part is a link).
     int OrdnerOeffnen(const QStringList& teile) const {
-        int fd = ::open(Kodiert(basis_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // An empty source folder stands for the root (Benannt of "/name").
+        int fd = ::open(basis_.isEmpty() ? "/" : Kodiert(basis_).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (const QString& teil : teile) {
             if (fd < 0)
                 break;
@@ -201,12 +205,48 @@ public:
         quellen.push_back({pfad, eintrag, st});
     }
 
+    // `name` in the folder `basis`, stored under its own name: a folder as
+    // "name/" with everything below it, anything else as "name".
+    void Benannt(const QString& basis, const QString& name) {
+        basis_ = basis;
+        const QString pfad = basis_ + u'/' + name;
+        struct stat st;
+        if (::lstat(Kodiert(pfad).constData(), &st) != 0) {
+            probleme_.Hinzu(name, SystemGrund(errno));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            Datei(pfad, name, st);
+            return;
+        }
+        if (const QString grund = NameUnzulaessig(name + u'/'); !grund.isEmpty()) {
+            probleme_.Hinzu(name, grund); // and nothing below it
+            return;
+        }
+        quellen.push_back({pfad, name + u'/', st});
+        Ordner(name, nullptr, true);
+    }
+
 private:
     QString basis_;
     struct stat archiv_;
     bool archivDa_;
     Probleme& probleme_;
 };
+
+// The extended timestamp field (0x5455) holding the time of last change
+// alone, in UTC seconds: readers take it over the DOS date and time, which
+// have two-second steps and no time zone. Its data are the same in the
+// local header and in the directory. Empty for a time its signed 32 bits
+// cannot hold.
+constexpr std::uint16_t ExtraZeitstempel = 0x5455;
+constexpr std::uint16_t ExtraNtfs = 0x000a;
+std::string ZeitstempelDaten(std::time_t zeit) {
+    if (zeit < INT32_MIN || zeit > INT32_MAX)
+        return {};
+    const auto t = std::uint32_t(std::int32_t(zeit));
+    return {char(1), char(t & 0xFF), char((t >> 8) & 0xFF), char((t >> 16) & 0xFF), char(t >> 24)};
+}
 
 // Files up to this size are compressed whole in memory by libdeflate on the
 // worker threads; larger ones go through libzip's zlib stream on close.
@@ -561,14 +601,22 @@ struct Hinzufuegen {
     zip_t* za;
     Probleme& probleme;
     Presse* presse = nullptr;
+    // The old entries by name as the listing shows them (in their archive's
+    // code page, which libzip does not know), to their index.
+    const QHash<QString, zip_int64_t>* alte = nullptr;
 
     // Index of an entry of this name, to replace it; -1 when none.
-    zip_int64_t Finden(const QByteArray& name) const {
+    zip_int64_t Finden(const QString& eintrag, const QByteArray& name) const {
+        if (alte) {
+            const auto it = alte->constFind(eintrag);
+            if (it != alte->cend())
+                return *it;
+        }
         return zip_name_locate(za, name.constData(), ZIP_FL_ENC_GUESS);
     }
 
     zip_int64_t Quelle(const QByteArray& name, zip_source_t* q, const QString& eintrag) {
-        zip_int64_t index = Finden(name);
+        zip_int64_t index = Finden(eintrag, name);
         if (index >= 0) {
             if (zip_file_replace(za, zip_uint64_t(index), q, ZIP_FL_ENC_UTF_8) != 0) {
                 zip_source_free(q);
@@ -587,16 +635,28 @@ struct Hinzufuegen {
     }
 
     void Attribute(zip_int64_t index, const struct stat& st) {
-        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+        const auto i = zip_uint64_t(index);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                          zip_uint32_t(st.st_mode & 0xFFFF) << 16);
-        zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0);
+        zip_file_set_mtime(za, i, st.st_mtime, 0);
+        // A replaced entry keeps the fields of the old one: its times go,
+        // or readers would show the old time.
+        constexpr zip_flags_t Beide = ZIP_FL_LOCAL | ZIP_FL_CENTRAL;
+        for (zip_uint16_t id : {ExtraZeitstempel, ExtraNtfs})
+            if (zip_file_extra_fields_count_by_id(za, i, id, Beide) > 0)
+                zip_file_extra_field_delete_by_id(za, i, id, ZIP_EXTRA_FIELD_ALL, Beide);
+        const std::string zeit = ZeitstempelDaten(st.st_mtime);
+        if (!zeit.empty())
+            zip_file_extra_field_set(za, i, ExtraZeitstempel, ZIP_EXTRA_FIELD_NEW,
+                                     reinterpret_cast<const zip_uint8_t*>(zeit.data()),
+                                     zip_uint16_t(zeit.size()), Beide);
     }
 
     bool Eintrag(const ::Quelle& q) {
         const QByteArray name = q.eintrag.toUtf8();
         zip_int64_t index = -1;
         if (S_ISDIR(q.st.st_mode)) {
-            index = Finden(name);
+            index = Finden(q.eintrag, name);
             if (index < 0)
                 index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
             if (index < 0) {
@@ -711,6 +771,7 @@ struct Bestand {
     // among them is taken for an existing one: the rare false match only
     // sends the add down libzip's path, which compares the names themselves.
     std::vector<std::size_t> namen;
+    QStringList reihe; // the names in directory order
     bool verschluesselt = false;
     bool kopfBeiNull = false;
     // The entry whose local header lies last: its data ends the data region.
@@ -721,6 +782,7 @@ struct Bestand {
 
     void Nehmen(const ZentralEintrag& e) {
         namen.push_back(qHash(e.name));
+        reihe.append(e.name);
         verschluesselt = verschluesselt || e.verschluesselt();
         kopfBeiNull = kopfBeiNull || e.lokalerKopf == 0;
         if (!gesehen || e.lokalerKopf >= letzterKopf) {
@@ -879,7 +941,7 @@ struct Neuer {
 
 // Entry records as libzip writes them for what Hinzufuegen gives it: made on
 // Unix by a writer of version 6.3, the UTF-8 flag for names beyond ASCII,
-// no extra fields.
+// the extended timestamp field as the only extra field.
 std::string Kopf(const Neuer& n, bool zentral) {
     std::string b;
     bool ascii = true;
@@ -904,8 +966,9 @@ std::string Kopf(const Neuer& n, bool zentral) {
     Setze32(b, n.crc);
     Setze32(b, std::uint32_t(n.komprimiert));
     Setze32(b, std::uint32_t(n.groesse));
+    const std::string zeitstempel = ZeitstempelDaten(n.quelle->st.st_mtime);
     Setze16(b, std::uint16_t(n.name.size()));
-    Setze16(b, 0);
+    Setze16(b, zeitstempel.empty() ? 0 : std::uint16_t(4 + zeitstempel.size()));
     if (zentral) {
         Setze16(b, 0); // comment
         Setze16(b, 0); // disk
@@ -914,6 +977,11 @@ std::string Kopf(const Neuer& n, bool zentral) {
         Setze32(b, std::uint32_t(n.kopf));
     }
     b.append(n.name.constData(), std::size_t(n.name.size()));
+    if (!zeitstempel.empty()) {
+        Setze16(b, ExtraZeitstempel);
+        Setze16(b, std::uint16_t(zeitstempel.size()));
+        b += zeitstempel;
+    }
     return b;
 }
 
@@ -1135,9 +1203,12 @@ QString InnerhalbDerQuelle(const QString& angabe, QString* grund) {
 
 } // namespace
 
-bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString& archivPfad,
-            const QString& optionen, Rahmen& rahmen) {
-    const QString& angabe = angabeRoh;
+namespace {
+
+// The add itself. `pfade`, when given, names what is added (full paths, each
+// stored under its own name) in place of `quellOrdner` and `angabe`.
+bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringList* pfade,
+               const QString& archivPfad, const QString& optionen, Rahmen& rahmen) {
     Probleme probleme;
     const QString einleitungFehler =
         QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:")
@@ -1185,32 +1256,37 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
     }
 
     Sammler sammler(basis, archivSt, archivDa, probleme);
-    if (!IstMaske(angabe) && !angabe.isEmpty()) {
+    if (pfade) {
+        for (const QString& pfad : *pfade) {
+            const qsizetype schnitt = pfad.lastIndexOf(u'/');
+            sammler.Benannt(schnitt == 0 ? QString() : pfad.left(schnitt), pfad.mid(schnitt + 1));
+        }
+    } else if (!IstMaske(angabe) && !angabe.isEmpty()) {
         QString grund;
-        const QString angabe = InnerhalbDerQuelle(angabeRoh, &grund);
-        if (angabe.isEmpty()) {
-            probleme.Hinzu(angabeRoh, grund);
+        const QString relativ = InnerhalbDerQuelle(angabe, &grund);
+        if (relativ.isEmpty()) {
+            probleme.Hinzu(angabe, grund);
             probleme.Melden(unveraendert);
             return false;
         }
-        const QString pfad = basis + u'/' + angabe;
+        const QString pfad = basis + u'/' + relativ;
         struct stat st;
-        const bool da = sammler.Nachsehen(angabe, st);
+        const bool da = sammler.Nachsehen(relativ, st);
         const int nummer = errno;
         if (da && S_ISDIR(st.st_mode)) {
             // A folder named on its own: it and everything in it.
-            sammler.quellen.push_back({pfad, angabe + u'/', st});
-            sammler.Ordner(angabe, nullptr, true);
-        } else if (rekursiv && !da) {
-            sammler.Ordner(QString(), &angabe, true);
+            sammler.quellen.push_back({pfad, relativ + u'/', st});
+            sammler.Ordner(relativ, nullptr, true);
+        } else if (rekursiv) {
+            sammler.Ordner(QString(), &relativ, true);
         } else if (da) {
-            sammler.Datei(pfad, angabe, st);
+            sammler.Datei(pfad, relativ, st);
         } else if (nummer == ELOOP || nummer == ENOTDIR) {
-            probleme.Hinzu(angabe, QStringLiteral("nicht hinzugefügt: ein Teil des Weges ist kein "
-                                                  "Ordner im Quellordner (eine symbolische "
-                                                  "Verknüpfung wird nicht verfolgt)."));
+            probleme.Hinzu(relativ, QStringLiteral("nicht hinzugefügt: ein Teil des Weges ist kein "
+                                                   "Ordner im Quellordner (eine symbolische "
+                                                   "Verknüpfung wird nicht verfolgt)."));
         } else {
-            probleme.Hinzu(angabe, SystemGrund(nummer));
+            probleme.Hinzu(relativ, SystemGrund(nummer));
         }
     } else {
         // "*.*" and "*" take every name; folders are then stored even when empty.
@@ -1257,7 +1333,12 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
     // the archive on this thread in its own order; unchanged entries of an
     // existing archive are copied raw by libzip, never recompressed.
     Presse presse(rahmen, std::uint64_t(gesamt));
-    Hinzufuegen hinzu{za, probleme, &presse};
+    QHash<QString, zip_int64_t> alte;
+    alte.reserve(bestand.reihe.size());
+    for (qsizetype i = bestand.reihe.size() - 1; i >= 0; --i)
+        alte.insert(bestand.reihe[i],
+                    zip_int64_t(i)); // the first of equal names wins, as in libzip
+    Hinzufuegen hinzu{za, probleme, &presse, &alte};
     for (const Quelle& q : sammler.quellen)
         hinzu.Eintrag(q);
     presse.Starten(rahmen.threads);
@@ -1276,4 +1357,38 @@ bool Packen(const QString& quellOrdner, const QString& angabeRoh, const QString&
     }
     probleme.Melden(einleitungFehler);
     return probleme.leer();
+}
+
+} // namespace
+
+bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
+            const QString& optionen, Rahmen& rahmen) {
+    return PackenMit(quellOrdner, angabe, nullptr, archivPfad, optionen, rahmen);
+}
+
+bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& rahmen) {
+    // Every path absolute and named; no two alike in name, as both would
+    // become the same entry.
+    Probleme probleme;
+    QSet<QString> namen;
+    for (const QString& pfad : pfade) {
+        const qsizetype schnitt = pfad.lastIndexOf(u'/');
+        const QString name = pfad.mid(schnitt + 1);
+        if (!pfad.startsWith(u'/') || name.isEmpty() || name == QLatin1String(".") ||
+            name == QLatin1String(".."))
+            probleme.Hinzu(pfad, QStringLiteral("Kein vollständiger Pfad einer Datei oder eines "
+                                                "Ordners."));
+        else if (namen.contains(name))
+            probleme.Hinzu(pfad, QStringLiteral("Ein zweites Mal der Name „%1“; im Archiv "
+                                                "kann ihn nur eines tragen.")
+                                     .arg(name));
+        namen.insert(name);
+    }
+    if (!probleme.leer()) {
+        probleme.Melden(QStringLiteral("Das Archiv „%1“ wurde nicht verändert:").arg(archivPfad));
+        return false;
+    }
+    if (pfade.isEmpty())
+        return true;
+    return PackenMit(QString(), QString(), &pfade, archivPfad, QString(), rahmen);
 }

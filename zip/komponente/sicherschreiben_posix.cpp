@@ -34,8 +34,8 @@ bool Fehler(QString* grund, int nummer) {
     return false;
 }
 
-timespec Zeiten(std::time_t zeit) {
-    return timespec{zeit, 0};
+timespec Zeiten(Zeitpunkt zeit) {
+    return timespec{std::time_t(zeit.sekunden), long(zeit.nanosekunden)};
 }
 
 } // namespace
@@ -176,7 +176,7 @@ ZielOrdner::Art ZielOrdner::Vorhanden(int ordner, const QString& name, QString* 
     return Art::Anderes;
 }
 
-void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, std::time_t zeit) {
+void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, Zeitpunkt zeit) {
     vorgemerkt_.append({teile, modus, zeit});
 }
 
@@ -191,7 +191,7 @@ void ZielOrdner::OrdnerAbschliessen() {
             continue;
         if (v.modus)
             ::fchmod(fd, ((v.modus & 0777) | 0700) & ~umaske_);
-        if (v.zeit > 0) {
+        if (v.zeit.bekannt()) {
             const timespec t[2] = {Zeiten(v.zeit), Zeiten(v.zeit)};
             ::futimens(fd, t);
         }
@@ -337,14 +337,14 @@ bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
     return true;
 }
 
-bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit,
+bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, Zeitpunkt zeit,
                              QString* grund) {
     // The mapped pages are the file's page cache: once unmapped, the file
     // holds the data exactly as after a write.
     KarteLoesen();
     if ((modus & 0777) != angelegtMit_ && ::fchmod(fd_, modus & 0777) != 0)
         return Fehler(grund, errno);
-    if (zeit > 0) {
+    if (zeit.bekannt()) {
         const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
         ::futimens(fd_, t);
     }
@@ -421,7 +421,8 @@ void NeueDatei::Verwerfen() {
     angelegtMit_ = 0;
 }
 
-bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund) {
+bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund,
+                 Zeitpunkt zeit) {
     QByteArray temp;
     for (int versuch = 0; versuch < 8; ++versuch) {
         temp = TempName();
@@ -433,6 +434,10 @@ bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QStrin
     }
     if (temp.isEmpty())
         return Fehler(grund, EEXIST);
+    if (zeit.bekannt()) {
+        const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
+        ::utimensat(ordner, temp.constData(), t, AT_SYMLINK_NOFOLLOW);
+    }
     if (::renameat(ordner, temp.constData(), ordner, Kodiert(name).constData()) != 0) {
         const int nummer = errno;
         ::unlinkat(ordner, temp.constData(), 0);

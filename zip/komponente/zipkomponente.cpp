@@ -1,5 +1,6 @@
 #include "zipkomponente.h"
 
+#include "eintragszeit.h"
 #include "entpacken.h"
 #include "packen.h"
 #include "verzeichnislesen.h"
@@ -70,17 +71,18 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     ZipDateiInformation info;
     info.ZipSignature = 0x02014b50;
     qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
+    Ortszeit ortszeit;
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
         archivPfad,
         [&](const ZentralEintrag& e) {
             info.Filename = e.name;
-            // DOS date and time are the local time the entry was last changed.
-            info.ZipDay = e.dosDatum & 0x1F;
-            info.ZipMonth = (e.dosDatum >> 5) & 0x0F;
-            info.ZipYear = 1980 + (e.dosDatum >> 9);
-            info.ZipHour = e.dosZeit >> 11;
-            info.ZipMinute = (e.dosZeit >> 5) & 0x3F;
-            info.ZipSecond = (e.dosZeit & 0x1F) * 2;
+            const Kalenderzeit zeit = ortszeit.Von(e);
+            info.ZipDay = zeit.tag;
+            info.ZipMonth = zeit.monat;
+            info.ZipYear = zeit.jahr;
+            info.ZipHour = zeit.stunde;
+            info.ZipMinute = zeit.minute;
+            info.ZipSecond = zeit.sekunde;
             CrcText(e.crc, info.ZipCRC32);
             info.ZipVersion = e.versionBenoetigt;
             info.ZipCompressedSize = Begrenzt(e.komprimiert);
@@ -117,17 +119,36 @@ bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahm
     return ok;
 }
 
-bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
-                                const QString& archivOrdner, const QString& archivDatei,
-                                const QString& optionen) {
+namespace {
+
+QString ArchivAusTeilen(const QString& archivOrdner, const QString& archivDatei) {
     QString archiv = QDir::fromNativeSeparators(archivOrdner);
     if (!archiv.isEmpty() && !archiv.endsWith(u'/'))
         archiv += u'/';
-    archiv += archivDatei;
+    return archiv + archivDatei;
+}
+
+} // namespace
+
+bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
+                                const QString& archivOrdner, const QString& archivDatei,
+                                const QString& optionen) {
+    const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
     return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
         return Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen,
                       rahmen);
     });
+}
+
+bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& archivOrdner,
+                                     const QString& archivDatei) {
+    const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
+    QStringList quellen;
+    quellen.reserve(pfade.size());
+    for (const QString& pfad : pfade)
+        quellen.append(QDir::fromNativeSeparators(pfad));
+    return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"),
+                    [&](Rahmen& rahmen) { return PackenPfade(quellen, archiv, rahmen); });
 }
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
