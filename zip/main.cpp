@@ -1,4 +1,5 @@
 #include "common/fragen_qt.h"
+#include "common/uebersetzung.h"
 #include "module1.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication anwendung(argc, argv);
+    QtUebersetzungLaden(anwendung);
     QtFragen fragen;
     Fragen::Setzen(&fragen);
     // The exit notice ends the process at once: no window event runs after it.
