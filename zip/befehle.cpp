@@ -75,8 +75,10 @@ void BefehlAusfuehren(Hauptfenster& fenster, const QString& befehl) {
 }
 
 void NamensteileUebernehmen(const QString& pfad) {
+    // A leading dot is only a naming habit here, not an attribute that keeps
+    // the file from being found.
     const QFileInfo datei(pfad);
-    ArchivDatei = datei.isFile() && !datei.isHidden() ? datei.fileName() : QString();
+    ArchivDatei = datei.isFile() ? datei.fileName() : QString();
     ArchivVerzeichnis = pfad.left(pfad.size() - ArchivDatei.size());
 }
 

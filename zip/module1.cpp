@@ -132,9 +132,9 @@ void Anordnen() {
 }
 
 void ArchivEinlesen() {
-    // Only an ordinary file counts: hidden files are not found.
+    // Only an ordinary file counts; a name with a leading dot is one too.
     const QFileInfo archiv(ArchivPfad());
-    if (ArchivDatei.isEmpty() || !archiv.isFile() || archiv.isHidden())
+    if (ArchivDatei.isEmpty() || !archiv.isFile())
         return;
     Eintraege().Leeren();
     for (Hauptfenster* fenster : BeideFenster())

@@ -257,20 +257,24 @@ private slots:
         QCOMPARE(datei.readAll(), inhalt);
     }
 
-    void verstecktesArchiv() {
+    void punktArchiv() {
+        // A leading dot is a naming habit, not a hidden attribute: such an
+        // archive opens and lists like any other.
         const QString vorher = Pfad(QStringLiteral("sichtbar.zip"));
         QVERIFY(PythonArchiv(vorher, {{"s.txt", "s"}}));
-        const QString versteckt = Pfad(QStringLiteral(".versteckt.zip"));
-        QVERIFY(PythonArchiv(versteckt, {{"h.txt", "h"}}));
+        const QString punkt = Pfad(QStringLiteral(".sicherung.zip"));
+        QVERIFY(PythonArchiv(punkt, {{"h.txt", "h"}, {"i.txt", "i"}}));
         SkriptFragen fragen;
-        fragen.dateiAntworten << vorher << versteckt;
+        fragen.dateiAntworten << vorher << punkt;
         BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
         BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
-        // The check passes, but the name search does not find a hidden file.
-        QCOMPARE(ArchivDatei, QString());
-        QCOMPARE(ArchivVerzeichnis, versteckt);
-        QCOMPARE(form1().windowTitle(), QStringLiteral(" - Quarnel 4.0"));
-        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"s.txt"});
+        QCOMPARE(fragen.gestellt.size(), 2); // no message
+        QCOMPARE(ArchivDatei, QStringLiteral(".sicherung.zip"));
+        QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
+        QCOMPARE(form1().windowTitle(), QStringLiteral(".sicherung.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(form1().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QCOMPARE(Zeilen(form2().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 2 Datei(en)")));
     }
 
     void oeffnenUndSchliessen() {
