@@ -4,6 +4,7 @@
 #include "eintragliste.h"
 #include "form1.h"
 #include "form2.h"
+#include "form6.h"
 #include "module1.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -336,6 +338,33 @@ private slots:
         QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
     }
 
+    // A double click is one press: the button's command runs once, on the
+    // first click; the second click only arrives as a double click.
+    void doppelklickEinDruck_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<Qt::MouseButton>("taste");
+        QTest::newRow("Form1 links") << false << Qt::LeftButton;
+        QTest::newRow("Form1 rechts") << false << Qt::RightButton;
+        QTest::newRow("Form2 links") << true << Qt::LeftButton;
+    }
+    void doppelklickEinDruck() {
+        QFETCH(bool, vollbild);
+        QFETCH(Qt::MouseButton, taste);
+        SkriptProzesse prozesse;
+        Programmstart();
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Bildflaeche* hilfe = fenster.Picture1()->Symb(5);
+        // What a widget receives of a real double click.
+        QTest::mousePress(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseRelease(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseDClick(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseRelease(hilfe, taste, {}, QPoint(3, 3));
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        // A later press of its own is a press again.
+        QTest::mousePress(hilfe, taste, {}, QPoint(3, 3));
+        QCOMPARE(prozesse.gestartet.size(), 2);
+    }
+
     void hilfeStartetBetrachter_data() {
         QTest::addColumn<bool>("vollbild");
         QTest::addColumn<QString>("weg");
@@ -397,6 +426,58 @@ private slots:
         QVERIFY(QFileInfo::exists(ziel));
         QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("unter/b.txt"))));
         QVERIFY(temp.exists());
+    }
+
+    // Esc and the window manager's close request leave the exit notice up;
+    // the exit completes all the same.
+    void hinweisBleibtBisZumEnde() {
+        Programmstart();
+        QFile rest(QDir(TemporaerVerzeichnis()).filePath(QStringLiteral("rest.txt")));
+        QVERIFY(rest.open(QIODevice::WriteOnly));
+        rest.close();
+        int gesehen = 0;
+        QTimer warten;
+        warten.setInterval(5);
+        connect(&warten, &QTimer::timeout, [&] {
+            auto* hinweis = qobject_cast<Form6*>(QApplication::activeModalWidget());
+            if (!hinweis)
+                return;
+            warten.stop();
+            QTest::keyClick(hinweis, Qt::Key_Escape);
+            gesehen += hinweis->isVisible();
+            QVERIFY(!hinweis->close()); // what the window manager's close button asks
+            gesehen += hinweis->isVisible();
+        });
+        warten.start();
+        form1().Menuepunkt(QStringLiteral("datei_beenden"))->trigger();
+        QCOMPARE(gesehen, 2);
+        QVERIFY(beendet);
+        QVERIFY(!rest.exists());
+    }
+
+    // The notice widens to its sentence in the font in use; the drawn size
+    // stays the least.
+    void hinweisZeigtGanzenSatz_data() {
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("6 pt") << 6;
+        QTest::newRow("9 pt") << 9;
+        QTest::newRow("16 pt") << 16;
+    }
+    void hinweisZeigtGanzenSatz() {
+        QFETCH(int, punkte);
+        const QFont vorher = QApplication::font();
+        QFont schrift = vorher;
+        schrift.setPointSize(punkte);
+        QApplication::setFont(schrift);
+        Form6 hinweis;
+        hinweis.Timer1.stop();
+        QApplication::setFont(vorher);
+        const QString satz = QStringLiteral("Bitte warten Sie, während Quarnel beendet wird...");
+        QCOMPARE(hinweis.Label1->text(), satz);
+        QVERIFY(hinweis.Label1->width() >= QFontMetrics(schrift).horizontalAdvance(satz));
+        QVERIFY(hinweis.Label1->geometry().right() < hinweis.width());
+        QVERIFY(hinweis.width() >= Px(4455));
+        QCOMPARE(hinweis.height(), Px(720));
     }
 
     void beendenUeberMenueVonForm2() {
