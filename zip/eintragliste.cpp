@@ -7,11 +7,26 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QStyle>
 #include <QTreeView>
 
 namespace {
 // Column widths of the details view, in twips.
 constexpr int Spaltenbreiten[EintragModell::SpaltenAnzahl] = {2400, 1200, 900, 900, 600};
+
+// The width of column `s` in the font in use: the drawn width at least,
+// wider where its heading or, for the date column, a date with two-digit
+// day, month and time parts would otherwise be cut.
+int Spaltenbreite(const QTreeView& ansicht, int s) {
+    int breite = std::max(Px(Spaltenbreiten[s]), ansicht.header()->sectionSizeHint(s));
+    if (s == EintragModell::Geaendert) {
+        const int rand =
+            2 * (ansicht.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &ansicht) + 1);
+        const QString muster = DatumText(28, 12, 2024, 23, 59, 58);
+        breite = std::max(breite, ansicht.fontMetrics().horizontalAdvance(muster) + rand);
+    }
+    return breite;
+}
 } // namespace
 
 EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
@@ -29,7 +44,7 @@ EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     details_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     details_->header()->setSectionsMovable(false);
     for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s)
-        details_->setColumnWidth(s, Px(Spaltenbreiten[s]));
+        details_->setColumnWidth(s, Spaltenbreite(*details_, s));
 
     symbole_->setModel(modell);
     symbole_->setSelectionModel(auswahl_);

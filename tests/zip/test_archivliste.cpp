@@ -3,19 +3,23 @@
 #include "../archiv/rohzip.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
+#include "common/twips.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
+#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/skript.h"
 #include "symbole.h"
 #include "symbolleiste.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -127,6 +131,54 @@ private slots:
 
     void datumstext() {
         QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
+    }
+
+    // The details view's columns: at least their drawn widths, widened for
+    // the heading and a long date in the font in use, and no further.
+    void spaltenbreiten_data() {
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("9 pt") << 9;
+        QTest::newRow("16 pt") << 16;
+    }
+    void spaltenbreiten() {
+        QFETCH(int, punkte);
+        const QFont vorher = QApplication::font();
+        QFont schrift = vorher;
+        schrift.setPointSize(punkte);
+        QApplication::setFont(schrift);
+        EintragModell modell;
+        ZipDateiInformation info;
+        info.Filename = QStringLiteral("a.txt");
+        info.ZipDay = 28;
+        info.ZipMonth = 12;
+        info.ZipYear = 2024;
+        info.ZipHour = 23;
+        info.ZipMinute = 59;
+        info.ZipSecond = 58;
+        info.ZipCompressedSize = 1234567890;
+        info.ZipUncompressedSize = 1234567890;
+        info.ZipRatio = 100;
+        modell.ObenEinfuegen(info);
+        EintragListe liste(&modell);
+        QApplication::setFont(vorher);
+        QTreeView* details = liste.Details();
+        const int twips[] = {2400, 1200, 900, 900, 600};
+        for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s) {
+            const int breite = details->columnWidth(s);
+            QVERIFY(breite >= Px(twips[s]));
+            QVERIFY2(breite >= details->header()->sectionSizeHint(s),
+                     qPrintable(QString::number(s)));
+        }
+        // What Qt's own item painter needs for the date of the row.
+        QVERIFY(
+            details->columnWidth(EintragModell::Geaendert) >=
+            static_cast<QAbstractItemView*>(details)->sizeHintForColumn(EintragModell::Geaendert));
+        if (punkte == 9) {
+            QCOMPARE(details->columnWidth(EintragModell::Dateiname), Px(2400));
+        } else {
+            QVERIFY(details->columnWidth(EintragModell::Verhaeltnis) > Px(600));
+            QVERIFY(details->columnWidth(EintragModell::Geaendert) > Px(1200));
+        }
     }
 
     void listeInBeidenFensternUmgekehrt() {
