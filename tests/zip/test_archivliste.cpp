@@ -10,6 +10,7 @@
 #include "form2.h"
 #include "komponente/zipkomponente.h"
 #include "module1.h"
+#include "support/schrift.h"
 #include "support/skript.h"
 #include "symbole.h"
 #include "symbolleiste.h"
@@ -142,10 +143,7 @@ private slots:
     }
     void spaltenbreiten() {
         QFETCH(int, punkte);
-        const QFont vorher = QApplication::font();
-        QFont schrift = vorher;
-        schrift.setPointSize(punkte);
-        QApplication::setFont(schrift);
+        std::optional<Schriftgroesse> groesse(punkte);
         EintragModell modell;
         ZipDateiInformation info;
         info.Filename = QStringLiteral("a.txt");
@@ -160,7 +158,7 @@ private slots:
         info.ZipRatio = 100;
         modell.ObenEinfuegen(info);
         EintragListe liste(&modell);
-        QApplication::setFont(vorher);
+        groesse.reset();
         QTreeView* details = liste.Details();
         const int twips[] = {2400, 1200, 900, 900, 600};
         for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s) {

@@ -6,6 +6,7 @@
 #include "form2.h"
 #include "form6.h"
 #include "module1.h"
+#include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
 
@@ -465,13 +466,11 @@ private slots:
     }
     void hinweisZeigtGanzenSatz() {
         QFETCH(int, punkte);
-        const QFont vorher = QApplication::font();
-        QFont schrift = vorher;
-        schrift.setPointSize(punkte);
-        QApplication::setFont(schrift);
+        std::optional<Schriftgroesse> groesse(punkte);
+        const QFont schrift = groesse->schrift;
         Form6 hinweis;
         hinweis.Timer1.stop();
-        QApplication::setFont(vorher);
+        groesse.reset();
         const QString satz = QStringLiteral("Bitte warten Sie, während Quarnel beendet wird...");
         QCOMPARE(hinweis.Label1->text(), satz);
         QVERIFY(hinweis.Label1->width() >= QFontMetrics(schrift).horizontalAdvance(satz));
