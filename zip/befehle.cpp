@@ -194,7 +194,7 @@ void AnsichtSetzen(int ansicht) {
 void VollbildEin() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
     form1().hide();
-    form2().showMaximized();
+    form2().VollbildZeigen();
     form2().Timer1.start();
 }
 

@@ -77,10 +77,12 @@ const char* const Knopfbefehle[6] = {
     "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
 // The inner area lays out the strip at the top and the status bar at the
-// bottom; the list's size is left to Anordnen.
+// bottom, and the list between them by the rule of Anordnen whenever its
+// size changes: the window manager maximises a window, or the user resizes
+// it, at any time.
 class Innenbereich : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit Innenbereich(Hauptfenster* fenster) : QWidget(fenster), fenster_(fenster) {}
     QWidget* oben = nullptr;
     QWidget* unten = nullptr;
 
@@ -90,7 +92,12 @@ protected:
             oben->setGeometry(0, 0, width(), oben->height());
         if (unten)
             unten->setGeometry(0, height() - Px(255), width(), Px(255));
+        if (fenster_->ListView1())
+            ListeAnordnen(*fenster_);
     }
+
+private:
+    Hauptfenster* fenster_;
 };
 
 } // namespace
@@ -108,7 +115,9 @@ QString Hauptfenster::BefehlFuer(const QString& menuepunkt) {
     return Form2Befehle.value(menuepunkt, menuepunkt);
 }
 
-Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
+Hauptfenster::Hauptfenster(bool vollbild)
+    : vollbild_(vollbild), innen_(nullptr), picture1_(nullptr), listView1_(nullptr),
+      statusBar1_(nullptr), statustext_(nullptr) {
     setObjectName(vollbild ? QStringLiteral("Form2") : QStringLiteral("Form1"));
     MenueAufbauen();
 

@@ -35,8 +35,8 @@ Fenster& Alle() {
     return fenster;
 }
 
-// One height step of the layout: inner height minus strip and status bar,
-// skipped when that would be negative.
+} // namespace
+
 void ListeAnordnen(Hauptfenster& fenster) {
     const QWidget* innen = fenster.Innenflaeche();
     EintragListe* liste = fenster.ListView1();
@@ -45,8 +45,6 @@ void ListeAnordnen(Hauptfenster& fenster) {
     if (hoehe >= 0)
         liste->resize(liste->width(), Px(hoehe));
 }
-
-} // namespace
 
 EintragModell& Eintraege() {
     if (!Alle().eintraege)
@@ -120,7 +118,7 @@ void Programmstart() {
         form1().show();
         form1().Timer1.start();
     } else {
-        form2().showMaximized();
+        form2().VollbildZeigen();
         form1().Timer1.start();
         form2().Timer1.start();
     }

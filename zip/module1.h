@@ -45,6 +45,10 @@ EintragModell& Eintraege();
 void Programmstart();
 // Sizes both entry lists to their windows.
 void Anordnen();
+// The two steps of Anordnen for one window: the list as wide as the inner
+// area and as high as it minus strip and status bar; a height that would be
+// negative is not applied.
+void ListeAnordnen(Hauptfenster& fenster);
 // Reads the open archive into both lists and the status bars.
 void ArchivEinlesen();
 // The summary of the status bar: entries and sizes in whole KB.

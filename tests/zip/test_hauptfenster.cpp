@@ -277,6 +277,42 @@ private slots:
         QCOMPARE(liste->pos(), QPoint(0, Px(405)));
     }
 
+    // Each list follows its window's size as it changes, by the rule of
+    // Anordnen: a window manager that maximises the full-screen window after
+    // the layout tick, or the user resizing the windowed one.
+    void listeFolgtFenster_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::newRow("Form1") << false;
+        QTest::newRow("Form2") << true;
+    }
+    void listeFolgtFenster() {
+        QFETCH(bool, vollbild);
+        EinstellungSchreiben(QStringLiteral("fullscreen"), vollbild ? "1" : "0");
+        Programmstart();
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+        QTRY_VERIFY(!form2().Timer1.isActive());
+        QWidget* innen = fenster.Innenflaeche();
+        EintragListe* liste = fenster.ListView1();
+        // The window as it is shown: the list fills it between strip and
+        // status bar.
+        QCOMPARE(liste->geometry(),
+                 QRect(0, Px(405), innen->width(), innen->height() - Px(405) - Px(255)));
+        if (vollbild) {
+            const QRect flaeche = fenster.screen()->availableGeometry();
+            QCOMPARE(fenster.frameGeometry().united(flaeche), fenster.frameGeometry());
+        }
+        fenster.setMinimumSize(0, 0);
+        const int menue = fenster.height() - innen->height();
+        fenster.resize(Px(9000), Px(2000) + menue);
+        QTRY_COMPARE(innen->height(), Px(2000));
+        QCOMPARE(liste->size(), QSize(innen->width(), Px(1340)));
+        // Too low for the list: its height stays, its width follows.
+        fenster.resize(Px(6000), Px(600) + menue);
+        QTRY_COMPARE(innen->height(), Px(600));
+        QCOMPARE(liste->size(), QSize(innen->width(), Px(1340)));
+    }
+
     void farbrechnung() {
         QCOMPARE(Kanaele(QColor(192, 192, 192), 8), QColor(200, 200, 200));
         QCOMPARE(Kanaele(QColor(250, 100, 0), 8), QColor(255, 108, 8));
