@@ -118,6 +118,24 @@ void EintragModell::Leeren() {
     endResetModel();
 }
 
+EintragModell::Stand EintragModell::Abgeben() {
+    beginResetModel();
+    Stand stand{std::move(eintraege_), std::move(namen_)};
+    eintraege_.clear();
+    namen_.clear();
+    sichtbar_ = 0;
+    endResetModel();
+    return stand;
+}
+
+void EintragModell::Zuruecknehmen(Stand&& stand) {
+    beginResetModel();
+    eintraege_ = std::move(stand.eintraege);
+    namen_ = std::move(stand.namen);
+    sichtbar_ = eintraege_.size();
+    endResetModel();
+}
+
 void EintragModell::Vormerken(qint64 anzahl, qint64 namenBytes) {
     if (anzahl <= 0)
         return;

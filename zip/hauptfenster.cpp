@@ -215,11 +215,15 @@ void Hauptfenster::AnsichtHaken(int ansicht) {
     }
 }
 
-void Hauptfenster::ArchivBefehleFreigeben() {
+void Hauptfenster::ArchivBefehleFreigeben(bool frei) {
     for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
                              "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
         if (QAction* punkt = Menuepunkt(QString::fromUtf8(name)))
-            punkt->setEnabled(true);
-    picture1_->Symb(1)->setEnabled(true);
-    picture1_->Symb(3)->setEnabled(true);
+            punkt->setEnabled(frei);
+    picture1_->Symb(1)->setEnabled(frei);
+    picture1_->Symb(3)->setEnabled(frei);
+}
+
+bool Hauptfenster::ArchivBefehleFrei() const {
+    return picture1_->Symb(1)->isEnabled();
 }

@@ -129,11 +129,11 @@ void Anordnen() {
     ListeAnordnen(form2());
 }
 
-void ArchivEinlesen() {
+Einlesung ArchivEinlesen() {
     // Only an ordinary file counts; a name with a leading dot is one too.
     const QFileInfo archiv(ArchivPfad());
     if (ArchivDatei.isEmpty() || !archiv.isFile())
-        return;
+        return Einlesung::KeineDatei;
     Eintraege().Leeren();
     for (Hauptfenster* fenster : BeideFenster())
         fenster->ArchivBefehleFreigeben();
@@ -142,11 +142,12 @@ void ArchivEinlesen() {
     const bool gelesen = zip.ZipReadDirectory(ArchivPfad());
     Eintraege().SammelnBeenden();
     if (!gelesen)
-        return;
+        return Einlesung::Fehlgeschlagen;
     const QString text =
         Statustext(zip.ZipFileCount(), zip.ZipTotalCompressed(), zip.ZipTotalUncompressed());
     for (Hauptfenster* fenster : BeideFenster())
         fenster->Statustext()->setText(text);
+    return Einlesung::Gelesen;
 }
 
 void DialogPlatzieren(QWidget& dialog) {

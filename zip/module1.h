@@ -49,8 +49,12 @@ void Anordnen();
 // area and as high as it minus strip and status bar; a height that would be
 // negative is not applied.
 void ListeAnordnen(Hauptfenster& fenster);
+// What ArchivEinlesen found: no archive file (nothing changed), a directory
+// read, or one that could not be read (the lists hold what came before the
+// failure; Zip1's LeseFehler() says why).
+enum class Einlesung { KeineDatei, Gelesen, Fehlgeschlagen };
 // Reads the open archive into both lists and the status bars.
-void ArchivEinlesen();
+Einlesung ArchivEinlesen();
 // The summary of the status bar: entries and sizes in whole KB.
 QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert);
 // Places the add-files and the extract dialog relative to Form1.

@@ -16,6 +16,7 @@
 #include "symbolleiste.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
@@ -305,6 +306,75 @@ private slots:
         QFile datei(abgelehnt);
         QVERIFY(datei.open(QIODevice::ReadOnly));
         QCOMPARE(datei.readAll(), inhalt);
+    }
+
+    // A file that begins like a ZIP archive but whose directory cannot be
+    // read: a message says why, and the windows are as after a failed format
+    // check, the archive open before (if any) still open and shown.
+    void unlesbaresArchiv_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("grund");
+        QTest::addColumn<bool>("vorher"); // an archive was open before
+        const QString kaputt = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
+        const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+        QTest::newRow("abgeschnitten")
+            << "abgeschnitten.zip" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt."
+            << true;
+        QTest::newRow("erster Teil") << "teil.zip.001" << teile << true;
+        QTest::newRow("Müll nach dem Kopf")
+            << "PK34" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt." << true;
+        QTest::newRow("erster Teil, kein Archiv davor") << "teil.zip.001" << teile << false;
+    }
+    void unlesbaresArchiv() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, grund);
+        QFETCH(bool, vorher);
+        const QString gut = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
+        QString abgelehnt = Pfad(QStringLiteral("kopf.zip"));
+        if (fixture == QLatin1String("PK34"))
+            DateiSchreiben(abgelehnt, QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'));
+        else
+            abgelehnt = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + fixture;
+        QFile datei(abgelehnt);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = datei.readAll();
+        datei.close();
+
+        SkriptFragen fragen;
+        if (vorher) {
+            fragen.dateiAntworten << gut;
+            BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        }
+        const QString titel = form1().windowTitle();
+        const QString status = form1().Statustext()->text();
+        const QString pfad = ArchivPfad();
+        const QStringList zeilen = Zeilen(form1().ListView1());
+        fragen.dateiAntworten << abgelehnt;
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+
+        QCOMPARE(fragen.gestellt.size(), vorher ? 3 : 2);
+        const GestellteFrage& meldung = fragen.gestellt.last();
+        QCOMPARE(meldung.art, GestellteFrage::Meldung);
+        QCOMPARE(meldung.text, QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                   .arg(QFileInfo(abgelehnt).fileName(), grund));
+        QCOMPARE(meldung.titel, QStringLiteral("Quarnel 4.0"));
+        QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
+        QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        QCOMPARE(form1().windowTitle(), titel);
+        QCOMPARE(ArchivPfad(), pfad);
+        QCOMPARE(Zeilen(form1().ListView1()), zeilen);
+        QCOMPARE(Zeilen(form2().ListView1()), zeilen);
+        QCOMPARE(form1().Statustext()->text(), status);
+        QCOMPARE(form2().Statustext()->text(), status);
+        QCOMPARE(form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled(), vorher);
+        for (Hauptfenster* fenster : BeideFenster()) {
+            QCOMPARE(fenster->Picture1()->Symb(3)->isEnabled(), vorher);
+            QCOMPARE(fenster->Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled(), vorher);
+        }
+        QFile danach(abgelehnt);
+        QVERIFY(danach.open(QIODevice::ReadOnly));
+        QCOMPARE(danach.readAll(), inhalt);
     }
 
     void punktArchiv() {

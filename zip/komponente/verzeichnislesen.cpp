@@ -93,7 +93,7 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
                 return VerzeichnisStatus::Beschaedigt;
         } else {
             if (L32(r + 16) != 0 || L32(r + 20) != 0)
-                return VerzeichnisStatus::Beschaedigt; // spanned archives are not read
+                return VerzeichnisStatus::Mehrteilig;
             ende.anzahl = L64(r + 32);
             ende.groesse = L64(r + 40);
             ende.offset = L64(r + 48);
@@ -101,7 +101,9 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             ende.zip64 = true;
             return VerzeichnisStatus::Gelesen;
         }
-    } else if (disk != 0 || cdDisk != 0 || anzahlHier != anzahl) {
+    } else if (disk != 0 || cdDisk != 0) {
+        return VerzeichnisStatus::Mehrteilig;
+    } else if (anzahlHier != anzahl) {
         return VerzeichnisStatus::Beschaedigt;
     }
     return VerzeichnisStatus::Gelesen;
