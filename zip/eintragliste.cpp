@@ -1,6 +1,7 @@
 #include "eintragliste.h"
 
 #include "common/twips.h"
+#include "eintragdelegat.h"
 #include "eintragmodell.h"
 
 #include <QEvent>
@@ -31,7 +32,8 @@ int Spaltenbreite(const QTreeView& ansicht, int s) {
 
 EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     : QStackedWidget(eltern), modell_(modell), details_(new QTreeView(this)),
-      symbole_(new QListView(this)), auswahl_(new QItemSelectionModel(modell, this)) {
+      symbole_(new QListView(this)), delegat_(new EintragDelegat(modell, this)),
+      auswahl_(new QItemSelectionModel(modell, this)) {
     setObjectName(QStringLiteral("ListView1"));
     details_->setModel(modell);
     details_->setSelectionModel(auswahl_);
@@ -50,7 +52,12 @@ EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     symbole_->setSelectionModel(auswahl_);
     symbole_->setMovement(QListView::Static);
     symbole_->setResizeMode(QListView::Adjust);
-    symbole_->setUniformItemSizes(true);
+    // Items as large as their names: every name shows whole. The delegate
+    // keeps the size of each quick to work out, and the view lays them out
+    // in steps, so that the window answers meanwhile.
+    symbole_->setItemDelegate(delegat_);
+    symbole_->setUniformItemSizes(false);
+    symbole_->setTextElideMode(Qt::ElideNone);
     symbole_->setLayoutMode(QListView::Batched);
 
     for (QAbstractItemView* ansicht :
@@ -71,24 +78,25 @@ void EintragListe::AnsichtSetzen(int ansicht) {
         setCurrentWidget(details_);
         return;
     }
+    delegat_->GrossSetzen(ansicht == 0);
     switch (ansicht) {
-    case 0: // large icons, in rows
+    case 0: // large icons, in rows, the names wrapped beneath
         symbole_->setViewMode(QListView::IconMode);
         symbole_->setIconSize(QSize(32, 32));
         symbole_->setFlow(QListView::LeftToRight);
-        symbole_->setGridSize(QSize(Px(1100), Px(1100)));
+        symbole_->setSpacing(Px(60));
         break;
     case 1: // small icons, in rows
         symbole_->setViewMode(QListView::ListMode);
         symbole_->setIconSize(QSize(16, 16));
         symbole_->setFlow(QListView::LeftToRight);
-        symbole_->setGridSize(QSize());
+        symbole_->setSpacing(Px(30));
         break;
     default: // list: small icons in columns
         symbole_->setViewMode(QListView::ListMode);
         symbole_->setIconSize(QSize(16, 16));
         symbole_->setFlow(QListView::TopToBottom);
-        symbole_->setGridSize(QSize());
+        symbole_->setSpacing(0);
         break;
     }
     symbole_->setWrapping(true);

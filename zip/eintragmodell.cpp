@@ -30,10 +30,14 @@ int EintragModell::columnCount(const QModelIndex& eltern) const {
 }
 
 QString EintragModell::Name(int zeile) const {
+    return QString::fromUtf8(NameUtf8(zeile));
+}
+
+QByteArrayView EintragModell::NameUtf8(int zeile) const {
     if (zeile < 0 || size_t(zeile) >= sichtbar_)
         return {};
     const Eintrag& e = Zeile(zeile);
-    return QString::fromUtf8(namen_.constData() + e.nameAnfang, e.nameLaenge);
+    return QByteArrayView(namen_.constData() + e.nameAnfang, e.nameLaenge);
 }
 
 Symbolschluessel EintragModell::Symbol(int zeile) const {

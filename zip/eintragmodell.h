@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <vector>
 
 struct ZipDateiInformation;
@@ -58,6 +59,9 @@ public:
 
     // The entry name of a row ("" outside the rows).
     QString Name(int zeile) const;
+    // The same as it is kept, UTF-8, without a copy; valid until the rows
+    // change.
+    QByteArrayView NameUtf8(int zeile) const;
     Symbolschluessel Symbol(int zeile) const;
 
 private:

@@ -1,26 +1,59 @@
 // Start-up, both presentations, view modes, layout, toolbar drawing and exit.
 #include "common/einstellungen.h"
 #include "common/twips.h"
+#include "eintragdelegat.h"
 #include "eintragliste.h"
+#include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
 #include "form6.h"
+#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QColor Knopfflaeche(192, 192, 192);
+
+// Names that a list of icons cuts easily: wide and narrow letters, pairs
+// that kern, blanks, folders, one long name without a place to break, and
+// scripts whose letters join, combine or come from another font.
+const QStringList Schwierige = {
+    QStringLiteral("a"),
+    QStringLiteral("bri.txt"),
+    QStringLiteral("brief an die Großmutter.txt"),
+    QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW.doc"),
+    QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiii.txt"),
+    QStringLiteral("AVAVAVAVTeToTaYaWAVA.txt"),
+    QStringLiteral("Bilder/Urlaub 2002/Strand am Meer bei Nacht.jpg"),
+    QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789"),
+    QString(180, QLatin1Char('x')) + QStringLiteral(".txt"),
+    QStringLiteral("ملف عربي طويل للتجربة.txt"),
+    QStringLiteral("日本語のとても長いファイル名です.txt"),
+    QStringLiteral("e\u0301te\u0301 re\u0301sume\u0301.txt"),
+    QStringLiteral("Gr\u00fc\u00dfe \U0001F600 \U0001F680.txt"),
+};
+
+// Serves events until the list of icons has laid out every item.
+bool AlleAusgelegt(QAbstractItemView* ansicht) {
+    QCoreApplication::processEvents();
+    for (const auto& uhr : QAbstractEventDispatcher::instance()->registeredTimers(ansicht))
+        if (uhr.interval == 0)
+            return false;
+    return true;
 }
+} // namespace
 
 class TestHauptfenster : public QObject {
     Q_OBJECT
@@ -311,6 +344,88 @@ private slots:
         fenster.resize(Px(6000), Px(600) + menue);
         QTRY_COMPARE(innen->height(), Px(600));
         QCOMPARE(liste->size(), QSize(innen->width(), Px(1340)));
+    }
+
+    // In the three icon views every name shows whole: the item's text is the
+    // entry's name, and its rectangle holds what Qt's style needs to draw
+    // that text (under a large icon in lines that together give the name,
+    // none wider than the room for them), in the font in use.
+    void ganzeNamenInSymbolansichten_data() {
+        QTest::addColumn<int>("ansicht");
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("Große Symbole") << 0 << 9;
+        QTest::newRow("Kleine Symbole") << 1 << 9;
+        QTest::newRow("Liste") << 2 << 9;
+        QTest::newRow("Große Symbole, 16 pt") << 0 << 16;
+        QTest::newRow("Liste, 16 pt") << 2 << 16;
+    }
+    void ganzeNamenInSymbolansichten() {
+        QFETCH(int, ansicht);
+        QFETCH(int, punkte);
+        Schriftgroesse groesse(punkte);
+        Programmstart();
+        for (const QString& name : Schwierige) {
+            ZipDateiInformation info;
+            info.Filename = name;
+            Eintraege().ObenEinfuegen(info);
+        }
+        form1().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        if (ansicht != 0)
+            form1()
+                .Menuepunkt(ansicht == 1 ? QStringLiteral("ansicht_klein")
+                                         : QStringLiteral("ansicht_liste"))
+                ->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+        QListView* symbole = form1().ListView1()->Symbole();
+        QTRY_VERIFY(AlleAusgelegt(symbole));
+        const EintragDelegat* delegat = form1().ListView1()->Delegat();
+        QCOMPARE(delegat->Gross(), ansicht == 0);
+        const QFont schrift = symbole->font();
+        const QFontMetrics masse(schrift);
+        QCOMPARE(schrift.pointSize(), punkte);
+
+        const int n = Eintraege().rowCount();
+        QCOMPARE(n, Schwierige.size());
+        for (int i = 0; i < n; ++i) {
+            const QModelIndex index = Eintraege().index(i, 0);
+            const QString name = index.data().toString();
+            QCOMPARE(name, Schwierige[n - 1 - i]);
+            QString gezeigt = name;
+            if (ansicht == 0) {
+                const QStringList zeilen = delegat->Zeilen(name, schrift);
+                QCOMPARE(zeilen.join(QString()), name);
+                for (const QString& zeile : zeilen)
+                    QVERIFY2(masse.horizontalAdvance(zeile) <=
+                                 EintragDelegat::Zeilenbreite(schrift),
+                             qPrintable(zeile));
+                gezeigt = zeilen.join(QChar::LineSeparator);
+            }
+            // What Qt's style needs for the item as the view draws it.
+            QStyleOptionViewItem muster;
+            muster.initFrom(symbole);
+            muster.widget = symbole;
+            muster.font = schrift;
+            muster.text = gezeigt;
+            muster.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+            muster.features =
+                QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+            muster.decorationSize = symbole->iconSize();
+            muster.decorationPosition =
+                ansicht == 0 ? QStyleOptionViewItem::Top : QStyleOptionViewItem::Left;
+            muster.displayAlignment =
+                ansicht == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
+            muster.textElideMode = Qt::ElideNone;
+            const QSize noetig =
+                symbole->style()->sizeFromContents(QStyle::CT_ItemViewItem, &muster, {}, symbole);
+            const QRect ort = symbole->visualRect(index);
+            QVERIFY2(ort.width() >= noetig.width() && ort.height() >= noetig.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 < %4x%5")
+                                    .arg(name)
+                                    .arg(ort.width())
+                                    .arg(ort.height())
+                                    .arg(noetig.width())
+                                    .arg(noetig.height())));
+        }
     }
 
     void farbrechnung() {
