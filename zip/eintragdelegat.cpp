@@ -156,8 +156,12 @@ QStringList EintragDelegat::Zeilen(const QString& name, const QFont& schrift) co
 }
 
 QSize EintragDelegat::Rahmen(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // Worked out again when the icon size changes with the view mode (the
+    // view may ask for sizes between the two steps).
     QSize& rahmen = rahmen_[gross_ ? 1 : 0];
-    if (!rahmen.isValid()) {
+    QSize& symbol = rahmenSymbol_[gross_ ? 1 : 0];
+    if (!rahmen.isValid() || symbol != option.decorationSize) {
+        symbol = option.decorationSize;
         // One item with a text wider than any icon, measured by the style:
         // what it needs beyond that text is the same for every item.
         QStyleOptionViewItem muster = option;
@@ -204,4 +208,5 @@ void EintragDelegat::initStyleOption(QStyleOptionViewItem* option, const QModelI
     // them centred under the icon.
     option->text = Zeilen(option->text, option->font).join(QChar::LineSeparator);
     option->features &= ~QStyleOptionViewItem::WrapText;
+    option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
 }

@@ -63,6 +63,7 @@ private:
     mutable QFont schrift_;
     mutable std::vector<float> zeichen_; // width per UTF-16 unit, < 0: not measured yet
     mutable QSize rahmen_[2];            // per mode, invalid: not worked out yet
+    mutable QSize rahmenSymbol_[2];      // the icon size each was worked out for
     mutable int zeilenhoehe_ = 0;
     mutable int zeilenbreite_ = 0;
     mutable std::vector<int> anfaenge_; // scratch for the line breaks

@@ -412,8 +412,8 @@ private slots:
             muster.decorationSize = symbole->iconSize();
             muster.decorationPosition =
                 ansicht == 0 ? QStyleOptionViewItem::Top : QStyleOptionViewItem::Left;
-            muster.displayAlignment =
-                ansicht == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
+            muster.displayAlignment = ansicht == 0 ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                   : (Qt::AlignLeft | Qt::AlignVCenter);
             muster.textElideMode = Qt::ElideNone;
             const QSize noetig =
                 symbole->style()->sizeFromContents(QStyle::CT_ItemViewItem, &muster, {}, symbole);
