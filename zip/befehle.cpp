@@ -145,6 +145,10 @@ void ArchivOeffnen() {
     const QString pfad = Fragen::Aktuell().DateiOeffnen(auswahl);
     if (pfad.isEmpty())
         return;
+    ArchivOeffnenPfad(pfad);
+}
+
+void ArchivOeffnenPfad(const QString& pfad) {
     const OffenesArchiv vorher;
     form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     bool bestanden = false;
