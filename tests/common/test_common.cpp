@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -182,6 +183,14 @@ private slots:
         QTRY_COMPARE(gezeigt(), QStringList{"post.zip"});
         dialog->selectNameFilter(dialog->nameFilters().at(1));
         QTRY_COMPARE(gezeigt(), (QStringList{"brief.txt", "ohnepunkt", "post.zip"}));
+
+        // The input box ("Gruppe auswählen") takes the same translation.
+        QInputDialog eingabe;
+        eingabe.show();
+        auto* eingabeKnoepfe = eingabe.findChild<QDialogButtonBox*>();
+        QVERIFY(eingabeKnoepfe);
+        QCOMPARE(eingabeKnoepfe->button(QDialogButtonBox::Cancel)->text(),
+                 QStringLiteral("Abbrechen"));
     }
 
     void twips() {
