@@ -147,7 +147,7 @@ private:
 struct Auftrag {
     std::size_t index;
     QStringList teile;
-    std::time_t zeit;
+    Zeitpunkt zeit;
     std::uint32_t rechte;
     std::uint64_t groesse;
     std::uint64_t komprimiert;
@@ -518,14 +518,14 @@ private:
         QStringList teile;
         int ordner = -1;
         std::uint32_t modus = 0;
-        std::time_t zeit = 0;
+        Zeitpunkt zeit;
         bool istLink = false;
         bool verschluesselt = false;
     };
     bool Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet& v, bool einmalig);
     void Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t gesamt);
     void AngabenAusVerzeichnis(const ZentralEintrag& e, zip_stat_t& st);
-    std::time_t Zeit(const ZentralEintrag& e);
+    Zeitpunkt Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
     void Verteilen(const std::vector<std::size_t>& reihe, const std::vector<EintragsPfad>& pfade,
                    const std::vector<bool>& einmalig, std::vector<std::size_t>& nacheinander,
@@ -554,10 +554,13 @@ private:
     std::time_t letzteZeit_ = 0;
 };
 
-// The modification time as libzip gives it: the DOS fields read as local
-// time, daylight saving left to mktime. Neighbouring entries mostly share
-// one stamp, and mktime looks at the time zone file on every call.
-std::time_t Lauf::Zeit(const ZentralEintrag& e) {
+// The modification time: the UTC time of the record's NTFS or extended
+// timestamp field when it has one, else the DOS fields read as local time,
+// daylight saving left to mktime. Neighbouring entries mostly share one
+// stamp, and mktime looks at the time zone file on every call.
+Zeitpunkt Lauf::Zeit(const ZentralEintrag& e) {
+    if (e.zeitUtc)
+        return e.utc;
     const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
     if (dos == letzteDosZeit_ && dos != 0)
         return letzteZeit_;
@@ -582,7 +585,7 @@ void Lauf::AngabenAusVerzeichnis(const ZentralEintrag& e, zip_stat_t& st) {
                ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     st.size = e.unkomprimiert;
     st.comp_size = e.komprimiert;
-    st.mtime = Zeit(e);
+    st.mtime = std::time_t(Zeit(e).sekunden);
     st.crc = e.crc;
     st.comp_method = e.methode;
     st.encryption_method = ZIP_EM_NONE;
@@ -818,7 +821,7 @@ bool Lauf::Vorbereiten(std::size_t index, const EintragsPfad& pfad, Vorbereitet&
     }
     v.teile = pfad.teile;
     v.modus = modus;
-    v.zeit = (st.valid & ZIP_STAT_MTIME) ? st.mtime : std::time_t(0);
+    v.zeit = Zeit(e);
     return true;
 }
 
@@ -852,7 +855,7 @@ void Lauf::Eintrag(std::size_t index, std::uint64_t& erledigt, std::uint64_t ges
                                 .arg(QString::fromUtf8(*linkZiel)));
             return;
         }
-        if (!LinkAnlegen(v.ordner, letzter, *linkZiel, &grund))
+        if (!LinkAnlegen(v.ordner, letzter, *linkZiel, &grund, v.zeit))
             probleme_.Hinzu(name, grund);
         return;
     }

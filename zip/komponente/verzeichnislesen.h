@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeitpunkt.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,7 @@
 // still read and written through libzip.
 
 struct ZentralEintrag {
-    QString name; // decoded like libzip's ZIP_FL_ENC_GUESS
+    QString name; // decoded by NamensDekodierer in the archive's code page
     std::uint16_t versionErstellt = 0;
     std::uint16_t versionBenoetigt = 0;
     std::uint16_t flags = 0;
@@ -25,6 +27,12 @@ struct ZentralEintrag {
     std::uint64_t unkomprimiert = 0;
     std::uint64_t lokalerKopf = 0;         // offset of the local header in the file
     std::uint16_t lokalerNamensLaenge = 0; // length of the stored name bytes
+    // The time of the last change in UTC, from the record's NTFS field
+    // (0x000a, 100 ns ticks) or its extended timestamp field (0x5455,
+    // seconds), when it has one; without, only the DOS date and time above
+    // tell it, in local time. Listing and extraction both read it here.
+    bool zeitUtc = false;
+    Zeitpunkt utc;
 
     bool verschluesselt() const { return flags & 1; }
     // Unix mode from the external attributes when made on Unix, else 0.
