@@ -3,13 +3,19 @@
 //
 //   quarnel_bench liste <archiv>              ZipReadDirectory, events counted
 //   quarnel_bench fenster <archiv>            ArchivEinlesen into both windows
+//   quarnel_bench ansichten <archiv>          the shown window: listing, each
+//                                             view mode, listing in an icon view
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //
 // Prints one line "OK <figure>" (entries listed, rows shown) or "FEHLER ...";
-// the exit code is 0 only when the call succeeded.
+// the exit code is 0 only when the call succeeded. `ansichten` first prints
+// one line "ZEIT <step> <seconds> <processor seconds>" per step, each timed
+// until the lists have laid out every item and painted.
 
 #include "common/fragen.h"
+#include "zip/befehle.h"
+#include "zip/eintragliste.h"
 #include "zip/eintragmodell.h"
 #include "zip/form1.h"
 #include "zip/form2.h"
@@ -17,11 +23,17 @@
 #include "zip/komponente/zipkomponente.h"
 #include "zip/module1.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
+#include <QTreeView>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -42,8 +54,44 @@ public:
     int anzahl = 0;
 };
 
+// Serves events until no list of either window has a layout step pending,
+// then paints the visible one.
+void AusgelegtWarten() {
+    auto* verteiler = QAbstractEventDispatcher::instance();
+    for (bool offen = true; offen;) {
+        QCoreApplication::processEvents();
+        offen = false;
+        for (Hauptfenster* fenster : BeideFenster())
+            for (QObject* ansicht : {static_cast<QObject*>(fenster->ListView1()->Symbole()),
+                                     static_cast<QObject*>(fenster->ListView1()->Details())})
+                for (const auto& uhr : verteiler->registeredTimers(ansicht))
+                    offen = offen || uhr.interval == 0;
+    }
+    form1().ListView1()->AktiveAnsicht()->viewport()->repaint();
+}
+
+double Rechenzeit() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Times `schritt` until the lists are laid out and painted: wall time, and
+// the processor time of the process, which a busy machine disturbs less.
+void Zeit(const char* name, const std::function<void()>& schritt) {
+    QElapsedTimer uhr;
+    uhr.start();
+    const double rechnen = Rechenzeit();
+    schritt();
+    AusgelegtWarten();
+    std::printf("ZEIT %s %.3f %.3f\n", name, double(uhr.nsecsElapsed()) / 1e9,
+                Rechenzeit() - rechnen);
+    std::fflush(stdout);
+}
+
 int Benutzung() {
-    std::fprintf(stderr, "quarnel_bench liste|fenster <archiv> | entpacken <archiv> <ziel> | "
+    std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
+                         "entpacken <archiv> <ziel> | "
                          "packen <quelle> <archiv>\n");
     return 2;
 }
@@ -77,6 +125,23 @@ int main(int argc, char** argv) {
         const QString text1 = form1().Statustext()->text();
         ok = zahl > 0 && !text1.isEmpty() && text1 == form2().Statustext()->text() &&
              text1.startsWith(QStringLiteral(" %1 Datei(en)").arg(zahl));
+    } else if (art == "ansichten") {
+        const QFileInfo archiv(a[2]);
+        ArchivVerzeichnis = archiv.absolutePath() + u'/';
+        ArchivDatei = archiv.fileName();
+        form1().resize(1024, 720);
+        form1().show();
+        AusgelegtWarten();
+        Zeit("liste_details", [] { ArchivEinlesen(); });
+        const char* const namen[] = {"ansicht_gross", "ansicht_klein", "ansicht_liste",
+                                     "ansicht_details"};
+        for (int ansicht : {0, 1, 2, 3})
+            Zeit(namen[ansicht], [ansicht] { AnsichtSetzen(ansicht); });
+        AnsichtSetzen(0);
+        AusgelegtWarten();
+        Zeit("liste_gross", [] { ArchivEinlesen(); });
+        zahl = Eintraege().rowCount();
+        ok = zahl > 0 && form1().ListView1()->Ansicht() == 0;
     } else if (art == "entpacken" && argc >= 4) {
         ZipKomponente zip;
         ok = zip.ZipExtract(a[2], QStringLiteral("*.*"), a[3], QString());

@@ -29,17 +29,11 @@ QString Titel(const QString& titel) {
 }
 
 QString Waehlen(const Dateiauswahl& auswahl, QFileDialog::AcceptMode modus) {
-    QFileDialog dialog(QApplication::activeWindow(), auswahl.titel);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(modus);
-    dialog.setFileMode(auswahl.mussExistieren ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (modus == QFileDialog::AcceptSave)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(NamensFilter(auswahl.filter));
-    dialog.setDefaultSuffix(auswahl.standardEndung);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dialog =
+        DateiDialogBauen(auswahl, modus, QApplication::activeWindow());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace
@@ -48,17 +42,31 @@ QStringList NamensFilter(const QString& filter) {
     QStringList ergebnis;
     const QStringList teile = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < teile.size(); i += 2) {
-        QString beschriftung = teile[i];
         QStringList muster = teile[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& m : muster)
             if (m == QLatin1String("*.*"))
                 m = QStringLiteral("*");
-        const qsizetype klammer = beschriftung.indexOf(QLatin1Char('('));
-        if (klammer >= 0)
-            beschriftung = beschriftung.left(klammer).trimmed();
-        ergebnis << QStringLiteral("%1 (%2)").arg(beschriftung, muster.join(QLatin1Char(' ')));
+        // Qt filters by the patterns in the last parentheses and, with the
+        // filter details hidden, shows only the text in front of them: the
+        // label keeps its own "(*.*)" while "*" also takes names without a dot.
+        ergebnis << QStringLiteral("%1 (%2)").arg(teile[i], muster.join(QLatin1Char(' ')));
     }
     return ergebnis;
+}
+
+std::unique_ptr<QFileDialog> DateiDialogBauen(const Dateiauswahl& auswahl,
+                                              QFileDialog::AcceptMode modus, QWidget* eltern) {
+    // The desktop's own dialog where its platform theme offers one (KDE,
+    // GNOME, the portal); Qt's own dialog elsewhere.
+    auto dialog = std::make_unique<QFileDialog>(eltern, auswahl.titel);
+    dialog->setAcceptMode(modus);
+    dialog->setFileMode(auswahl.mussExistieren ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (modus == QFileDialog::AcceptSave)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilters(NamensFilter(auswahl.filter));
+    dialog->setDefaultSuffix(auswahl.standardEndung);
+    return dialog;
 }
 
 int QtFragen::Zeigen(const Meldung& meldung) {

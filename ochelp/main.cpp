@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include "common/uebersetzung.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
@@ -13,6 +15,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     QApplication app(argc, argv);
+    QtUebersetzungLaden(app);
     QApplication::setApplicationName(QStringLiteral("quarnelhelp"));
     auto form1 = Programmstart(argument);
     form1->show();

@@ -7,6 +7,7 @@
 #include "eintragliste.h"
 #include "eintragmodell.h"
 #include "form1.h"
+#include "form10.h"
 #include "form2.h"
 #include "form3.h"
 #include "form5.h"
@@ -75,8 +76,10 @@ void BefehlAusfuehren(Hauptfenster& fenster, const QString& befehl) {
 }
 
 void NamensteileUebernehmen(const QString& pfad) {
+    // A leading dot is only a naming habit here, not an attribute that keeps
+    // the file from being found.
     const QFileInfo datei(pfad);
-    ArchivDatei = datei.isFile() && !datei.isHidden() ? datei.fileName() : QString();
+    ArchivDatei = datei.isFile() ? datei.fileName() : QString();
     ArchivVerzeichnis = pfad.left(pfad.size() - ArchivDatei.size());
 }
 
@@ -93,6 +96,46 @@ void TitelSetzen() {
     form1().setWindowTitle(ArchivDatei + QStringLiteral(" - ") + Programmtitel);
 }
 
+namespace {
+
+// What the windows show of the open archive before the open command takes
+// another: it comes back when the chosen file is refused, so that a file
+// that failed is never the one a later command works on.
+struct OffenesArchiv {
+    QString verzeichnis = ArchivVerzeichnis;
+    QString datei = ArchivDatei;
+    QString titel = form1().windowTitle();
+    bool schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled();
+    bool befehle = form1().ArchivBefehleFrei();
+
+    void NamenZurueck() const {
+        ArchivVerzeichnis = verzeichnis;
+        ArchivDatei = datei;
+        form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(schliessen);
+    }
+    // Names, caption, commands and the rows shown before.
+    void AllesZurueck(EintragModell::Stand&& zeilen) const {
+        NamenZurueck();
+        form1().setWindowTitle(titel);
+        for (Hauptfenster* fenster : BeideFenster())
+            fenster->ArchivBefehleFreigeben(befehle);
+        Eintraege().Zuruecknehmen(std::move(zeilen));
+    }
+};
+
+// The chosen file begins like a ZIP archive, but its directory cannot be
+// read (cut off, damaged, one part of a split archive): the archive before
+// stays open as after a failed format check, and the message says why.
+void LesenFehlgeschlagen(const OffenesArchiv& vorher, EintragModell::Stand&& zeilen,
+                         const QString& pfad, const QString& grund) {
+    vorher.AllesZurueck(std::move(zeilen));
+    Fragen::Aktuell().Hinweis(QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                  .arg(QFileInfo(pfad).fileName(), grund),
+                              Programmtitel, MeldungsSymbol::Fehler);
+}
+
+} // namespace
+
 void ArchivOeffnen() {
     Dateiauswahl auswahl;
     auswahl.titel = QStringLiteral("Archiv öffnen");
@@ -106,11 +149,8 @@ void ArchivOeffnen() {
 }
 
 void ArchivOeffnenPfad(const QString& pfad) {
-    QAction* schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"));
-    const bool schliessenVorher = schliessen->isEnabled();
-    schliessen->setEnabled(true);
-    const QString verzeichnisVorher = ArchivVerzeichnis;
-    const QString dateiVorher = ArchivDatei;
+    const OffenesArchiv vorher;
+    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     bool bestanden = false;
     {
         Sanduhr sanduhr;
@@ -118,19 +158,24 @@ void ArchivOeffnenPfad(const QString& pfad) {
         bestanden = ZipFormatPruefen(ArchivPfad());
     }
     if (!bestanden) {
-        // The rejected file must never be written by a later command: the
-        // archive that was open before stays the open one.
-        ArchivVerzeichnis = verzeichnisVorher;
-        ArchivDatei = dateiVorher;
-        schliessen->setEnabled(schliessenVorher);
+        vorher.NamenZurueck();
         Fragen::Aktuell().Hinweis(
             QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."),
             Programmtitel, MeldungsSymbol::Fehler);
         return;
     }
     TitelSetzen();
-    Sanduhr sanduhr; // reading a large directory takes a moment
-    ArchivEinlesen();
+    EintragModell::Stand zeilen = Eintraege().Abgeben();
+    Einlesung ergebnis;
+    {
+        Sanduhr sanduhr; // reading a large directory takes a moment
+        ergebnis = ArchivEinlesen();
+    }
+    if (ergebnis == Einlesung::Fehlgeschlagen)
+        LesenFehlgeschlagen(vorher, std::move(zeilen), pfad, form10().Zip1().LeseFehler());
+    else if (ergebnis == Einlesung::KeineDatei) // gone since the check
+        LesenFehlgeschlagen(vorher, std::move(zeilen), pfad,
+                            QStringLiteral("Die Datei wurde nicht gefunden."));
 }
 
 void ArchivSchliessen() {
@@ -196,7 +241,7 @@ void AnsichtSetzen(int ansicht) {
 void VollbildEin() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
     form1().hide();
-    form2().showMaximized();
+    form2().VollbildZeigen();
     form2().Timer1.start();
 }
 

@@ -17,8 +17,8 @@ void DateienHinzufuegen();
 // Names a new archive: its file is made only by the first files added.
 void ArchivNeu();
 // Takes the name parts of a path into ArchivDatei and ArchivVerzeichnis: the
-// file's name as the file system lists it (hidden files are not listed), and
-// the path without that name.
+// file's name as the file system lists it (empty when there is no such file),
+// and the path without that name.
 void NamensteileUebernehmen(const QString& pfad);
 // True when the file begins like a ZIP local file header ("PK" 3).
 bool ZipFormatPruefen(const QString& pfad);

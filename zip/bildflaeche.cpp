@@ -2,6 +2,7 @@
 
 #include "common/twips.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -95,4 +96,8 @@ void Bildflaeche::resizeEvent(QResizeEvent* ereignis) {
 void Bildflaeche::MindestgroesseSetzen(const QSize& groesse) {
     mindestens_ = groesse.expandedTo(QSize(1, 1));
     Loeschen();
+}
+
+void Bildflaeche::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
 }

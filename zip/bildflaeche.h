@@ -43,6 +43,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { emit MausBewegt(e); }
     void mousePressEvent(QMouseEvent* e) override { emit MausGedrueckt(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { emit MausLosgelassen(e); }
+    // The second click of a double click arrives as this event, which Qt
+    // would hand on as a second press: it is none.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void Grundieren();

@@ -1,22 +1,39 @@
 #include "eintragliste.h"
 
 #include "common/twips.h"
+#include "eintragdelegat.h"
 #include "eintragmodell.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QStyle>
 #include <QTreeView>
 
 namespace {
 // Column widths of the details view, in twips.
 constexpr int Spaltenbreiten[EintragModell::SpaltenAnzahl] = {2400, 1200, 900, 900, 600};
+
+// The width of column `s` in the font in use: the drawn width at least,
+// wider where its heading or, for the date column, a date with two-digit
+// day, month and time parts would otherwise be cut.
+int Spaltenbreite(const QTreeView& ansicht, int s) {
+    int breite = std::max(Px(Spaltenbreiten[s]), ansicht.header()->sectionSizeHint(s));
+    if (s == EintragModell::Geaendert) {
+        const int rand =
+            2 * (ansicht.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &ansicht) + 1);
+        const QString muster = DatumText(28, 12, 2024, 23, 59, 58);
+        breite = std::max(breite, ansicht.fontMetrics().horizontalAdvance(muster) + rand);
+    }
+    return breite;
+}
 } // namespace
 
 EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     : QStackedWidget(eltern), modell_(modell), details_(new QTreeView(this)),
-      symbole_(new QListView(this)), auswahl_(new QItemSelectionModel(modell, this)) {
+      symbole_(new QListView(this)), delegat_(new EintragDelegat(modell, this)),
+      auswahl_(new QItemSelectionModel(modell, this)) {
     setObjectName(QStringLiteral("ListView1"));
     details_->setModel(modell);
     details_->setSelectionModel(auswahl_);
@@ -29,13 +46,18 @@ EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
     details_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     details_->header()->setSectionsMovable(false);
     for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s)
-        details_->setColumnWidth(s, Px(Spaltenbreiten[s]));
+        details_->setColumnWidth(s, Spaltenbreite(*details_, s));
 
     symbole_->setModel(modell);
     symbole_->setSelectionModel(auswahl_);
     symbole_->setMovement(QListView::Static);
     symbole_->setResizeMode(QListView::Adjust);
-    symbole_->setUniformItemSizes(true);
+    // Items as large as their names: every name shows whole. The delegate
+    // keeps the size of each quick to work out, and the view lays them out
+    // in steps, so that the window answers meanwhile.
+    symbole_->setItemDelegate(delegat_);
+    symbole_->setUniformItemSizes(false);
+    symbole_->setTextElideMode(Qt::ElideNone);
     symbole_->setLayoutMode(QListView::Batched);
 
     for (QAbstractItemView* ansicht :
@@ -59,24 +81,25 @@ void EintragListe::AnsichtSetzen(int ansicht) {
         setCurrentWidget(details_);
         return;
     }
+    delegat_->GrossSetzen(ansicht == 0);
     switch (ansicht) {
-    case 0: // large icons, in rows
+    case 0: // large icons, in rows, the names wrapped beneath
         symbole_->setViewMode(QListView::IconMode);
         symbole_->setIconSize(QSize(32, 32));
         symbole_->setFlow(QListView::LeftToRight);
-        symbole_->setGridSize(QSize(Px(1100), Px(1100)));
+        symbole_->setSpacing(Px(60));
         break;
     case 1: // small icons, in rows
         symbole_->setViewMode(QListView::ListMode);
         symbole_->setIconSize(QSize(16, 16));
         symbole_->setFlow(QListView::LeftToRight);
-        symbole_->setGridSize(QSize());
+        symbole_->setSpacing(Px(30));
         break;
     default: // list: small icons in columns
         symbole_->setViewMode(QListView::ListMode);
         symbole_->setIconSize(QSize(16, 16));
         symbole_->setFlow(QListView::TopToBottom);
-        symbole_->setGridSize(QSize());
+        symbole_->setSpacing(0);
         break;
     }
     symbole_->setWrapping(true);

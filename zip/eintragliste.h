@@ -2,6 +2,7 @@
 
 #include <QStackedWidget>
 
+class EintragDelegat;
 class EintragModell;
 class QAbstractItemView;
 class QItemSelectionModel;
@@ -34,6 +35,7 @@ public:
     QAbstractItemView* AktiveAnsicht() const;
     QTreeView* Details() const { return details_; }
     QListView* Symbole() const { return symbole_; }
+    EintragDelegat* Delegat() const { return delegat_; }
     QItemSelectionModel* Auswahl() const { return auswahl_; }
 
 signals:
@@ -48,6 +50,7 @@ private:
     EintragModell* modell_;
     QTreeView* details_;
     QListView* symbole_;
+    EintragDelegat* delegat_;
     QItemSelectionModel* auswahl_;
     int ansicht_ = 3;
 };

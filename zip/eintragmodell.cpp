@@ -55,10 +55,14 @@ int EintragModell::columnCount(const QModelIndex& eltern) const {
 }
 
 QString EintragModell::Name(int zeile) const {
+    return QString::fromUtf8(NameUtf8(zeile));
+}
+
+QByteArrayView EintragModell::NameUtf8(int zeile) const {
     if (zeile < 0 || size_t(zeile) >= sichtbar_)
         return {};
     const Eintrag& e = Zeile(zeile);
-    return QString::fromUtf8(namen_.constData() + e.nameAnfang, e.nameLaenge);
+    return QByteArrayView(namen_.constData() + e.nameAnfang, e.nameLaenge);
 }
 
 Symbolschluessel EintragModell::Symbol(int zeile) const {
@@ -140,6 +144,24 @@ void EintragModell::Leeren() {
     namen_.clear();
     namen_.squeeze();
     sichtbar_ = 0;
+    endResetModel();
+}
+
+EintragModell::Stand EintragModell::Abgeben() {
+    beginResetModel();
+    Stand stand{std::move(eintraege_), std::move(namen_)};
+    eintraege_.clear();
+    namen_.clear();
+    sichtbar_ = 0;
+    endResetModel();
+    return stand;
+}
+
+void EintragModell::Zuruecknehmen(Stand&& stand) {
+    beginResetModel();
+    eintraege_ = std::move(stand.eintraege);
+    namen_ = std::move(stand.namen);
+    sichtbar_ = eintraege_.size();
     endResetModel();
 }
 

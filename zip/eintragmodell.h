@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,18 @@ class EintragModell : public QAbstractTableModel {
 public:
     enum Spalte { Dateiname, Geaendert, Komprimiert, Unkomprimiert, Verhaeltnis, SpaltenAnzahl };
 
+private:
+    struct Eintrag {
+        qint64 komprimiert;
+        qint64 unkomprimiert;
+        qint64 nameAnfang;
+        quint32 nameLaenge;
+        qint32 verhaeltnis;
+        qint32 jahr;
+        quint8 tag, monat, stunde, minute, sekunde, symbol;
+    };
+
+public:
     explicit EintragModell(QObject* eltern = nullptr);
 
     int rowCount(const QModelIndex& eltern = {}) const override;
@@ -37,6 +50,15 @@ public:
     void ObenEinfuegen(const ZipDateiInformation& info);
     // Removes every row.
     void Leeren();
+    // The rows as they are, taken out of the model (which is empty after),
+    // and put back in one step: what was shown comes back when a reading
+    // that replaced it fails.
+    struct Stand {
+        std::vector<Eintrag> eintraege;
+        QByteArray namen;
+    };
+    Stand Abgeben();
+    void Zuruecknehmen(Stand&& stand);
     // Between these two, rows are gathered and shown at once at the end.
     void SammelnBeginnen();
     // Room for `anzahl` more rows whose names take at most about
@@ -46,18 +68,12 @@ public:
 
     // The entry name of a row ("" outside the rows).
     QString Name(int zeile) const;
+    // The same as it is kept, UTF-8, without a copy; valid until the rows
+    // change.
+    QByteArrayView NameUtf8(int zeile) const;
     Symbolschluessel Symbol(int zeile) const;
 
 private:
-    struct Eintrag {
-        qint64 komprimiert;
-        qint64 unkomprimiert;
-        qint64 nameAnfang;
-        quint32 nameLaenge;
-        qint32 verhaeltnis;
-        qint32 jahr;
-        quint8 tag, monat, stunde, minute, sekunde, symbol;
-    };
     const Eintrag& Zeile(int zeile) const { return eintraege_[sichtbar_ - 1 - size_t(zeile)]; }
 
     std::vector<Eintrag> eintraege_;

@@ -38,8 +38,3 @@ void Form1::closeEvent(QCloseEvent* ereignis) {
     ereignis->ignore();
     Beenden();
 }
-
-void Form1::resizeEvent(QResizeEvent* ereignis) {
-    Hauptfenster::resizeEvent(ereignis);
-    Anordnen();
-}

@@ -13,5 +13,4 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* ereignis) override;
-    void resizeEvent(QResizeEvent* ereignis) override;
 };

@@ -6,9 +6,12 @@
 #include "symbolleiste.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 
 Form2::Form2() : Hauptfenster(true) {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No frame: a window manager would otherwise put a title bar with its
+    // own caption and buttons on it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString());
     setWindowIcon(Programmsymbol());
 
@@ -28,6 +31,12 @@ Form2::Form2() : Hauptfenster(true) {
     // Load step.
     LeisteSchattieren(*this);
     Timer2.start();
+}
+
+void Form2::VollbildZeigen() {
+    if (const QScreen* schirm = screen())
+        setGeometry(schirm->availableGeometry());
+    showMaximized();
 }
 
 void Form2::closeEvent(QCloseEvent* ereignis) {

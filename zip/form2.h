@@ -3,11 +3,15 @@
 #include "hauptfenster.h"
 
 // The main window in its full-screen presentation: maximised, without
-// caption and window buttons.
+// caption, frame and window buttons.
 class Form2 : public Hauptfenster {
     Q_OBJECT
 public:
     Form2();
+
+    // Shows the window maximised; where no window manager maximises it, it
+    // takes the screen's available area itself.
+    void VollbildZeigen();
 
     // One-shot layout after the window is shown.
     QTimer Timer1;

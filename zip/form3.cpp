@@ -75,9 +75,8 @@ Form3::Form3(QWidget* parent)
                      PxRect(2880, 3330, 1935, 345));
     Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("&Fertig"),
                      PxRect(5040, 3330, 1095, 345));
-    // Only "&Hinzufügen" takes Enter, whichever button had the focus last.
-    for (QPushButton* knopf : {Command1, Command4, Command2})
-        knopf->setAutoDefault(false);
+    // Enter runs the button that has the focus; from the list or the mask
+    // box it runs "&Hinzufügen" (Qt's auto-default buttons of a dialog).
     Label1 = Beschriftung(this, QStringLiteral("Label1"), QStringLiteral("Laufwerk:"), 120, 120);
     Label3 = Beschriftung(this, QStringLiteral("Label3"), QStringLiteral("Dateiname:"), 120, 2910);
 

@@ -5,6 +5,7 @@
 #include "module1.h"
 #include "programmsymbol.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTime>
+#include <algorithm>
 
 void DateienLoeschen(const QString& ordner) {
     const QDir verzeichnis(ordner);
@@ -40,17 +42,24 @@ Form6::Form6(QWidget* eltern)
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Beenden"));
     setModal(true);
-    setFixedSize(PxSize(4455, 720));
     Image1->setGeometry(PxRect(180, 120, 480, 480));
     Image1->setPixmap(Programmsymbol().pixmap(Px(480), Px(480)));
     Label1->setText(QStringLiteral("Bitte warten Sie, während Quarnel beendet wird..."));
     Label1->move(PxPoint(840, 240));
     Label1->adjustSize();
+    // The layout was drawn for a narrow 8-point font: in a wider font the
+    // window widens just enough to show the whole sentence, with the same
+    // margin on the right as the icon has on the left.
+    setFixedSize(std::max(Px(4455), Label1->geometry().right() + 1 + Px(180)), Px(720));
     if (const QScreen* schirm = QGuiApplication::primaryScreen())
         move(schirm->geometry().center() - rect().center());
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &Form6::Aufraeumen);
     Timer1.start();
+}
+
+void Form6::closeEvent(QCloseEvent* ereignis) {
+    ereignis->ignore();
 }
 
 void Form6::Aufraeumen() {

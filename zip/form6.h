@@ -16,6 +16,12 @@ public:
     QLabel* Label1;
     QTimer Timer1;
 
+protected:
+    // Neither Esc nor the window manager's close button dismisses the notice:
+    // the exit it announces always completes.
+    void reject() override {}
+    void closeEvent(QCloseEvent* ereignis) override;
+
 private:
     void Aufraeumen();
 };

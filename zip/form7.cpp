@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 
@@ -102,9 +103,18 @@ Form7::Form7(QWidget* parent)
     const QString aktuell = QDir::currentPath();
     const int laufwerk = Drive1->findText(QStorageInfo(aktuell).rootPath());
     Drive1->setCurrentIndex(laufwerk >= 0 ? laufwerk : 0);
-    const QModelIndex hier = ordner_->index(aktuell);
-    Dir1->setCurrentIndex(hier);
-    Dir1->scrollTo(hier);
+    Dir1Setzen(aktuell);
+    // The tree loads its folders in the background, and every folder that
+    // arrives above the current one pushes it down: it is brought back into
+    // view as they come in, until the user scrolls or clicks in the tree.
+    for (QObject* teil : {static_cast<QObject*>(Dir1), static_cast<QObject*>(Dir1->viewport())})
+        teil->installEventFilter(this);
+    connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { ausrichten_ = false; });
+    connect(ordner_, &QFileSystemModel::directoryLoaded, this, &Form7::Ausrichten,
+            Qt::QueuedConnection);
+    connect(ordner_, &QFileSystemModel::layoutChanged, this, &Form7::Ausrichten,
+            Qt::QueuedConnection);
 
     connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
@@ -130,7 +140,26 @@ void Form7::Dir1Setzen(const QString& pfad) {
     if (!ziel.isValid())
         return;
     Dir1->setCurrentIndex(ziel);
-    Dir1->scrollTo(ziel);
+    ausrichten_ = true;
+    Ausrichten();
+}
+
+void Form7::Ausrichten() {
+    if (ausrichten_ && Dir1->currentIndex().isValid())
+        Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+bool Form7::eventFilter(QObject* objekt, QEvent* ereignis) {
+    switch (ereignis->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        ausrichten_ = false; // the user takes over
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(objekt, ereignis);
 }
 
 void Form7::Drive1_Change(int index) {

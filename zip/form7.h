@@ -34,8 +34,12 @@ public:
     // The folder the tree shows as its current one ("/" at a root, otherwise
     // without trailing separator).
     QString Dir1Pfad() const;
-    // Moves the tree to `pfad`, as picking it does.
+    // Moves the tree to `pfad`, as picking it does, and keeps it in view
+    // while the tree loads.
     void Dir1Setzen(const QString& pfad);
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private slots:
     void Command1_Click();
@@ -45,8 +49,11 @@ private slots:
 
 private:
     void Form_Load();
+    // Scrolls the tree's current folder into view while `ausrichten_` holds.
+    void Ausrichten();
 
     QFileSystemModel* ordner_;
+    bool ausrichten_ = false;
 };
 
 // The command behind "&Dateien entpacken...": places the dialog by Form1

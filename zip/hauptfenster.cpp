@@ -79,10 +79,12 @@ const char* const Knopfbefehle[6] = {
     "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
 // The inner area lays out the strip at the top and the status bar at the
-// bottom; the list's size is left to Anordnen.
+// bottom, and the list between them by the rule of Anordnen whenever its
+// size changes: the window manager maximises a window, or the user resizes
+// it, at any time.
 class Innenbereich : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit Innenbereich(Hauptfenster* fenster) : QWidget(fenster), fenster_(fenster) {}
     QWidget* oben = nullptr;
     QWidget* unten = nullptr;
 
@@ -92,7 +94,12 @@ protected:
             oben->setGeometry(0, 0, width(), oben->height());
         if (unten)
             unten->setGeometry(0, height() - Px(255), width(), Px(255));
+        if (fenster_->ListView1())
+            ListeAnordnen(*fenster_);
     }
+
+private:
+    Hauptfenster* fenster_;
 };
 
 } // namespace
@@ -110,7 +117,9 @@ QString Hauptfenster::BefehlFuer(const QString& menuepunkt) {
     return Form2Befehle.value(menuepunkt, menuepunkt);
 }
 
-Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
+Hauptfenster::Hauptfenster(bool vollbild)
+    : vollbild_(vollbild), innen_(nullptr), picture1_(nullptr), listView1_(nullptr),
+      statusBar1_(nullptr), statustext_(nullptr) {
     setObjectName(vollbild ? QStringLiteral("Form2") : QStringLiteral("Form1"));
     MenueAufbauen();
 
@@ -221,11 +230,15 @@ void Hauptfenster::AnsichtHaken(int ansicht) {
     }
 }
 
-void Hauptfenster::ArchivBefehleFreigeben() {
+void Hauptfenster::ArchivBefehleFreigeben(bool frei) {
     for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
                              "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
         if (QAction* punkt = Menuepunkt(QString::fromUtf8(name)))
-            punkt->setEnabled(true);
-    picture1_->Symb(1)->setEnabled(true);
-    picture1_->Symb(3)->setEnabled(true);
+            punkt->setEnabled(frei);
+    picture1_->Symb(1)->setEnabled(frei);
+    picture1_->Symb(3)->setEnabled(frei);
+}
+
+bool Hauptfenster::ArchivBefehleFrei() const {
+    return picture1_->Symb(1)->isEnabled();
 }

@@ -32,8 +32,10 @@ public:
 
     // Check marks of the four view items: only the item of `ansicht`.
     void AnsichtHaken(int ansicht);
-    // Enables the commands that need an archive (menu items and buttons).
-    void ArchivBefehleFreigeben();
+    // Enables (or disables again) the commands that need an archive, menu
+    // items and buttons alike.
+    void ArchivBefehleFreigeben(bool frei = true);
+    bool ArchivBefehleFrei() const;
 
     // The command of each item; Form2's items mostly run Form1's commands.
     static QString BefehlFuer(const QString& menuepunkt);

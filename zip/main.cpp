@@ -1,4 +1,5 @@
 #include "common/fragen_qt.h"
+#include "common/uebersetzung.h"
 #include "module1.h"
 #include "startargument.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication anwendung(argc, argv);
+    QtUebersetzungLaden(anwendung);
     // The launcher quarnel.desktop: its icon and name for the windows, also
     // where the compositor goes by the application id (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("quarnel"));

@@ -38,8 +38,8 @@ Fenster& Alle() {
     return fenster;
 }
 
-// One height step of the layout: inner height minus strip and status bar,
-// skipped when that would be negative.
+} // namespace
+
 void ListeAnordnen(Hauptfenster& fenster) {
     const QWidget* innen = fenster.Innenflaeche();
     EintragListe* liste = fenster.ListView1();
@@ -48,8 +48,6 @@ void ListeAnordnen(Hauptfenster& fenster) {
     if (hoehe >= 0)
         liste->resize(liste->width(), Px(hoehe));
 }
-
-} // namespace
 
 EintragModell& Eintraege() {
     if (!Alle().eintraege) {
@@ -124,7 +122,7 @@ void Programmstart(const Startargument& start) {
     if (ZahlGleich(vollbild, 0, 0)) {
         form1().show();
     } else {
-        form2().showMaximized();
+        form2().VollbildZeigen();
         form2().Timer1.start();
     }
     if (start.art == Startargument::Art::Keines) {
@@ -145,11 +143,11 @@ void Anordnen() {
     ListeAnordnen(form2());
 }
 
-void ArchivEinlesen() {
-    // Only an ordinary file counts: hidden files are not found.
+Einlesung ArchivEinlesen() {
+    // Only an ordinary file counts; a name with a leading dot is one too.
     const QFileInfo archiv(ArchivPfad());
-    if (ArchivDatei.isEmpty() || !archiv.isFile() || archiv.isHidden())
-        return;
+    if (ArchivDatei.isEmpty() || !archiv.isFile())
+        return Einlesung::KeineDatei;
     Eintraege().Leeren();
     for (Hauptfenster* fenster : BeideFenster())
         fenster->ArchivBefehleFreigeben();
@@ -158,11 +156,12 @@ void ArchivEinlesen() {
     const bool gelesen = zip.ZipReadDirectory(ArchivPfad());
     Eintraege().SammelnBeenden();
     if (!gelesen)
-        return;
+        return Einlesung::Fehlgeschlagen;
     const QString text =
         Statustext(zip.ZipFileCount(), zip.ZipTotalCompressed(), zip.ZipTotalUncompressed());
     for (Hauptfenster* fenster : BeideFenster())
         fenster->Statustext()->setText(text);
+    return Einlesung::Gelesen;
 }
 
 void DialogPlatzieren(QWidget& dialog) {

@@ -48,8 +48,16 @@ EintragModell& Eintraege();
 void Programmstart(const Startargument& start = {});
 // Sizes both entry lists to their windows.
 void Anordnen();
+// The two steps of Anordnen for one window: the list as wide as the inner
+// area and as high as it minus strip and status bar; a height that would be
+// negative is not applied.
+void ListeAnordnen(Hauptfenster& fenster);
+// What ArchivEinlesen found: no archive file (nothing changed), a directory
+// read, or one that could not be read (the lists hold what came before the
+// failure; Zip1's LeseFehler() says why).
+enum class Einlesung { KeineDatei, Gelesen, Fehlgeschlagen };
 // Reads the open archive into both lists and the status bars.
-void ArchivEinlesen();
+Einlesung ArchivEinlesen();
 // The summary of the status bar: entries and sizes in whole KB.
 QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert);
 // Places the add-files and the extract dialog relative to Form1.

@@ -7,6 +7,7 @@
 #include "zip/komponente/neuesarchiv.h"
 #include "zip/komponente/sicherschreiben.h"
 #include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/zipfehler.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <libdeflate.h>
@@ -199,6 +200,9 @@ private slots:
     void auflistenFelder();
     void namenWieLibzip_data();
     void namenWieLibzip();
+    void leseFehler_data();
+    void leseFehler();
+    void zipFehlerDeutsch();
     void codeseiten_data();
     void codeseiten();
     void codeseitenEntpacken_data();
@@ -474,6 +478,70 @@ void TestArchiv::auflisten() {
     QCOMPARE(zip.ZipFileCount(), qint64(namen.size()));
     QCOMPARE(angekuendigt.size(), 2);
     QCOMPARE(angekuendigt[1].schonGeliefert, qint64(namen.size()));
+}
+
+// Why a listing failed, in German, for the open command's message: a file
+// cut off or damaged, a part of a split archive (the end record names
+// another disk, or the name is that of a first part), a file that cannot be
+// read. A listing that succeeds leaves no reason behind.
+void TestArchiv::leseFehler_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("grund");
+    const QString kaputt = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
+    const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+    QTest::newRow("abgeschnitten")
+        << "abgeschnitten.zip" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt.";
+    QTest::newRow("kein ZIP") << "kein_zip.zip"
+                              << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt.";
+    QTest::newRow("Info-ZIP, letzter Teil") << "mehrteilig.zip" << teile;
+    QTest::newRow("7-Zip, erster Teil") << "teil.zip.001" << teile;
+    QTest::newRow("fehlt") << "gibt_es_nicht.zip"
+                           << "Die Datei kann nicht gelesen werden.";
+    // Built from a good archive: a directory record whose signature is
+    // damaged, and a zip64 end record that names another disk.
+    QTest::newRow("Verzeichnis beschädigt")
+        << "roh:kaputt" << kaputt + "Das Inhaltsverzeichnis ist fehlerhaft.";
+    QTest::newRow("zip64, anderer Teil") << "roh:zip64" << teile;
+}
+
+void TestArchiv::leseFehler() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, grund);
+    QTemporaryDir tmp;
+    QString pfad = Fixture(fixture);
+    if (fixture.startsWith(QLatin1String("roh:"))) {
+        pfad = tmp.filePath(QStringLiteral("roh.zip"));
+        const bool zip64 = fixture == QLatin1String("roh:zip64");
+        QVERIFY(rohzip::Schreiben(pfad, {"a.txt", "b.txt"}, zip64));
+        QByteArray d = Lesen(pfad);
+        if (zip64)
+            d[d.indexOf(QByteArray("PK\x06\x06", 4)) + 16] = 1; // number of this disk
+        else
+            d[d.lastIndexOf(QByteArray("PK\x01\x02", 4)) + 3] = 3;
+        Schreiben(pfad, d);
+    }
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipReadDirectory(pfad));
+    QCOMPARE(zip.LeseFehler(), grund);
+    QVERIFY(zip.ZipReadDirectory(Fixture(QStringLiteral("leer.zip"))));
+    QCOMPARE(zip.LeseFehler(), QString());
+}
+
+void TestArchiv::zipFehlerDeutsch() {
+    // Every libzip code has a German reason; libzip's English text never
+    // shows, also not for a code behind which an errno stands.
+    for (int code = ZIP_ER_OK + 1; code <= ZIP_ER_CANCELLED; ++code) {
+        const ZipFehler f = ZipFehler::AusCode(code);
+        QVERIFY2(!f.Grund().isEmpty(), qPrintable(QString::number(code)));
+        QVERIFY2(!f.text.isEmpty() && !f.Grund().contains(f.text), qPrintable(f.text));
+    }
+    QCOMPARE(ZipFehler::AusCode(ZIP_ER_MULTIDISK).Grund(),
+             QStringLiteral("Mehrteilige Archive werden nicht unterstützt."));
+    zip_error_t e;
+    zip_error_init_with_code(&e, ZIP_ER_WRITE);
+    e.sys_err = ENOSPC;
+    QCOMPARE(ZipFehler::Aus(&e).Grund(), QStringLiteral("Der Datenträger ist voll."));
+    zip_error_fini(&e);
 }
 
 void TestArchiv::auflistenFelder_data() {
@@ -2407,7 +2475,7 @@ void TestArchiv::leerOderGeteilt_data() {
     QTest::addColumn<int>("symbol");
     QTest::addColumn<QString>("text");
     QTest::newRow("leer") << "leer.zip" << true << int(MeldungsSymbol::Information) << "ist leer";
-    QTest::newRow("geteilt") << "geteilt.zip" << false << int(MeldungsSymbol::Fehler)
+    QTest::newRow("geteilt") << "mehrteilig.zip" << false << int(MeldungsSymbol::Fehler)
                              << "auf mehrere Dateien verteilt";
 }
 

@@ -2,10 +2,18 @@
 #include "common/fragen_qt.h"
 #include "common/prozesse.h"
 #include "common/twips.h"
+#include "common/uebersetzung.h"
 #include "common/verzeichnis.h"
 #include "support/skript.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,7 +130,67 @@ private slots:
 
     void namensFilter() {
         QCOMPARE(NamensFilter(QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*")),
-                 (QStringList{"ZIP-Archive (*.zip)", "Alle Dateien (*)"}));
+                 (QStringList{"ZIP-Archive (*.zip) (*.zip)", "Alle Dateien (*.*) (*)"}));
+    }
+
+    // Qt's own file dialog, as the programs show it where the desktop offers
+    // none: German labels and buttons, the filters labelled as written, and
+    // "Alle Dateien (*.*)" also showing names without a dot.
+    void dateiDialogDeutsch() {
+        QVERIFY(QtUebersetzungLaden(*QCoreApplication::instance()));
+        QTemporaryDir ordner;
+        for (const char* name : {"post.zip", "ohnepunkt", "brief.txt"}) {
+            QFile datei(ordner.filePath(QString::fromUtf8(name)));
+            QVERIFY(datei.open(QIODevice::WriteOnly));
+        }
+        Dateiauswahl auswahl;
+        auswahl.titel = QStringLiteral("Archiv öffnen");
+        auswahl.filter = QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*");
+        auswahl.mussExistieren = true;
+        const auto dialog = DateiDialogBauen(auswahl, QFileDialog::AcceptOpen, nullptr);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setDirectory(ordner.path());
+        dialog->show();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Archiv öffnen"));
+
+        const auto text = [&](const char* name) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+            return label ? label->text() : QStringLiteral("(fehlt)");
+        };
+        QCOMPARE(text("lookInLabel"), QStringLiteral("Suchen in:"));
+        QCOMPARE(text("fileNameLabel"), QStringLiteral("Datei&name:"));
+        auto* knoepfe = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(knoepfe);
+        QCOMPARE(knoepfe->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Öffnen"));
+        QCOMPARE(knoepfe->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+        auto* typen = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(typen);
+        QCOMPARE(typen->count(), 2);
+        QCOMPARE(typen->itemText(0), QStringLiteral("ZIP-Archive (*.zip)"));
+        QCOMPARE(typen->itemText(1), QStringLiteral("Alle Dateien (*.*)"));
+
+        auto* liste = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(liste);
+        const auto gezeigt = [&] {
+            QStringList namen;
+            const QModelIndex wurzel = liste->rootIndex();
+            for (int i = 0; i < liste->model()->rowCount(wurzel); ++i)
+                namen << liste->model()->index(i, 0, wurzel).data().toString();
+            namen.sort();
+            return namen;
+        };
+        QTRY_COMPARE(gezeigt(), QStringList{"post.zip"});
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        QTRY_COMPARE(gezeigt(), (QStringList{"brief.txt", "ohnepunkt", "post.zip"}));
+
+        // The input box ("Gruppe auswählen") takes the same translation.
+        QInputDialog eingabe;
+        eingabe.show();
+        auto* eingabeKnoepfe = eingabe.findChild<QDialogButtonBox*>();
+        QVERIFY(eingabeKnoepfe);
+        QCOMPARE(eingabeKnoepfe->button(QDialogButtonBox::Cancel)->text(),
+                 QStringLiteral("Abbrechen"));
     }
 
     void twips() {

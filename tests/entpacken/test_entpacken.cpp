@@ -318,6 +318,36 @@ private slots:
         QCOMPARE(dialog.Text1->text(), QStringLiteral("/"));
     }
 
+    // The tree opens on the process's current folder and, once its folders
+    // have loaded, shows it: a folder deep below many siblings, which the
+    // loading pushes down, is still in view at the end.
+    void ordnerbaumZeigtAktuellenOrdner() {
+        const QString basis = arbeit.filePath(QStringLiteral("baum"));
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(QDir().mkpath(basis + QStringLiteral("/o%1").arg(i, 3, 10, QLatin1Char('0'))));
+        const QString aktuell = basis + QStringLiteral("/o180/tief");
+        QVERIFY(QDir().mkpath(aktuell));
+        const QString vorher = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(aktuell));
+        Form7 dialog(&form1());
+        QDir::setCurrent(vorher);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.Dir1Pfad(), aktuell);
+        const auto sichtbar = [&] {
+            return dialog.Dir1->viewport()->rect().contains(
+                dialog.Dir1->visualRect(dialog.Dir1->currentIndex()));
+        };
+        // Every sibling is there, sorted, and the folder is still shown.
+        const QModelIndex eltern = dialog.Dir1->currentIndex().parent();
+        QTRY_COMPARE(dialog.Dir1->model()->rowCount(eltern.parent()), 200);
+        QTRY_VERIFY(sichtbar());
+        QTest::qWait(200);
+        QVERIFY(sichtbar());
+        // Keeping it in view never picks a folder for the text box.
+        QCOMPARE(dialog.Text1->text(), QDir::homePath() + QStringLiteral("/Quarnel//"));
+    }
+
     void entpackenAlle() {
         Oeffnen(Standard);
         SkriptProzesse prozesse;

@@ -449,6 +449,51 @@ private slots:
         QVERIFY2(fragen.gestellt.isEmpty(), qPrintable(fragen.gestellt.value(0).text));
     }
 
+    // Enter runs the button that has the focus; in the list or the mask box
+    // it runs "&Hinzufügen", which adds or (from the mask box) lists again.
+    void eingabetaste_data() {
+        QTest::addColumn<QString>("fokus");
+        QTest::addColumn<QStringList>("imArchiv"); // empty: no archive file
+        QTest::addColumn<bool>("offen");
+        QTest::newRow("Liste") << "ListView1" << QStringList{"a.txt"} << true;
+        QTest::newRow("Maske") << "Text1" << QStringList{} << true;
+        QTest::newRow("Hinzufügen") << "Command1" << QStringList{"a.txt"} << true;
+        QTest::newRow("Mit Unterverzeichnissen")
+            << "Command4" << QStringList{"Beta/innen.txt", "a.txt", "ohnepunkt"} << true;
+        QTest::newRow("Fertig") << "Command2" << QStringList{} << false;
+    }
+    void eingabetaste() {
+        QFETCH(QString, fokus);
+        QFETCH(QStringList, imArchiv);
+        QFETCH(bool, offen);
+        SkriptFragen fragen;
+        Form3 dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        Waehlen(dialog, QStringLiteral("a.txt"), {"a.txt"});
+        dialog.ListView1->setFocus(Qt::TabFocusReason);
+        dialog.Text1->setText(QStringLiteral("*.doc"));
+        QWidget* ziel = dialog.findChild<QWidget*>(fokus);
+        QVERIFY(ziel);
+        ziel->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), ziel);
+        QTest::keyClick(ziel, Qt::Key_Return);
+
+        QCOMPARE(dialog.isVisible(), offen);
+        const QStringList namen = Namen(ArchivLesen(ArchivPfad()));
+        QCOMPARE(QFile::exists(ArchivPfad()), !imArchiv.isEmpty());
+        if (fokus == QLatin1String("Command4")) { // the whole tree, these among it
+            for (const QString& name : imArchiv)
+                QVERIFY2(namen.contains(name), qPrintable(name));
+        } else {
+            QCOMPARE(namen, imArchiv);
+        }
+        if (fokus == QLatin1String("Text1"))
+            QCOMPARE(Liste(dialog).filter(QRegularExpression("^D:")), QStringList{"D:d.doc"});
+        QVERIFY(fragen.gestellt.isEmpty());
+    }
+
     // A stop request arrives while the run lets window messages run: the
     // entry at work is finished, the rest is left, the caption comes back.
     void haltZwischenDenEintraegen_data() {

@@ -4,9 +4,12 @@ in a real X server.
 A smoke script calls `ausfuehren(innen)`. Started by CTest with the build
 folder and an output folder, it installs the build into a temporary folder,
 writes a settings store whose "dir" names that folder, and runs itself again
-under Xvfb and a private D-Bus session (for the accessibility bus). There
-`innen(umgebung)` runs with an `Umgebung` that knows the installation, the
-settings file and the output folder.
+under Xvfb and a private D-Bus session (for the accessibility bus). There a
+window manager (openbox) starts first, as every desktop has one: it frames,
+places, focuses and maximises the windows. Then `innen(umgebung)` runs with
+an `Umgebung` that knows the installation, the settings file and the output
+folder; `umgebung.fenstermanager_beenden()` leaves a bare X server for what
+must also work without one.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
 """
@@ -46,10 +49,34 @@ def fenster(name):
     return xdotool("search", "--onlyvisible", "--name", "^%s$" % name.replace(".", "\\."))
 
 
+# Whether a window manager runs (set by Umgebung).
+_FENSTERMANAGER = [False]
+
+
 def fokus(fenster_id):
-    """Gives the window the keyboard focus (Xvfb has no window manager)."""
+    """Gives the window the keyboard focus: asked of the window manager where
+    one runs, set directly on a bare X server."""
+    if _FENSTERMANAGER[0]:
+        subprocess.run(["xdotool", "windowactivate", "--sync", fenster_id], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["xdotool", "windowfocus", "--sync", fenster_id], check=False)
     time.sleep(0.2)
+
+
+def geometrie(fenster_id):
+    """(x, y, width, height) of an X window on the screen."""
+    werte = {}
+    for zeile in subprocess.run(["xdotool", "getwindowgeometry", "--shell", fenster_id],
+                                capture_output=True, text=True).stdout.splitlines():
+        if "=" in zeile:
+            k, v = zeile.split("=", 1)
+            werte[k] = int(v)
+    return werte["X"], werte["Y"], werte["WIDTH"], werte["HEIGHT"]
+
+
+def bildschirmgroesse():
+    breite, hoehe = xdotool("getdisplaygeometry")
+    return int(breite), int(hoehe)
 
 
 def tippen(text):
@@ -61,11 +88,12 @@ def taste(*tasten):
 
 
 def bildschirmfoto(pfad):
-    # A picture for people to look at; only where ImageMagick is installed.
+    """The whole screen as a picture for people to look at (ImageMagick)."""
     if not shutil.which("import"):
-        return
+        fehler("import (ImageMagick) fehlt für die Bildschirmfotos")
     subprocess.run(["import", "-window", "root", pfad], check=False,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    print("Bildschirmfoto:", pfad, flush=True)
 
 
 class Umgebung:
@@ -75,6 +103,29 @@ class Umgebung:
         self.ausgabe = ausgabe
         self.konfig = os.path.join(os.environ["XDG_CONFIG_HOME"], "Quarnel 4.0.conf")
         self.prozess = None
+        self.fenstermanager = None
+
+    def fenstermanager_starten(self):
+        """openbox with its default configuration; returns once it manages
+        the screen."""
+        self.fenstermanager = subprocess.Popen(["openbox", "--sm-disable"],
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+
+        def verwaltet():
+            ausgabe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                     capture_output=True, text=True).stdout
+            return "window id" in ausgabe
+
+        warten(verwaltet, "openbox verwaltet den Bildschirm", frist=30)
+        _FENSTERMANAGER[0] = True
+
+    def fenstermanager_beenden(self):
+        if self.fenstermanager is not None and self.fenstermanager.poll() is None:
+            self.fenstermanager.terminate()
+            self.fenstermanager.wait(timeout=30)
+        self.fenstermanager = None
+        _FENSTERMANAGER[0] = False
 
     # The settings store, an INI file with a [boot] group.
     def einstellungen(self, **werte):
@@ -97,16 +148,22 @@ class Umgebung:
                                         cwd=arbeitsordner or self.tmp)
         return self.prozess
 
-    def anwendung(self, programm="quarnel32"):
-        """The program on the accessibility bus."""
+    def anwendung(self, programm="quarnel32", pid=None):
+        """The program on the accessibility bus (the process `pid`, where
+        given: one that has ended may still be listed for a moment)."""
         import pyatspi
 
         def suchen():
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 app = desktop.getChildAtIndex(i)
-                if app is not None and app.name == programm:
-                    return app
+                try:
+                    if app is None or app.name != programm:
+                        continue
+                    if pid is None or app.get_process_id() == pid:
+                        return app
+                except Exception:
+                    continue
             return None
 
         return warten(suchen, programm + " auf dem Accessibility-Bus")
@@ -157,6 +214,7 @@ class Umgebung:
         if self.prozess is not None and self.prozess.poll() is None:
             self.prozess.kill()
             self.prozess.wait()
+        self.fenstermanager_beenden()
 
 
 def baum_ausgeben(wurzel, tiefe=0):
@@ -192,7 +250,7 @@ def _aussen(skript, bau, ausgabe):
         if not shutil.which(programm):
             print("Xvfb fehlt, Test übersprungen")
             sys.exit(UEBERSPRUNGEN)
-    for programm in ("dbus-run-session", "xdotool"):
+    for programm in ("dbus-run-session", "xdotool", "xprop", "openbox"):
         if not shutil.which(programm):
             fehler(programm + " fehlt")
     os.makedirs(ausgabe, exist_ok=True)
@@ -230,6 +288,7 @@ def ausfuehren(innen):
     if len(sys.argv) == 5 and sys.argv[1] == "--innen":
         umgebung = Umgebung(sys.argv[2], sys.argv[3], sys.argv[4])
         try:
+            umgebung.fenstermanager_starten()
             innen(umgebung)
         finally:
             umgebung.beenden()

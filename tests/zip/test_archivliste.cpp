@@ -3,19 +3,25 @@
 #include "../archiv/rohzip.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
+#include "common/twips.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
+#include "komponente/zipkomponente.h"
 #include "module1.h"
+#include "support/schrift.h"
 #include "support/skript.h"
 #include "symbole.h"
 #include "symbolleiste.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -127,6 +133,51 @@ private slots:
 
     void datumstext() {
         QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
+    }
+
+    // The details view's columns: at least their drawn widths, widened for
+    // the heading and a long date in the font in use, and no further.
+    void spaltenbreiten_data() {
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("9 pt") << 9;
+        QTest::newRow("16 pt") << 16;
+    }
+    void spaltenbreiten() {
+        QFETCH(int, punkte);
+        std::optional<Schriftgroesse> groesse(punkte);
+        EintragModell modell;
+        ZipDateiInformation info;
+        info.Filename = QStringLiteral("a.txt");
+        info.ZipDay = 28;
+        info.ZipMonth = 12;
+        info.ZipYear = 2024;
+        info.ZipHour = 23;
+        info.ZipMinute = 59;
+        info.ZipSecond = 58;
+        info.ZipCompressedSize = 1234567890;
+        info.ZipUncompressedSize = 1234567890;
+        info.ZipRatio = 100;
+        modell.ObenEinfuegen(info);
+        EintragListe liste(&modell);
+        groesse.reset();
+        QTreeView* details = liste.Details();
+        const int twips[] = {2400, 1200, 900, 900, 600};
+        for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s) {
+            const int breite = details->columnWidth(s);
+            QVERIFY(breite >= Px(twips[s]));
+            QVERIFY2(breite >= details->header()->sectionSizeHint(s),
+                     qPrintable(QString::number(s)));
+        }
+        // What Qt's own item painter needs for the date of the row.
+        QVERIFY(
+            details->columnWidth(EintragModell::Geaendert) >=
+            static_cast<QAbstractItemView*>(details)->sizeHintForColumn(EintragModell::Geaendert));
+        if (punkte == 9) {
+            QCOMPARE(details->columnWidth(EintragModell::Dateiname), Px(2400));
+        } else {
+            QVERIFY(details->columnWidth(EintragModell::Verhaeltnis) > Px(600));
+            QVERIFY(details->columnWidth(EintragModell::Geaendert) > Px(1200));
+        }
     }
 
     void listeInBeidenFensternUmgekehrt() {
@@ -257,20 +308,93 @@ private slots:
         QCOMPARE(datei.readAll(), inhalt);
     }
 
-    void verstecktesArchiv() {
+    // A file that begins like a ZIP archive but whose directory cannot be
+    // read: a message says why, and the windows are as after a failed format
+    // check, the archive open before (if any) still open and shown.
+    void unlesbaresArchiv_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("grund");
+        QTest::addColumn<bool>("vorher"); // an archive was open before
+        const QString kaputt = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
+        const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+        QTest::newRow("abgeschnitten")
+            << "abgeschnitten.zip" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt."
+            << true;
+        QTest::newRow("erster Teil") << "teil.zip.001" << teile << true;
+        QTest::newRow("Müll nach dem Kopf")
+            << "PK34" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt." << true;
+        QTest::newRow("erster Teil, kein Archiv davor") << "teil.zip.001" << teile << false;
+    }
+    void unlesbaresArchiv() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, grund);
+        QFETCH(bool, vorher);
+        const QString gut = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
+        QString abgelehnt = Pfad(QStringLiteral("kopf.zip"));
+        if (fixture == QLatin1String("PK34"))
+            DateiSchreiben(abgelehnt, QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'));
+        else
+            abgelehnt = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + fixture;
+        QFile datei(abgelehnt);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = datei.readAll();
+        datei.close();
+
+        SkriptFragen fragen;
+        if (vorher) {
+            fragen.dateiAntworten << gut;
+            BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        }
+        const QString titel = form1().windowTitle();
+        const QString status = form1().Statustext()->text();
+        const QString pfad = ArchivPfad();
+        const QStringList zeilen = Zeilen(form1().ListView1());
+        fragen.dateiAntworten << abgelehnt;
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+
+        QCOMPARE(fragen.gestellt.size(), vorher ? 3 : 2);
+        const GestellteFrage& meldung = fragen.gestellt.last();
+        QCOMPARE(meldung.art, GestellteFrage::Meldung);
+        QCOMPARE(meldung.text, QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                   .arg(QFileInfo(abgelehnt).fileName(), grund));
+        QCOMPARE(meldung.titel, QStringLiteral("Quarnel 4.0"));
+        QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
+        QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        QCOMPARE(form1().windowTitle(), titel);
+        QCOMPARE(ArchivPfad(), pfad);
+        QCOMPARE(Zeilen(form1().ListView1()), zeilen);
+        QCOMPARE(Zeilen(form2().ListView1()), zeilen);
+        QCOMPARE(form1().Statustext()->text(), status);
+        QCOMPARE(form2().Statustext()->text(), status);
+        QCOMPARE(form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled(), vorher);
+        for (Hauptfenster* fenster : BeideFenster()) {
+            QCOMPARE(fenster->Picture1()->Symb(3)->isEnabled(), vorher);
+            QCOMPARE(fenster->Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled(), vorher);
+        }
+        QFile danach(abgelehnt);
+        QVERIFY(danach.open(QIODevice::ReadOnly));
+        QCOMPARE(danach.readAll(), inhalt);
+    }
+
+    void punktArchiv() {
+        // A leading dot is a naming habit, not a hidden attribute: such an
+        // archive opens and lists like any other.
         const QString vorher = Pfad(QStringLiteral("sichtbar.zip"));
         QVERIFY(PythonArchiv(vorher, {{"s.txt", "s"}}));
-        const QString versteckt = Pfad(QStringLiteral(".versteckt.zip"));
-        QVERIFY(PythonArchiv(versteckt, {{"h.txt", "h"}}));
+        const QString punkt = Pfad(QStringLiteral(".sicherung.zip"));
+        QVERIFY(PythonArchiv(punkt, {{"h.txt", "h"}, {"i.txt", "i"}}));
         SkriptFragen fragen;
-        fragen.dateiAntworten << vorher << versteckt;
+        fragen.dateiAntworten << vorher << punkt;
         BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
         BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
-        // The check passes, but the name search does not find a hidden file.
-        QCOMPARE(ArchivDatei, QString());
-        QCOMPARE(ArchivVerzeichnis, versteckt);
-        QCOMPARE(form1().windowTitle(), QStringLiteral(" - Quarnel 4.0"));
-        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"s.txt"});
+        QCOMPARE(fragen.gestellt.size(), 2); // no message
+        QCOMPARE(ArchivDatei, QStringLiteral(".sicherung.zip"));
+        QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
+        QCOMPARE(form1().windowTitle(), QStringLiteral(".sicherung.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(form1().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QCOMPARE(Zeilen(form2().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 2 Datei(en)")));
     }
 
     void oeffnenUndSchliessen() {

@@ -1,23 +1,59 @@
 // Start-up, both presentations, view modes, layout, toolbar drawing and exit.
 #include "common/einstellungen.h"
 #include "common/twips.h"
+#include "eintragdelegat.h"
 #include "eintragliste.h"
+#include "eintragmodell.h"
 #include "form1.h"
 #include "form2.h"
+#include "form6.h"
+#include "komponente/zipkomponente.h"
 #include "module1.h"
+#include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QColor Knopfflaeche(192, 192, 192);
+
+// Names that a list of icons cuts easily: wide and narrow letters, pairs
+// that kern, blanks, folders, one long name without a place to break, and
+// scripts whose letters join, combine or come from another font.
+const QStringList Schwierige = {
+    QStringLiteral("a"),
+    QStringLiteral("bri.txt"),
+    QStringLiteral("brief an die Großmutter.txt"),
+    QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW.doc"),
+    QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiii.txt"),
+    QStringLiteral("AVAVAVAVTeToTaYaWAVA.txt"),
+    QStringLiteral("Bilder/Urlaub 2002/Strand am Meer bei Nacht.jpg"),
+    QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789"),
+    QString(180, QLatin1Char('x')) + QStringLiteral(".txt"),
+    QStringLiteral("ملف عربي طويل للتجربة.txt"),
+    QStringLiteral("日本語のとても長いファイル名です.txt"),
+    QStringLiteral("e\u0301te\u0301 re\u0301sume\u0301.txt"),
+    QStringLiteral("Gr\u00fc\u00dfe \U0001F600 \U0001F680.txt"),
+};
+
+// Serves events until the list of icons has laid out every item.
+bool AlleAusgelegt(QAbstractItemView* ansicht) {
+    QCoreApplication::processEvents();
+    for (const auto& uhr : QAbstractEventDispatcher::instance()->registeredTimers(ansicht))
+        if (uhr.interval == 0)
+            return false;
+    return true;
 }
+} // namespace
 
 class TestHauptfenster : public QObject {
     Q_OBJECT
@@ -274,6 +310,124 @@ private slots:
         QCOMPARE(liste->pos(), QPoint(0, Px(405)));
     }
 
+    // Each list follows its window's size as it changes, by the rule of
+    // Anordnen: a window manager that maximises the full-screen window after
+    // the layout tick, or the user resizing the windowed one.
+    void listeFolgtFenster_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::newRow("Form1") << false;
+        QTest::newRow("Form2") << true;
+    }
+    void listeFolgtFenster() {
+        QFETCH(bool, vollbild);
+        EinstellungSchreiben(QStringLiteral("fullscreen"), vollbild ? "1" : "0");
+        Programmstart();
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+        QTRY_VERIFY(!form2().Timer1.isActive());
+        QWidget* innen = fenster.Innenflaeche();
+        EintragListe* liste = fenster.ListView1();
+        // The window as it is shown: the list fills it between strip and
+        // status bar.
+        QCOMPARE(liste->geometry(),
+                 QRect(0, Px(405), innen->width(), innen->height() - Px(405) - Px(255)));
+        if (vollbild) {
+            const QRect flaeche = fenster.screen()->availableGeometry();
+            QCOMPARE(fenster.frameGeometry().united(flaeche), fenster.frameGeometry());
+        }
+        fenster.setMinimumSize(0, 0);
+        const int menue = fenster.height() - innen->height();
+        fenster.resize(Px(9000), Px(2000) + menue);
+        QTRY_COMPARE(innen->height(), Px(2000));
+        QCOMPARE(liste->size(), QSize(innen->width(), Px(1340)));
+        // Too low for the list: its height stays, its width follows.
+        fenster.resize(Px(6000), Px(600) + menue);
+        QTRY_COMPARE(innen->height(), Px(600));
+        QCOMPARE(liste->size(), QSize(innen->width(), Px(1340)));
+    }
+
+    // In the three icon views every name shows whole: the item's text is the
+    // entry's name, and its rectangle holds what Qt's style needs to draw
+    // that text (under a large icon in lines that together give the name,
+    // none wider than the room for them), in the font in use.
+    void ganzeNamenInSymbolansichten_data() {
+        QTest::addColumn<int>("ansicht");
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("Große Symbole") << 0 << 9;
+        QTest::newRow("Kleine Symbole") << 1 << 9;
+        QTest::newRow("Liste") << 2 << 9;
+        QTest::newRow("Große Symbole, 16 pt") << 0 << 16;
+        QTest::newRow("Liste, 16 pt") << 2 << 16;
+    }
+    void ganzeNamenInSymbolansichten() {
+        QFETCH(int, ansicht);
+        QFETCH(int, punkte);
+        Schriftgroesse groesse(punkte);
+        Programmstart();
+        for (const QString& name : Schwierige) {
+            ZipDateiInformation info;
+            info.Filename = name;
+            Eintraege().ObenEinfuegen(info);
+        }
+        form1().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        if (ansicht != 0)
+            form1()
+                .Menuepunkt(ansicht == 1 ? QStringLiteral("ansicht_klein")
+                                         : QStringLiteral("ansicht_liste"))
+                ->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
+        QListView* symbole = form1().ListView1()->Symbole();
+        QTRY_VERIFY(AlleAusgelegt(symbole));
+        const EintragDelegat* delegat = form1().ListView1()->Delegat();
+        QCOMPARE(delegat->Gross(), ansicht == 0);
+        const QFont schrift = symbole->font();
+        const QFontMetrics masse(schrift);
+        QCOMPARE(schrift.pointSize(), punkte);
+
+        const int n = Eintraege().rowCount();
+        QCOMPARE(n, Schwierige.size());
+        for (int i = 0; i < n; ++i) {
+            const QModelIndex index = Eintraege().index(i, 0);
+            const QString name = index.data().toString();
+            QCOMPARE(name, Schwierige[n - 1 - i]);
+            QString gezeigt = name;
+            if (ansicht == 0) {
+                const QStringList zeilen = delegat->Zeilen(name, schrift);
+                QCOMPARE(zeilen.join(QString()), name);
+                for (const QString& zeile : zeilen)
+                    QVERIFY2(masse.horizontalAdvance(zeile) <=
+                                 EintragDelegat::Zeilenbreite(schrift),
+                             qPrintable(zeile));
+                gezeigt = zeilen.join(QChar::LineSeparator);
+            }
+            // What Qt's style needs for the item as the view draws it.
+            QStyleOptionViewItem muster;
+            muster.initFrom(symbole);
+            muster.widget = symbole;
+            muster.font = schrift;
+            muster.text = gezeigt;
+            muster.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+            muster.features =
+                QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+            muster.decorationSize = symbole->iconSize();
+            muster.decorationPosition =
+                ansicht == 0 ? QStyleOptionViewItem::Top : QStyleOptionViewItem::Left;
+            muster.displayAlignment = ansicht == 0 ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                   : (Qt::AlignLeft | Qt::AlignVCenter);
+            muster.textElideMode = Qt::ElideNone;
+            const QSize noetig =
+                symbole->style()->sizeFromContents(QStyle::CT_ItemViewItem, &muster, {}, symbole);
+            const QRect ort = symbole->visualRect(index);
+            QVERIFY2(ort.width() >= noetig.width() && ort.height() >= noetig.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 < %4x%5")
+                                    .arg(name)
+                                    .arg(ort.width())
+                                    .arg(ort.height())
+                                    .arg(noetig.width())
+                                    .arg(noetig.height())));
+        }
+    }
+
     void farbrechnung() {
         QCOMPARE(Kanaele(QColor(192, 192, 192), 8), QColor(200, 200, 200));
         QCOMPARE(Kanaele(QColor(250, 100, 0), 8), QColor(255, 108, 8));
@@ -334,6 +488,33 @@ private slots:
         QCOMPARE(prozesse.gestartet[0].programm,
                  Programmverzeichnis + QStringLiteral("quarnelhelp"));
         QCOMPARE(prozesse.gestartet[0].argumente, QStringList{"01"});
+    }
+
+    // A double click is one press: the button's command runs once, on the
+    // first click; the second click only arrives as a double click.
+    void doppelklickEinDruck_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<Qt::MouseButton>("taste");
+        QTest::newRow("Form1 links") << false << Qt::LeftButton;
+        QTest::newRow("Form1 rechts") << false << Qt::RightButton;
+        QTest::newRow("Form2 links") << true << Qt::LeftButton;
+    }
+    void doppelklickEinDruck() {
+        QFETCH(bool, vollbild);
+        QFETCH(Qt::MouseButton, taste);
+        SkriptProzesse prozesse;
+        Programmstart();
+        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Bildflaeche* hilfe = fenster.Picture1()->Symb(5);
+        // What a widget receives of a real double click.
+        QTest::mousePress(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseRelease(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseDClick(hilfe, taste, {}, QPoint(3, 3));
+        QTest::mouseRelease(hilfe, taste, {}, QPoint(3, 3));
+        QCOMPARE(prozesse.gestartet.size(), 1);
+        // A later press of its own is a press again.
+        QTest::mousePress(hilfe, taste, {}, QPoint(3, 3));
+        QCOMPARE(prozesse.gestartet.size(), 2);
     }
 
     void hilfeStartetBetrachter_data() {
@@ -397,6 +578,56 @@ private slots:
         QVERIFY(QFileInfo::exists(ziel));
         QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("unter/b.txt"))));
         QVERIFY(temp.exists());
+    }
+
+    // Esc and the window manager's close request leave the exit notice up;
+    // the exit completes all the same.
+    void hinweisBleibtBisZumEnde() {
+        Programmstart();
+        QFile rest(QDir(TemporaerVerzeichnis()).filePath(QStringLiteral("rest.txt")));
+        QVERIFY(rest.open(QIODevice::WriteOnly));
+        rest.close();
+        int gesehen = 0;
+        QTimer warten;
+        warten.setInterval(5);
+        connect(&warten, &QTimer::timeout, [&] {
+            auto* hinweis = qobject_cast<Form6*>(QApplication::activeModalWidget());
+            if (!hinweis)
+                return;
+            warten.stop();
+            QTest::keyClick(hinweis, Qt::Key_Escape);
+            gesehen += hinweis->isVisible();
+            QVERIFY(!hinweis->close()); // what the window manager's close button asks
+            gesehen += hinweis->isVisible();
+        });
+        warten.start();
+        form1().Menuepunkt(QStringLiteral("datei_beenden"))->trigger();
+        QCOMPARE(gesehen, 2);
+        QVERIFY(beendet);
+        QVERIFY(!rest.exists());
+    }
+
+    // The notice widens to its sentence in the font in use; the drawn size
+    // stays the least.
+    void hinweisZeigtGanzenSatz_data() {
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("6 pt") << 6;
+        QTest::newRow("9 pt") << 9;
+        QTest::newRow("16 pt") << 16;
+    }
+    void hinweisZeigtGanzenSatz() {
+        QFETCH(int, punkte);
+        std::optional<Schriftgroesse> groesse(punkte);
+        const QFont schrift = groesse->schrift;
+        Form6 hinweis;
+        hinweis.Timer1.stop();
+        groesse.reset();
+        const QString satz = QStringLiteral("Bitte warten Sie, während Quarnel beendet wird...");
+        QCOMPARE(hinweis.Label1->text(), satz);
+        QVERIFY(hinweis.Label1->width() >= QFontMetrics(schrift).horizontalAdvance(satz));
+        QVERIFY(hinweis.Label1->geometry().right() < hinweis.width());
+        QVERIFY(hinweis.width() >= Px(4455));
+        QCOMPARE(hinweis.height(), Px(720));
     }
 
     void beendenUeberMenueVonForm2() {

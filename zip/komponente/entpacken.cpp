@@ -1127,7 +1127,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     const auto [zipHandle, fehlercode] = libzip.get();
     za_.reset(zipHandle);
     const QString nichts = QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_);
-    if (gelesen.status == VerzeichnisStatus::Geteilt) {
+    if (gelesen.status == VerzeichnisStatus::Mehrteilig) {
         probleme_.Allgemein(QStringLiteral(
             "Das Archiv ist auf mehrere Dateien verteilt (ein geteiltes Archiv); solche Archive "
             "werden nicht unterstützt."));

@@ -99,8 +99,10 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
         } else {
-            if (L32(r + 16) != 0 || L32(r + 20) != 0 || L64(r + 24) != L64(r + 32))
-                return VerzeichnisStatus::Geteilt;
+            if (L32(r + 16) != 0 || L32(r + 20) != 0)
+                return VerzeichnisStatus::Mehrteilig;
+            if (L64(r + 24) != L64(r + 32))
+                return VerzeichnisStatus::Beschaedigt;
             ende.anzahl = L64(r + 32);
             ende.groesse = L64(r + 40);
             ende.offset = L64(r + 48);
@@ -108,8 +110,10 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
             ende.zip64 = true;
             return VerzeichnisStatus::Gelesen;
         }
-    } else if (disk != 0 || cdDisk != 0 || anzahlHier != anzahl) {
-        return VerzeichnisStatus::Geteilt;
+    } else if (disk != 0 || cdDisk != 0) {
+        return VerzeichnisStatus::Mehrteilig;
+    } else if (anzahlHier != anzahl) {
+        return VerzeichnisStatus::Beschaedigt;
     }
     return VerzeichnisStatus::Gelesen;
 }

@@ -48,9 +48,9 @@ struct ArchivQuelle {
     std::function<bool(std::uint64_t position, std::size_t n, unsigned char* ziel)> lesen;
 };
 
-// Geteilt: the end record names another disk, the last part of an archive
-// split over several files, which is not read.
-enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Geteilt };
+// KeinZip: no end record (not an archive, or one cut off before its end);
+// Mehrteilig: the end record belongs to an archive split over several files.
+enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Mehrteilig };
 
 struct VerzeichnisErgebnis {
     VerzeichnisStatus status = VerzeichnisStatus::KeinZip;

@@ -1,5 +1,7 @@
 #include "zipfehler.h"
 
+#include "verzeichnislesen.h"
+
 #include <zip.h>
 
 #include <cerrno>
@@ -93,10 +95,19 @@ QString SystemGrund(int fehlernummer) {
     }
 }
 
+namespace {
+const QString Mehrteilig = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+const QString Unvollstaendig = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
+} // namespace
+
 QString ZipFehler::Grund() const {
+    // Every code of libzip has its German text here, so that none of the
+    // library's English texts reaches a message.
     switch (code) {
     case ZIP_ER_OK:
         return {};
+    case ZIP_ER_MULTIDISK:
+        return Mehrteilig;
     case ZIP_ER_CRC:
         return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
     case ZIP_ER_NOZIP:
@@ -120,18 +131,70 @@ QString ZipFehler::Grund() const {
         return QStringLiteral("Nicht genug Arbeitsspeicher.");
     case ZIP_ER_CANCELLED:
         return QStringLiteral("Der Vorgang wurde abgebrochen.");
-    case ZIP_ER_READ:
-    case ZIP_ER_WRITE:
+    case ZIP_ER_NOENT:
+        return QStringLiteral("Die Datei oder der Eintrag wurde nicht gefunden.");
+    case ZIP_ER_EXISTS:
+        return QStringLiteral("Die Datei ist schon vorhanden.");
+    case ZIP_ER_CHANGED:
+        return QStringLiteral("Der Eintrag wurde inzwischen geändert.");
+    case ZIP_ER_DELETED:
+        return QStringLiteral("Der Eintrag wurde gelöscht.");
+    case ZIP_ER_RDONLY:
+        return QStringLiteral("Das Archiv ist nur zum Lesen geöffnet.");
+    case ZIP_ER_ZIPCLOSED:
+    case ZIP_ER_INUSE:
+        return QStringLiteral("Das Archiv war nicht mehr oder noch geöffnet (interner Fehler).");
+    case ZIP_ER_INVAL:
+    case ZIP_ER_INTERNAL:
+    case ZIP_ER_OPNOTSUPP:
+        return QStringLiteral("Interner Fehler der ZIP-Bibliothek (%1).").arg(code);
+    // The codes behind which a failure of the system stands.
     case ZIP_ER_OPEN:
     case ZIP_ER_TMPOPEN:
-    case ZIP_ER_RENAME:
-    case ZIP_ER_CLOSE:
+    case ZIP_ER_READ:
     case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
     case ZIP_ER_REMOVE:
         if (systemCode != 0)
             return SystemGrund(systemCode);
-        return QStringLiteral("Lese- oder Schreibfehler.");
+        switch (code) {
+        case ZIP_ER_OPEN:
+            return QStringLiteral("Die Datei kann nicht geöffnet werden.");
+        case ZIP_ER_TMPOPEN:
+            return QStringLiteral("Die temporäre Datei kann nicht angelegt werden.");
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+            return QStringLiteral("Lesefehler.");
+        case ZIP_ER_WRITE:
+            return QStringLiteral("Schreibfehler.");
+        case ZIP_ER_CLOSE:
+            return QStringLiteral("Das Archiv konnte nicht abgeschlossen werden.");
+        case ZIP_ER_RENAME:
+            return QStringLiteral("Die fertige Datei konnte nicht umbenannt werden.");
+        default:
+            return QStringLiteral("Die Datei kann nicht gelöscht werden.");
+        }
     default:
-        return QStringLiteral("Fehler der ZIP-Bibliothek: %1").arg(text);
+        return QStringLiteral("Fehler %1 der ZIP-Bibliothek.").arg(code);
     }
+}
+
+QString VerzeichnisGrund(VerzeichnisStatus status) {
+    switch (status) {
+    case VerzeichnisStatus::Gelesen:
+        return {};
+    case VerzeichnisStatus::KeinZip:
+        return Unvollstaendig + QStringLiteral("Das Inhaltsverzeichnis am Ende der Datei fehlt.");
+    case VerzeichnisStatus::Beschaedigt:
+        return Unvollstaendig + QStringLiteral("Das Inhaltsverzeichnis ist fehlerhaft.");
+    case VerzeichnisStatus::Unlesbar:
+        return QStringLiteral("Die Datei kann nicht gelesen werden.");
+    case VerzeichnisStatus::Mehrteilig:
+        return Mehrteilig;
+    }
+    return {};
 }

@@ -9,9 +9,9 @@ typedef struct zip_file zip_file_t;
 // One libzip failure as a value: libzip's code, the system's errno (or zlib
 // code) behind it, and a German reason for the component's messages.
 struct ZipFehler {
-    int code = 0;        // ZIP_ER_*; 0 = no error
-    int systemCode = 0;  // errno or zlib code, as libzip reports it
-    QString text;        // libzip's own English text, for diagnostics
+    int code = 0;       // ZIP_ER_*; 0 = no error
+    int systemCode = 0; // errno or zlib code, as libzip reports it
+    QString text;       // libzip's own English text, for diagnostics; never shown
 
     static ZipFehler Aus(const zip_error_t* fehler);
     static ZipFehler AusArchiv(zip_t* archiv);
@@ -25,3 +25,7 @@ struct ZipFehler {
 
 // Reason text for an errno value (disk full, no permission, ...).
 QString SystemGrund(int fehlernummer);
+
+enum class VerzeichnisStatus;
+// Why a directory could not be listed, in German; empty once it was read.
+QString VerzeichnisGrund(VerzeichnisStatus status);

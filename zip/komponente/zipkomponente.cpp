@@ -4,8 +4,10 @@
 #include "entpacken.h"
 #include "packen.h"
 #include "verzeichnislesen.h"
+#include "zipfehler.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +57,13 @@ void CrcText(std::uint32_t crc, QString& s) {
     }
 }
 
+// The names split archives give their first part: "x.zip.001", "x.z01".
+const QRegularExpression& ErsterTeilRegel() {
+    static const QRegularExpression regel(QStringLiteral("\\.(001|z01)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return regel;
+}
+
 // The bound on worker threads of one call: the "cpuusage" setting, never
 // more than the machine has.
 int Threads(int cpuusage) {
@@ -100,6 +109,11 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     anzahl_ = anzahl;
     summeKomprimiert_ = komprimiert;
     summeUnkomprimiert_ = unkomprimiert;
+    // Without an end record the file may be the first part of a split
+    // archive, which only its name tells ("x.zip.001", "x.z01").
+    const bool ersterTeil = ergebnis.status == VerzeichnisStatus::KeinZip &&
+                            ErsterTeilRegel().match(archivPfad).hasMatch();
+    leseFehler_ = VerzeichnisGrund(ersterTeil ? VerzeichnisStatus::Mehrteilig : ergebnis.status);
     return ergebnis.ok();
 }
 

@@ -40,6 +40,10 @@ public:
     // once per entry in directory order before it returns. True when the
     // directory was read.
     bool ZipReadDirectory(const QString& archivPfad);
+    // Why the last ZipReadDirectory returned false, in German (an archive
+    // that is cut off or damaged, split over several files, or unreadable);
+    // empty after one that succeeded.
+    QString LeseFehler() const { return leseFehler_; }
     // Figures of the directory read last.
     qint64 ZipFileCount() const { return anzahl_; }
     qint64 ZipTotalCompressed() const { return summeKomprimiert_; }
@@ -90,6 +94,7 @@ private:
     // Runs one add or extract with its stop flag, thread bound and progress.
     bool Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit);
 
+    QString leseFehler_;
     qint64 anzahl_ = 0;
     qint64 summeKomprimiert_ = 0;
     qint64 summeUnkomprimiert_ = 0;
