@@ -1,6 +1,7 @@
 #include "entpacken.h"
 
 #include "common/fragen.h"
+#include "dekodierer.h"
 #include "eintragspfad.h"
 #include "kartenwache.h"
 #include "sicherschreiben.h"
@@ -479,29 +480,6 @@ bool Werker::Gestreamt(const ::Auftrag& a, NeueDatei& datei) {
         }
         geschrieben += std::uint64_t(k);
         bank_.erledigt += std::uint64_t(k);
-    }
-}
-
-QString MethodenName(std::int32_t methode) {
-    switch (methode) {
-    case 9:
-        return QStringLiteral("Deflate64");
-    case 12:
-        return QStringLiteral("BZIP2");
-    case 14:
-        return QStringLiteral("LZMA");
-    case 93:
-        return QStringLiteral("Zstandard");
-    case 95:
-        return QStringLiteral("XZ");
-    case 96:
-        return QStringLiteral("JPEG");
-    case 97:
-        return QStringLiteral("WavPack");
-    case 98:
-        return QStringLiteral("PPMd");
-    default:
-        return QStringLiteral("Nr. %1").arg(methode);
     }
 }
 

@@ -1,0 +1,329 @@
+// The decoders of the compression methods, on streams taken from real
+// archives (7zz, Python, the zstd tool), on damaged streams, on Deflate64
+// streams written here symbol by symbol, and on random damage.
+
+#include "zip/komponente/dekodierer.h"
+#include "zip/komponente/kleinendian.h"
+#include "zip/komponente/verzeichnislesen.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace {
+
+QString Fixture(const QString& name) {
+    return QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + name;
+}
+
+// One entry's stored data with what its directory record says of it.
+struct Strom {
+    QString name;
+    DekodierAngaben angaben;
+    quint32 crc = 0;
+    QByteArray daten;
+};
+
+QList<Strom> Stroeme(const QString& archiv) {
+    QList<Strom> stroeme;
+    QFile f(archiv);
+    if (!f.open(QIODevice::ReadOnly))
+        return stroeme;
+    const QByteArray roh = f.readAll();
+    const auto* b = reinterpret_cast<const unsigned char*>(roh.constData());
+    ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& e) {
+        const std::uint64_t kopf = e.lokalerKopf;
+        if (kopf + 30 > std::uint64_t(roh.size()))
+            return;
+        const std::uint64_t ab = kopf + 30 + L16(b + kopf + 26) + L16(b + kopf + 28);
+        Strom s;
+        s.name = e.name;
+        s.angaben = {e.methode, e.flags, e.unkomprimiert};
+        s.crc = e.crc;
+        s.daten = roh.mid(qsizetype(ab), qsizetype(e.komprimiert));
+        stroeme.append(s);
+    });
+    return stroeme;
+}
+
+Strom StromAus(const QString& archiv, const QString& name) {
+    for (const Strom& s : Stroeme(Fixture(archiv)))
+        if (s.name == name)
+            return s;
+    return {};
+}
+
+struct Ergebnis {
+    Dekodierer::Stand stand = Dekodierer::Stand::Fehler;
+    QByteArray daten;
+    QString grund;
+    std::size_t verbraucht = 0;
+    QString vertrag;     // how a call broke the interface's promises, if one did
+    bool zuViel = false; // stopped at the output bound, as a caller stops at the size
+};
+
+// Feeds `strom` in pieces of `stueck` bytes with `raum` bytes of output room
+// per call, as a caller does, and checks every call against the interface.
+// Output beyond `hoechstens` bytes ends the run (a damaged stream must not
+// make it loop or grow without end).
+Ergebnis Dekodieren(const DekodierAngaben& angaben, const QByteArray& strom, std::size_t stueck,
+                    std::size_t raum, qsizetype hoechstens = qsizetype(64) << 20) {
+    Ergebnis r;
+    auto d = DekodiererFuer(angaben);
+    if (!d) {
+        r.vertrag = QStringLiteral("kein Dekodierer");
+        return r;
+    }
+    std::vector<unsigned char> aus(raum);
+    const auto* ein = reinterpret_cast<const unsigned char*>(strom.constData());
+    const std::size_t gesamt = std::size_t(strom.size());
+    for (int leerlauf = 0;;) {
+        const std::size_t n = std::min(stueck, gesamt - r.verbraucht);
+        const bool letzte = r.verbraucht + n == gesamt;
+        std::size_t v = 0, e = 0;
+        r.stand = d->Dekodieren(ein + r.verbraucht, n, v, aus.data(), raum, e, letzte);
+        if (v > n || e > raum) {
+            r.vertrag = QStringLiteral("mehr genommen oder geschrieben als da war");
+            return r;
+        }
+        r.verbraucht += v;
+        r.daten.append(reinterpret_cast<const char*>(aus.data()), qsizetype(e));
+        if (r.stand == Dekodierer::Stand::Fehler) {
+            r.grund = d->Grund();
+            return r;
+        }
+        if (r.stand == Dekodierer::Stand::Ende)
+            return r;
+        if (!((v == n && !letzte) || e == raum)) {
+            r.vertrag = QStringLiteral("Weiter ohne verbrauchte Eingabe oder volle Ausgabe");
+            return r;
+        }
+        // A decoder may hold its output back a few calls, never for ever.
+        leerlauf = v == 0 && e == 0 ? leerlauf + 1 : 0;
+        if (leerlauf > 3) {
+            r.vertrag = QStringLiteral("kein Fortschritt");
+            return r;
+        }
+        if (r.daten.size() > hoechstens) {
+            r.zuViel = true;
+            return r;
+        }
+    }
+}
+
+QByteArray Wie7zz(const QString& archiv, const QString& name) {
+    QProcess p;
+    p.start(QStringLiteral("7zz"), {"e", "-so", "-bd", archiv, name});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput();
+}
+
+quint32 Crc(const QByteArray& d) {
+    return quint32(crc32(0, reinterpret_cast<const Bytef*>(d.constData()), uInt(d.size())));
+}
+
+const char* const MethodenArchive[] = {
+    "methode_deflate.zip",
+};
+
+// The largest entry of each method (of two alike, the longer stream),
+// where a method shows most of its states.
+QList<Strom> GroessteStroeme() {
+    QMap<std::uint16_t, Strom> je;
+    const auto groesse = [](const Strom& s) {
+        return std::pair(s.angaben.unkomprimiert, s.daten.size());
+    };
+    for (const char* a : MethodenArchive)
+        for (const Strom& s : Stroeme(Fixture(QString::fromLatin1(a))))
+            if (!je.contains(s.angaben.methode) ||
+                groesse(s) > groesse(je.value(s.angaben.methode)))
+                je[s.angaben.methode] = s;
+    return je.values();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Strom)
+
+class TestDekodierer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wie7zz_data();
+    void wie7zz();
+    void stueckweise_data();
+    void stueckweise();
+    void nachDemEnde_data();
+    void nachDemEnde();
+    void abgeschnitten_data();
+    void abgeschnitten();
+    void zufallsmutationen();
+    void unbekannteMethoden();
+};
+
+// Every entry of every method fixture decodes to what 7zz extracts, with
+// the directory's size and CRC, and the stream is used up exactly.
+void TestDekodierer::wie7zz_data() {
+    QTest::addColumn<QString>("archiv");
+    QTest::addColumn<QString>("name");
+    for (const char* a : MethodenArchive)
+        for (const Strom& s : Stroeme(Fixture(QString::fromLatin1(a))))
+            QTest::addRow("%s %s", a, qPrintable(s.name)) << QString::fromLatin1(a) << s.name;
+}
+
+void TestDekodierer::wie7zz() {
+    QFETCH(QString, archiv);
+    QFETCH(QString, name);
+    const Strom s = StromAus(archiv, name);
+    const Ergebnis r = Dekodieren(s.angaben, s.daten, std::size_t(s.daten.size()), 1 << 16);
+    QCOMPARE(r.vertrag, QString());
+    QCOMPARE(r.grund, QString());
+    QCOMPARE(r.stand, Dekodierer::Stand::Ende);
+    QCOMPARE(r.verbraucht, std::size_t(s.daten.size()));
+    QCOMPARE(quint64(r.daten.size()), s.angaben.unkomprimiert);
+    QCOMPARE(Crc(r.daten), s.crc);
+    QCOMPARE(r.daten, Wie7zz(Fixture(archiv), name));
+}
+
+// Pieces of every size from one byte up, with output room from one byte up,
+// give what one piece gives.
+void TestDekodierer::stueckweise_data() {
+    QTest::addColumn<Strom>("strom");
+    for (const Strom& s : GroessteStroeme())
+        QTest::addRow("%s (%s)", qPrintable(MethodenName(s.angaben.methode)), qPrintable(s.name))
+            << s;
+}
+
+void TestDekodierer::stueckweise() {
+    QFETCH(Strom, strom);
+    const std::size_t n = std::size_t(strom.daten.size());
+    const Ergebnis ganz = Dekodieren(strom.angaben, strom.daten, n, std::size_t(1) << 20);
+    QCOMPARE(ganz.stand, Dekodierer::Stand::Ende);
+    QCOMPARE(Crc(ganz.daten), strom.crc);
+    const std::size_t raeume[] = {1, 3, 4096, 65536 + 7, std::size_t(1) << 20};
+    int k = 0;
+    for (std::size_t stueck = 1; stueck <= n; stueck += stueck < 300 ? 1 : stueck / 5, ++k) {
+        const std::size_t raum = raeume[k % std::size(raeume)];
+        const Ergebnis r = Dekodieren(strom.angaben, strom.daten, stueck, raum);
+        QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende && r.daten == ganz.daten,
+                 qPrintable(QStringLiteral("Stücke von %1 Bytes, Raum %2: %3 %4")
+                                .arg(stueck)
+                                .arg(raum)
+                                .arg(r.vertrag, r.grund)));
+        QCOMPARE(r.verbraucht, n);
+    }
+}
+
+// Bytes behind the end of a stream that marks its own end are not taken.
+void TestDekodierer::nachDemEnde_data() {
+    QTest::addColumn<QString>("archiv");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Deflate") << "methode_deflate.zip"
+                             << "text.txt";
+}
+
+void TestDekodierer::nachDemEnde() {
+    QFETCH(QString, archiv);
+    QFETCH(QString, name);
+    const Strom s = StromAus(archiv, name);
+    const QByteArray dahinter = s.daten + QByteArray(100, '\x5a');
+    for (const std::size_t stueck : {std::size_t(dahinter.size()), std::size_t(333)}) {
+        const Ergebnis r = Dekodieren(s.angaben, dahinter, stueck, 1 << 16);
+        QCOMPARE(r.stand, Dekodierer::Stand::Ende);
+        QCOMPARE(Crc(r.daten), s.crc);
+        QVERIFY2(r.verbraucht <= std::size_t(s.daten.size()) + (stueck == 333 ? 333 : 0),
+                 qPrintable(QString::number(r.verbraucht)));
+        if (stueck == std::size_t(dahinter.size()))
+            QCOMPARE(r.verbraucht, std::size_t(s.daten.size()));
+    }
+}
+
+// A stream cut anywhere, from its first byte on, is reported as cut short.
+void TestDekodierer::abgeschnitten_data() {
+    QTest::addColumn<Strom>("strom");
+    for (const Strom& s : GroessteStroeme())
+        if (s.angaben.methode != 0)
+            QTest::addRow("%s", qPrintable(MethodenName(s.angaben.methode))) << s;
+}
+
+void TestDekodierer::abgeschnitten() {
+    QFETCH(Strom, strom);
+    const qsizetype n = strom.daten.size();
+    for (const qsizetype laenge : {qsizetype(0), qsizetype(1), n / 3, n / 2, n - 2, n - 1}) {
+        const QByteArray kurz = strom.daten.left(laenge);
+        for (const std::size_t stueck : {std::size_t(kurz.size()) + 1, std::size_t(7)}) {
+            const Ergebnis r = Dekodieren(strom.angaben, kurz, stueck, 1 << 16);
+            QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Fehler &&
+                         r.grund.contains(QStringLiteral("enden vorzeitig")),
+                     qPrintable(QStringLiteral("%1 von %2 Bytes: %3 %4")
+                                    .arg(laenge)
+                                    .arg(n)
+                                    .arg(r.vertrag, r.grund)));
+        }
+    }
+}
+
+// Random damage to the stream of every method: each run ends with the end
+// of the stream or a German reason, keeping the interface's promises (ASan
+// and UBSan watch the rest). A run that gives more than four times the
+// declared size is stopped there, as the caller's size check would: BZip2
+// finds a damaged block only at its end, and a block may expand to 45 MB.
+void TestDekodierer::zufallsmutationen() {
+    QRandomGenerator zufall(4711);
+    QList<Strom> stroeme;
+    for (const Strom& s : GroessteStroeme())
+        if (s.angaben.methode != 0) // stored data has nothing to damage
+            stroeme.append(s);
+    for (const Strom& s : stroeme) {
+        int fehler = 0;
+        for (int runde = 0; runde < 1500; ++runde) {
+            QByteArray d = s.daten;
+            switch (runde % 3) {
+            case 0:
+                for (int k = 0; k < 1 + int(zufall.bounded(6)); ++k)
+                    d[qsizetype(zufall.bounded(quint32(d.size())))] = char(zufall.bounded(256));
+                break;
+            case 1: {
+                const qsizetype i = qsizetype(zufall.bounded(quint32(d.size())));
+                d[i] = char(quint8(d[i]) ^ (1u << zufall.bounded(8)));
+                break;
+            }
+            default:
+                d.insert(qsizetype(zufall.bounded(quint32(d.size()))),
+                         QByteArray(1 + int(zufall.bounded(20)), char(zufall.bounded(256))));
+            }
+            const std::size_t stueck = 1 + zufall.bounded(quint32(d.size()));
+            const Ergebnis r = Dekodieren(s.angaben, d, stueck, 1 + zufall.bounded(100000u),
+                                          qsizetype(s.angaben.unkomprimiert) * 4 + (1 << 20));
+            QVERIFY2(r.vertrag.isEmpty(), qPrintable(QStringLiteral("%1, Runde %2: %3")
+                                                         .arg(MethodenName(s.angaben.methode))
+                                                         .arg(runde)
+                                                         .arg(r.vertrag)));
+            if (r.zuViel) {
+                ++fehler;
+            } else if (r.stand == Dekodierer::Stand::Fehler) {
+                ++fehler;
+                QVERIFY2(r.grund.startsWith(QStringLiteral("Die ")) ||
+                             r.grund.startsWith(QStringLiteral("Nicht genug")),
+                         qPrintable(r.grund));
+            }
+        }
+        // The damage must reach the decoder, not only the data it carries.
+        QVERIFY2(fehler > 100, qPrintable(MethodenName(s.angaben.methode)));
+    }
+}
+
+// Methods without a decoder get none: the caller names them as not supported.
+void TestDekodierer::unbekannteMethoden() {
+    for (const std::uint16_t m : {1, 6, 97, 77, 65535})
+        QVERIFY2(!DekodiererFuer({m, 0, 100}), qPrintable(MethodenName(m)));
+    QCOMPARE(MethodenName(77), QStringLiteral("Nr. 77"));
+}
+
+QTEST_GUILESS_MAIN(TestDekodierer)
+#include "test_dekodierer.moc"

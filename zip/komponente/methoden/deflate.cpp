@@ -1,0 +1,96 @@
+// Deflate (method 8) streamed through zlib's inflate on a raw stream. It
+// serves the entries too large for the whole-buffer path; its window is
+// zlib's 32 KiB.
+
+#include "methoden.h"
+
+#include <zlib.h>
+
+namespace {
+
+const QString Name = QStringLiteral("Deflate");
+
+// zlib's English message of a damaged stream as one of the named faults.
+QString ZlibGrund(const char* meldung) {
+    const QByteArray m(meldung ? meldung : "");
+    DeflateFehler f = DeflateFehler::Code;
+    if (m.contains("block type"))
+        f = DeflateFehler::Blocktyp;
+    else if (m.contains("stored block"))
+        f = DeflateFehler::GespeicherteLaenge;
+    else if (m.contains("too far back"))
+        f = DeflateFehler::Abstand;
+    else if (m.contains("set") || m.contains("repeat") || m.contains("too many") ||
+             m.contains("end-of-block"))
+        f = DeflateFehler::Tabelle;
+    return GrundBeschaedigt(Name, DeflateFehlerText(f));
+}
+
+class Deflate final : public BibliothekDekodierer {
+public:
+    Deflate() { bereit_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+    ~Deflate() override {
+        if (bereit_)
+            inflateEnd(&z_);
+    }
+
+    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+                     unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
+                     bool letzteEingabe) override;
+
+private:
+    z_stream z_{};
+    bool bereit_ = false;
+};
+
+Dekodierer::Stand Deflate::Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+                                      std::size_t& verbraucht, unsigned char* aus,
+                                      std::size_t platz, std::size_t& erzeugt, bool letzteEingabe) {
+    verbraucht = erzeugt = 0;
+    if (!bereit_ && stand_ == Stand::Weiter)
+        return Fehler(GrundKeinSpeicher());
+    if (stand_ != Stand::Weiter)
+        return stand_;
+    while (true) {
+        const int r = Aufruf32(z_, ein, einLaenge, verbraucht, aus, platz, erzeugt,
+                               [this] { return inflate(&z_, Z_NO_FLUSH); });
+        switch (r) {
+        case Z_STREAM_END:
+            stand_ = Stand::Ende;
+            return stand_;
+        case Z_OK:
+        case Z_BUF_ERROR: // no progress possible: input used up or output full
+            break;
+        case Z_MEM_ERROR:
+            return Fehler(GrundKeinSpeicher());
+        default:
+            return Fehler(ZlibGrund(z_.msg));
+        }
+        if (erzeugt == platz)
+            return Stand::Weiter;
+        if (verbraucht == einLaenge)
+            return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+    }
+}
+
+} // namespace
+
+QString DeflateFehlerText(DeflateFehler fehler) {
+    switch (fehler) {
+    case DeflateFehler::Blocktyp:
+        return QStringLiteral("ungültiger Blocktyp");
+    case DeflateFehler::GespeicherteLaenge:
+        return QStringLiteral("die Länge eines ungepackten Blocks ist widersprüchlich");
+    case DeflateFehler::Tabelle:
+        return QStringLiteral("ungültige Code-Tabelle");
+    case DeflateFehler::Abstand:
+        return QStringLiteral("ein Verweis zeigt vor den Anfang der Daten");
+    case DeflateFehler::Code:
+        break;
+    }
+    return QStringLiteral("ungültiger Code");
+}
+
+std::unique_ptr<Dekodierer> DeflateDekodierer() {
+    return std::make_unique<Deflate>();
+}
