@@ -1060,6 +1060,13 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
                 probleme.Melden(unveraendert);
                 return false;
             }
+            // libzip would rewrite from the first directory, not the one
+            // listed: the entries shown could be lost.
+            if (verzeichnis.zweiVerzeichnisse) {
+                probleme.Allgemein(VerzeichnisGrund(verzeichnis));
+                probleme.Melden(unveraendert);
+                return false;
+            }
             oeffnen = 0;
         }
     }
