@@ -23,6 +23,8 @@ std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
         return GespeichertDekodierer();
     case Deflate:
         return DeflateDekodierer();
+    case Deflate64:
+        return Deflate64Dekodierer();
     default:
         return nullptr;
     }
