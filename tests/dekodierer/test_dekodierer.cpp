@@ -128,8 +128,10 @@ quint32 Crc(const QByteArray& d) {
 }
 
 const char* const MethodenArchive[] = {
-    "methode_deflate.zip",
-    "methode_deflate64.zip",
+    "methode_deflate.zip",      "methode_deflate64.zip", "methode_bzip2.zip",
+    "methode_python_bzip2.zip", "methode_lzma.zip",      "methode_lzma_endmarke.zip",
+    "methode_python_lzma.zip",  "methode_7zz_xz.zip",    "methode_xz.zip",
+    "methode_zstd.zip",
 };
 
 // The largest entry of each method (of two alike, the longer stream),
@@ -359,6 +361,12 @@ void TestDekodierer::nachDemEnde_data() {
                              << "text.txt";
     QTest::newRow("Deflate64") << "methode_deflate64.zip"
                                << "fern.bin";
+    QTest::newRow("BZip2") << "methode_bzip2.zip"
+                           << "text.txt";
+    QTest::newRow("LZMA mit Endmarke") << "methode_lzma_endmarke.zip"
+                                       << "text.txt";
+    QTest::newRow("LZMA ohne Endmarke") << "methode_lzma.zip"
+                                        << "text.txt";
 }
 
 void TestDekodierer::nachDemEnde() {
@@ -385,6 +393,19 @@ void TestDekodierer::beschaedigt_data() {
     const auto zeile = [](const char* name, const char* grund) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(grund);
     };
+    zeile("lzma_eigenschaften.bin", "Die LZMA-Daten sind beschädigt: ungültige Eigenschaften.");
+    zeile("lzma_eigenschaftslaenge.bin",
+          "Die LZMA-Daten sind beschädigt: ungültige Länge der Eigenschaften.");
+    zeile("lzma_4gib.bin", "Die LZMA-Daten verlangen 4096 MiB Speicher zum Entpacken, erlaubt "
+                           "sind höchstens 1536 MiB; nicht entpackt.");
+    zeile("lzma_groesse_gelogen.bin",
+          "Die LZMA-Daten enden vorzeitig (das Archiv ist abgeschnitten oder "
+          "beschädigt).");
+    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2049 MiB Speicher zum Entpacken, erlaubt sind "
+                         "höchstens 1536 MiB; nicht entpackt.");
+    zeile("zstd_2gib.bin", "Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, "
+                           "erlaubt sind höchstens 1536 MiB; nicht entpackt.");
+    zeile("bzip2_kennung.bin", "Die BZip2-Daten sind beschädigt: keine BZip2-Kennung am Anfang.");
     zeile("deflate64_blocktyp.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Blocktyp.");
     zeile("deflate64_code.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Code.");
     zeile("deflate64_abstand.bin", "Die Deflate64-Daten sind beschädigt: ein "
@@ -416,6 +437,9 @@ void TestDekodierer::abgeschnitten_data() {
     for (const Strom& s : GroessteStroeme())
         if (s.angaben.methode != 0)
             QTest::addRow("%s", qPrintable(MethodenName(s.angaben.methode))) << s;
+    const Strom leer =
+        StromAus(QStringLiteral("methode_python_lzma.zip"), QStringLiteral("leer.txt"));
+    QTest::addRow("LZMA, leerer Eintrag") << leer;
 }
 
 void TestDekodierer::abgeschnitten() {
