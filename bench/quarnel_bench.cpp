@@ -5,11 +5,15 @@
 //   quarnel_bench fenster <archiv>            ArchivEinlesen into both windows
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
+//   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //
-// Prints one line "OK <figure>" (entries listed, rows shown) or "FEHLER ...";
+// Prints one line "OK <figure>" (entries listed, rows shown, for deflate64
+// the ratio of the times in hundredths, after lines with the rates) or
+// "FEHLER ...";
 // the exit code is 0 only when the call succeeded.
 
 #include "common/fragen.h"
+#include "durchsatz.h"
 #include "zip/eintragmodell.h"
 #include "zip/form1.h"
 #include "zip/form2.h"
@@ -44,7 +48,7 @@ public:
 
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster <archiv> | entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv>\n");
+                         "packen <quelle> <archiv> | deflate64 <archiv>\n");
     return 2;
 }
 
@@ -85,6 +89,10 @@ int main(int argc, char** argv) {
         const QFileInfo archiv(a[3]);
         ok = zip.ZipCompress(a[2], QStringLiteral("*.*"), archiv.absolutePath(), archiv.fileName(),
                              QStringLiteral("-r"));
+    } else if (art == "deflate64") {
+        double verhaeltnis = 0;
+        ok = Deflate64Durchsatz(a[2], verhaeltnis);
+        zahl = qint64(verhaeltnis * 100 + 0.5);
     } else {
         return Benutzung();
     }

@@ -128,7 +128,10 @@ quint32 Crc(const QByteArray& d) {
 }
 
 const char* const MethodenArchive[] = {
-    "methode_deflate.zip",
+    "methode_deflate.zip",      "methode_deflate64.zip", "methode_bzip2.zip",
+    "methode_python_bzip2.zip", "methode_lzma.zip",      "methode_lzma_endmarke.zip",
+    "methode_python_lzma.zip",  "methode_7zz_xz.zip",    "methode_xz.zip",
+    "methode_zstd.zip",
 };
 
 // The largest entry of each method (of two alike, the longer stream),
@@ -146,6 +149,127 @@ QList<Strom> GroessteStroeme() {
     return je.values();
 }
 
+// Writes a Deflate64 stream bit by bit: fields from their low bit, Huffman
+// codes from their top bit, as the format puts them.
+class BitSchreiber {
+public:
+    void Feld(quint32 wert, int bits) {
+        for (int i = 0; i < bits; ++i)
+            Bit((wert >> i) & 1);
+    }
+    void Code(quint32 code, int bits) {
+        for (int i = bits - 1; i >= 0; --i)
+            Bit((code >> i) & 1);
+    }
+    // One literal/length symbol of the fixed code.
+    void Fest(int s) {
+        if (s < 144)
+            Code(quint32(0x30 + s), 8);
+        else if (s < 256)
+            Code(quint32(0x190 + s - 144), 9);
+        else if (s < 280)
+            Code(quint32(s - 256), 7);
+        else
+            Code(quint32(0xC0 + s - 280), 8);
+    }
+    void Ausrichten() {
+        while (anzahl_ != 0)
+            Bit(0);
+    }
+    void Byte(char c) { Feld(quint8(c), 8); }
+    QByteArray daten;
+
+private:
+    void Bit(quint32 b) {
+        if (anzahl_ == 0)
+            daten.append('\0');
+        daten[daten.size() - 1] = char(quint8(daten.back()) | (b << anzahl_));
+        anzahl_ = (anzahl_ + 1) & 7;
+    }
+    int anzahl_ = 0;
+};
+
+struct Deflate64Probe {
+    QByteArray strom;
+    QByteArray erwartet;
+};
+
+// A random Deflate64 stream of fixed-code and stored blocks, and the bytes
+// it stands for, worked out here one byte at a time. Lengths reach 65,538
+// (code 285 with 16 extra bits, also used for short lengths, as the format
+// allows), distances reach the whole 64 KiB, overlapping copies included.
+Deflate64Probe Deflate64Schreiben(quint32 saat) {
+    static constexpr int LaengenBasis[28] = {3,  4,  5,  6,   7,   8,   9,   10, 11, 13,
+                                             15, 17, 19, 23,  27,  31,  35,  43, 51, 59,
+                                             67, 83, 99, 115, 131, 163, 195, 227};
+    QRandomGenerator z(saat);
+    BitSchreiber b;
+    QByteArray aus;
+    const int bloecke = 2 + int(z.bounded(5));
+    for (int block = 0; block < bloecke; ++block) {
+        const bool letzter = block == bloecke - 1;
+        b.Feld(letzter ? 1 : 0, 1);
+        if (z.bounded(4) == 0) {
+            b.Feld(0, 2);
+            b.Ausrichten();
+            const quint32 arten[] = {0, 1, 65535, z.bounded(3000u)};
+            const quint32 laenge = arten[z.bounded(4)];
+            b.Feld(laenge, 16);
+            b.Feld(~laenge & 0xFFFF, 16);
+            for (quint32 i = 0; i < laenge; ++i) {
+                const char c = char(z.bounded(256));
+                b.Byte(c);
+                aus.append(c);
+            }
+            continue;
+        }
+        b.Feld(1, 2);
+        const int symbole = 20 + int(z.bounded(100));
+        for (int i = 0; i < symbole; ++i) {
+            if (aus.isEmpty() || z.bounded(10) < 4) {
+                const int c = z.bounded(3) == 0 ? int(z.bounded(256)) : 'a' + int(z.bounded(6));
+                b.Fest(c);
+                aus.append(char(c));
+                continue;
+            }
+            const int art = int(z.bounded(40));
+            const int laenge = art == 0  ? 65538
+                               : art < 3 ? 259 + int(z.bounded(65538 - 259))
+                                         : 3 + int(z.bounded(256));
+            const int weiteste = int(std::min<qsizetype>(aus.size(), 65536));
+            const int abstand = art == 4   ? weiteste
+                                : art < 15 ? 1 + int(z.bounded(std::min(weiteste, 8)))
+                                           : 1 + int(z.bounded(weiteste));
+            if (laenge > 258 || z.bounded(4) == 0) {
+                b.Fest(285);
+                b.Feld(quint32(laenge - 3), 16);
+            } else {
+                int k = 27;
+                while (LaengenBasis[k] > laenge)
+                    --k;
+                b.Fest(257 + k);
+                const int extra = k < 8 ? 0 : (k - 4) / 4;
+                b.Feld(quint32(laenge - LaengenBasis[k]), extra);
+            }
+            int code = 0, basis = 1, extra = 0;
+            for (;; ++code) {
+                extra = code < 4 ? 0 : code / 2 - 1;
+                if (abstand < basis + (1 << extra))
+                    break;
+                basis += 1 << extra;
+            }
+            b.Code(quint32(code), 5);
+            b.Feld(quint32(abstand - basis), extra);
+            for (int k = 0; k < laenge; ++k)
+                aus.append(aus[aus.size() - abstand]);
+        }
+        b.Fest(256);
+    }
+    return {b.daten, aus};
+}
+
+const DekodierAngaben Deflate64Angaben{9, 0, 0};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Strom)
@@ -160,8 +284,11 @@ private slots:
     void stueckweise();
     void nachDemEnde_data();
     void nachDemEnde();
+    void beschaedigt_data();
+    void beschaedigt();
     void abgeschnitten_data();
     void abgeschnitten();
+    void deflate64Geschrieben();
     void zufallsmutationen();
     void unbekannteMethoden();
 };
@@ -197,6 +324,11 @@ void TestDekodierer::stueckweise_data() {
     for (const Strom& s : GroessteStroeme())
         QTest::addRow("%s (%s)", qPrintable(MethodenName(s.angaben.methode)), qPrintable(s.name))
             << s;
+    const Deflate64Probe p = Deflate64Schreiben(7);
+    QTest::addRow("Deflate64 geschrieben") << Strom{QStringLiteral("geschrieben"),
+                                                    {9, 0, quint64(p.erwartet.size())},
+                                                    Crc(p.erwartet),
+                                                    p.strom};
 }
 
 void TestDekodierer::stueckweise() {
@@ -205,10 +337,12 @@ void TestDekodierer::stueckweise() {
     const Ergebnis ganz = Dekodieren(strom.angaben, strom.daten, n, std::size_t(1) << 20);
     QCOMPARE(ganz.stand, Dekodierer::Stand::Ende);
     QCOMPARE(Crc(ganz.daten), strom.crc);
+    // Tiny rooms for small outputs only, or the calls would be millions.
     const std::size_t raeume[] = {1, 3, 4096, 65536 + 7, std::size_t(1) << 20};
+    const std::size_t kleinsterRaum = std::size_t(ganz.daten.size()) / 20000 + 1;
     int k = 0;
     for (std::size_t stueck = 1; stueck <= n; stueck += stueck < 300 ? 1 : stueck / 5, ++k) {
-        const std::size_t raum = raeume[k % std::size(raeume)];
+        const std::size_t raum = std::max(raeume[k % std::size(raeume)], kleinsterRaum);
         const Ergebnis r = Dekodieren(strom.angaben, strom.daten, stueck, raum);
         QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende && r.daten == ganz.daten,
                  qPrintable(QStringLiteral("Stücke von %1 Bytes, Raum %2: %3 %4")
@@ -225,6 +359,14 @@ void TestDekodierer::nachDemEnde_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("Deflate") << "methode_deflate.zip"
                              << "text.txt";
+    QTest::newRow("Deflate64") << "methode_deflate64.zip"
+                               << "fern.bin";
+    QTest::newRow("BZip2") << "methode_bzip2.zip"
+                           << "text.txt";
+    QTest::newRow("LZMA mit Endmarke") << "methode_lzma_endmarke.zip"
+                                       << "text.txt";
+    QTest::newRow("LZMA ohne Endmarke") << "methode_lzma.zip"
+                                        << "text.txt";
 }
 
 void TestDekodierer::nachDemEnde() {
@@ -243,12 +385,61 @@ void TestDekodierer::nachDemEnde() {
     }
 }
 
+// Damaged streams of each method, made by erzeugen_methoden.py: each gives
+// its German reason, and none asks for the memory its header names.
+void TestDekodierer::beschaedigt_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("grund");
+    const auto zeile = [](const char* name, const char* grund) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(grund);
+    };
+    zeile("lzma_eigenschaften.bin", "Die LZMA-Daten sind beschädigt: ungültige Eigenschaften.");
+    zeile("lzma_eigenschaftslaenge.bin",
+          "Die LZMA-Daten sind beschädigt: ungültige Länge der Eigenschaften.");
+    zeile("lzma_4gib.bin", "Die LZMA-Daten verlangen 4096 MiB Speicher zum Entpacken, erlaubt "
+                           "sind höchstens 1536 MiB; nicht entpackt.");
+    zeile("lzma_groesse_gelogen.bin",
+          "Die LZMA-Daten enden vorzeitig (das Archiv ist abgeschnitten oder "
+          "beschädigt).");
+    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2049 MiB Speicher zum Entpacken, erlaubt sind "
+                         "höchstens 1536 MiB; nicht entpackt.");
+    zeile("zstd_2gib.bin", "Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, "
+                           "erlaubt sind höchstens 1536 MiB; nicht entpackt.");
+    zeile("bzip2_kennung.bin", "Die BZip2-Daten sind beschädigt: keine BZip2-Kennung am Anfang.");
+    zeile("deflate64_blocktyp.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Blocktyp.");
+    zeile("deflate64_code.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Code.");
+    zeile("deflate64_abstand.bin", "Die Deflate64-Daten sind beschädigt: ein "
+                                   "Verweis zeigt vor den Anfang der Daten.");
+    zeile("deflate64_abstand_fern.bin",
+          "Die Deflate64-Daten sind beschädigt: ein Verweis zeigt vor den Anfang "
+          "der Daten.");
+    zeile("deflate64_gespeichert.bin", "Die Deflate64-Daten sind beschädigt: die Länge eines "
+                                       "ungepackten Blocks ist widersprüchlich.");
+    zeile("deflate64_tabelle.bin", "Die Deflate64-Daten sind beschädigt: ungültige Code-Tabelle.");
+}
+
+void TestDekodierer::beschaedigt() {
+    QFETCH(QString, name);
+    QFETCH(QString, grund);
+    const Strom s = StromAus(QStringLiteral("methoden_boese.zip"), name);
+    QVERIFY(!s.daten.isEmpty());
+    for (const std::size_t stueck : {std::size_t(s.daten.size()), std::size_t(1)}) {
+        const Ergebnis r = Dekodieren(s.angaben, s.daten, stueck, 1 << 16, qsizetype(1) << 20);
+        QCOMPARE(r.vertrag, QString());
+        QCOMPARE(r.stand, Dekodierer::Stand::Fehler);
+        QCOMPARE(r.grund, grund);
+    }
+}
+
 // A stream cut anywhere, from its first byte on, is reported as cut short.
 void TestDekodierer::abgeschnitten_data() {
     QTest::addColumn<Strom>("strom");
     for (const Strom& s : GroessteStroeme())
         if (s.angaben.methode != 0)
             QTest::addRow("%s", qPrintable(MethodenName(s.angaben.methode))) << s;
+    const Strom leer =
+        StromAus(QStringLiteral("methode_python_lzma.zip"), QStringLiteral("leer.txt"));
+    QTest::addRow("LZMA, leerer Eintrag") << leer;
 }
 
 void TestDekodierer::abgeschnitten() {
@@ -268,6 +459,20 @@ void TestDekodierer::abgeschnitten() {
     }
 }
 
+// Deflate64 streams written here reach what 7-Zip's streams rarely do: the
+// longest length, the farthest distance, short overlapping copies, stored
+// blocks of every size beside fixed-code blocks.
+void TestDekodierer::deflate64Geschrieben() {
+    for (quint32 saat = 1; saat <= 25; ++saat) {
+        const Deflate64Probe p = Deflate64Schreiben(saat);
+        const Ergebnis r = Dekodieren(Deflate64Angaben, p.strom, 1000 + saat * 997, 70001);
+        QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende,
+                 qPrintable(QStringLiteral("Saat %1: %2 %3").arg(saat).arg(r.vertrag, r.grund)));
+        QVERIFY2(r.daten == p.erwartet, qPrintable(QStringLiteral("Saat %1").arg(saat)));
+        QCOMPARE(r.verbraucht, std::size_t(p.strom.size()));
+    }
+}
+
 // Random damage to the stream of every method: each run ends with the end
 // of the stream or a German reason, keeping the interface's promises (ASan
 // and UBSan watch the rest). A run that gives more than four times the
@@ -279,6 +484,11 @@ void TestDekodierer::zufallsmutationen() {
     for (const Strom& s : GroessteStroeme())
         if (s.angaben.methode != 0) // stored data has nothing to damage
             stroeme.append(s);
+    const Deflate64Probe p = Deflate64Schreiben(3);
+    stroeme.append({QStringLiteral("geschrieben"),
+                    {9, 0, quint64(p.erwartet.size())},
+                    Crc(p.erwartet),
+                    p.strom});
     for (const Strom& s : stroeme) {
         int fehler = 0;
         for (int runde = 0; runde < 1500; ++runde) {

@@ -23,6 +23,16 @@ std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
         return GespeichertDekodierer();
     case Deflate:
         return DeflateDekodierer();
+    case Deflate64:
+        return Deflate64Dekodierer();
+    case Bzip2:
+        return Bzip2Dekodierer();
+    case Lzma:
+        return LzmaDekodierer(angaben);
+    case Zstandard:
+        return ZstandardDekodierer();
+    case Xz:
+        return XzDekodierer();
     default:
         return nullptr;
     }
