@@ -178,8 +178,8 @@ private slots:
     void kennwort();
     void aesPruefcode_data();
     void aesPruefcode();
-    void verschluesseltWie7zz_data();
-    void verschluesseltWie7zz();
+    void methodenWie7zz_data();
+    void methodenWie7zz();
     void zweiVerzeichnisse_data();
     void zweiVerzeichnisse();
     void duplikate_data();
@@ -641,8 +641,6 @@ void TestArchiv::feindlich_data() {
                                 << QStringList{"falsch.txt", "CRC"} << QStringList{"falsch.txt"};
     QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"}
                           << QStringList{"eins.txt"};
-    QTest::newRow("Deflate64") << "deflate64.zip" << QStringList{}
-                               << QStringList{"eins.txt", "Deflate64"} << QStringList{"eins.txt"};
     QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{}
                                  << QStringList{"fuenf_gib.bin"} << QStringList{"fuenf_gib.bin"};
     QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{}
@@ -912,25 +910,37 @@ void TestArchiv::aesPruefcode() {
     }
 }
 
-// Encrypted entries of every method the peers write, under both
-// encryptions and every AES key length, come out as 7-Zip extracts them;
+// Entries of every method the peers write, plain and under both
+// encryptions with every AES key length, come out as 7-Zip extracts them;
 // large ones (made here) stream through decryption and decoder in many
 // pieces.
-void TestArchiv::verschluesseltWie7zz_data() {
+void TestArchiv::methodenWie7zz_data() {
     QTest::addColumn<QString>("fixture");       // empty: made by 7zz from `verfahren`
     QTest::addColumn<QStringList>("verfahren"); // 7zz options for the made archive
-    for (const char* f : {"aes128.zip", "aes192.zip", "aes256.zip", "aes_ae1.zip", "zipcrypto.zip",
-                          "zipcrypto_infozip.zip"})
-        QTest::newRow(f) << QString::fromLatin1(f) << QStringList{};
+    QTest::addColumn<bool>("verschluesselt");
+    for (const char* f :
+         {"deflate64.zip", "methode_deflate.zip", "methode_deflate64.zip", "methode_bzip2.zip",
+          "methode_python_bzip2.zip", "methode_lzma.zip", "methode_lzma_endmarke.zip",
+          "methode_python_lzma.zip", "methode_7zz_xz.zip", "methode_zstd.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f) << QStringList{} << false;
+    for (const char* f :
+         {"verschluesselt_aes.zip", "verschluesselt_zipcrypto.zip", "aes128.zip", "aes192.zip",
+          "aes256.zip", "aes_ae1.zip", "zipcrypto.zip", "zipcrypto_infozip.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f) << QStringList{} << true;
     QTest::newRow("AES-256 Deflate, groß")
-        << QString() << QStringList{"-mem=AES256", "-mm=Deflate"};
+        << QString() << QStringList{"-mem=AES256", "-mm=Deflate"} << true;
     QTest::newRow("AES-128 gespeichert, groß")
-        << QString() << QStringList{"-mem=AES128", "-mm=Copy"};
+        << QString() << QStringList{"-mem=AES128", "-mm=Copy"} << true;
+    QTest::newRow("ZipCrypto BZip2, groß")
+        << QString() << QStringList{"-mem=ZipCrypto", "-mm=BZip2"} << true;
+    QTest::newRow("AES-256 LZMA, groß")
+        << QString() << QStringList{"-mem=AES256", "-mm=LZMA"} << true;
 }
 
-void TestArchiv::verschluesseltWie7zz() {
+void TestArchiv::methodenWie7zz() {
     QFETCH(QString, fixture);
     QFETCH(QStringList, verfahren);
+    QFETCH(bool, verschluesselt);
     QTemporaryDir tmp;
     QString archiv = Fixture(fixture);
     if (fixture.isEmpty()) {
@@ -950,7 +960,7 @@ void TestArchiv::verschluesseltWie7zz() {
         ZipKomponente zip;
         zip.cpuusage = cpuusage;
         QVERIFY2(zip.ZipExtract(archiv, "*.*", ziel, ""), MeldungsTexte(fragen));
-        QCOMPARE(fragen.gestellt.size(), 1);
+        QCOMPARE(fragen.gestellt.size(), verschluesselt ? 1 : 0);
     }
     QCOMPARE(Ausfuehren("7zz", {"x", "-bso0", "-pgeheim", "-o" + tmp.filePath("7zz"), archiv}), 0);
     const auto erwartet = Baum(tmp.filePath("7zz"));
