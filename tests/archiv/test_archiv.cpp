@@ -180,6 +180,7 @@ private slots:
     void aesPruefcode();
     void methodenWie7zz_data();
     void methodenWie7zz();
+    void verschluesseltMutiert();
     void zweiVerzeichnisse_data();
     void zweiVerzeichnisse();
     void duplikate_data();
@@ -967,6 +968,57 @@ void TestArchiv::methodenWie7zz() {
     QVERIFY(!erwartet.isEmpty());
     QCOMPARE(Baum(tmp.filePath("ziel1")), erwartet);
     QCOMPARE(Baum(tmp.filePath("ziel2")), erwartet);
+}
+
+// Encrypted archives with random bytes changed in front of their
+// directory (local headers, encryption headers, data, authentication
+// codes): whatever is written equals the entry as it was, nothing else of
+// a damaged entry stays. With random bytes changed anywhere, extraction
+// still ends cleanly (under the sanitizers: without a fault).
+void TestArchiv::verschluesseltMutiert() {
+    QRandomGenerator zufall(815);
+    QTemporaryDir tmp;
+    for (const char* f : {"aes_ae2.zip", "aes_ae1.zip", "verschluesselt_aes.zip",
+                          "verschluesselt_zipcrypto.zip", "zipcrypto_infozip.zip"}) {
+        const QString fixture = Fixture(QString::fromLatin1(f));
+        const QString ursprung = tmp.filePath(QStringLiteral("ursprung_%1").arg(f));
+        {
+            SkriptFragen fragen;
+            fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+            ZipKomponente zip;
+            QVERIFY(zip.ZipExtract(fixture, "*.*", ursprung, ""));
+        }
+        const auto original = Baum(ursprung);
+        const QByteArray roh = Lesen(fixture);
+        const VerzeichnisErgebnis verzeichnis =
+            ZentralverzeichnisLesen(fixture, [](const ZentralEintrag&) {});
+        QVERIFY(verzeichnis.ok() && verzeichnis.verzeichnisAnfang > 0);
+        for (int runde = 0; runde < 100; ++runde) {
+            QByteArray d = roh;
+            const bool vorDemVerzeichnis = runde % 3 != 0;
+            const quint32 bereich =
+                quint32(vorDemVerzeichnis ? qsizetype(verzeichnis.verzeichnisAnfang) : d.size());
+            for (int k = 0; k < 1 + int(zufall.bounded(4)); ++k)
+                d[qsizetype(zufall.bounded(bereich))] ^= char(1 + zufall.bounded(255));
+            Schreiben(tmp.filePath("m.zip"), d);
+            const QString ziel = tmp.filePath("ziel");
+            SkriptFragen fragen;
+            fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+            ZipKomponente zip;
+            zip.cpuusage = 1 + runde % 2;
+            zip.ZipExtract(tmp.filePath("m.zip"), "*.*", ziel, "");
+            QCOMPARE(TempReste(ziel), QStringList{});
+            if (vorDemVerzeichnis) {
+                const auto geschrieben = Baum(ziel);
+                for (auto it = geschrieben.cbegin(); it != geschrieben.cend(); ++it)
+                    QVERIFY2(
+                        original.contains(it.key()) && original.value(it.key()) == it.value(),
+                        qPrintable(
+                            QStringLiteral("%1, Runde %2: %3").arg(f).arg(runde).arg(it.key())));
+            }
+            QVERIFY(QDir(ziel).removeRecursively());
+        }
+    }
 }
 
 // An end record in the tail that describes a complete directory of its
