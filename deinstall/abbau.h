@@ -15,13 +15,19 @@
 //   Datei<TAB>/absolute/path     a file that was installed
 //   Ordner<TAB>/absolute/path    a folder that the installation made
 //   Starter<TAB>/absolute/path   the desktop launcher
+//   Symbol<TAB>/absolute/path    the program symbol in the user's icon theme
+//   Zuordnung<TAB>type/subtype   a file type whose default the installation
+//                                set to the launcher (mimeapps.list)
+//   Typencache<TAB>/absolute/path
+//                                the launcher folder's mimeinfo.cache, which
+//                                names the launcher under its file types
 // The path is the rest of the line after the first TAB, taken byte for byte.
 
 namespace abbau {
 
 inline constexpr const char* Kennung = "# Quarnel-Installationsprotokoll 1";
 
-enum class Art { Datei, Ordner, Starter };
+enum class Art { Datei, Ordner, Starter, Symbol, Zuordnung, Typencache };
 
 struct Eintrag {
     Art art = Art::Datei;
@@ -44,6 +50,13 @@ struct Grenzen {
     std::string setup;        // the folder that holds the uninstaller: only itself
     std::string programm;     // the uninstaller's own file
     std::string starter;      // the desktop launcher's file
+    // The icon folder of the user's data folder (DATA/icons): the program
+    // symbol's pictures hicolor/SIZE/apps/quarnel.png, and the theme folders
+    // the installation made there (only while empty).
+    std::string symbole;
+    // The user's mimeapps.list (absolute), where the installation set the
+    // launcher as default for the types the log lists.
+    std::string mimeapps;
 };
 
 struct Ergebnis {
@@ -52,10 +65,24 @@ struct Ergebnis {
     std::vector<std::string> abgelehnt; // "path: reason", refused or failed
 };
 
-// Removes the listed files and the launcher, then the listed folders that are
-// empty afterwards, deepest first. A listed path that no longer exists is
+// Removes the listed files, the launcher and the program symbol, then the
+// listed folders that are empty afterwards, deepest first; then takes the
+// launcher out of the user's defaults for the listed types and out of the
+// launcher folder's type cache. A listed path that no longer exists is
 // passed over quietly. A path that is a symbolic link is removed as the link.
 Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen);
+
+// `inhalt`, a list in the desktop's key file form (mimeapps.list,
+// mimeinfo.cache: "[Gruppe]" lines, then "type/subtype=a.desktop;b.desktop;"),
+// with `eintrag` taken out of the values of the keys `typen` (every key
+// when `typen` is empty) in the groups `gruppen`. A key left without a value
+// goes; every other line stays as it was, byte for byte.
+std::string AusListeStreichen(const std::string& inhalt, const std::vector<std::string>& gruppen,
+                              const std::vector<std::string>& typen, const std::string& eintrag);
+
+// Whether such a list still holds a key (any line but groups, comments and
+// blank lines); one without keys says nothing and can go.
+bool HatSchluessel(const std::string& inhalt);
 
 // Canonical form of an existing folder (realpath); empty when it cannot be
 // resolved.

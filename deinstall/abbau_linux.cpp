@@ -1,6 +1,7 @@
 #include "abbau.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace abbau {
 
@@ -30,17 +32,19 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int Freigeben() { return std::exchange(fd_, -1); }
     bool gueltig() const { return fd_ >= 0; }
 
 private:
     int fd_;
 };
 
-std::vector<std::string> Teile(const std::string& pfad) {
+std::vector<std::string> Teile(const std::string& pfad, char trenner = '/') {
     std::vector<std::string> teile;
     std::size_t start = 0;
     while (start <= pfad.size()) {
-        const std::size_t ende = pfad.find('/', start);
+        const std::size_t ende = pfad.find(trenner, start);
         const std::size_t bis = ende == std::string::npos ? pfad.size() : ende;
         teile.push_back(pfad.substr(start, bis - start));
         if (ende == std::string::npos)
@@ -164,6 +168,104 @@ Versuch Entfernen(const std::string& wurzel, const std::string& relativ, bool or
     return {Ausgang::Entfernt, {}};
 }
 
+// A file type as the desktop writes it: "application/zip".
+bool IstTyp(const std::string& typ) {
+    const std::size_t strich = typ.find('/');
+    if (strich == std::string::npos || strich == 0 || strich + 1 == typ.size() ||
+        typ.find('/', strich + 1) != std::string::npos)
+        return false;
+    return std::all_of(typ.begin(), typ.end(), [](char z) {
+        return std::isalnum(static_cast<unsigned char>(z)) || z == '/' || z == '.' || z == '+' ||
+               z == '-' || z == '_';
+    });
+}
+
+// The program symbol's place in the icon folder: hicolor/SIZE/apps/NAME.png
+// (or .svg), NAME the launcher's name without ".desktop".
+bool IstSymbolOrt(const std::string& relativ, const std::string& starter) {
+    std::string name = Name(starter);
+    const std::string endung = ".desktop";
+    if (name.size() <= endung.size() ||
+        name.compare(name.size() - endung.size(), endung.size(), endung) != 0)
+        return false;
+    name.resize(name.size() - endung.size());
+    const std::vector<std::string> teile = Teile(relativ);
+    return teile.size() == 4 && teile[0] == "hicolor" && teile[2] == "apps" &&
+           (teile[3] == name + ".png" || teile[3] == name + ".svg");
+}
+
+std::string Gestutzt(const std::string& text) {
+    const std::size_t anfang = text.find_first_not_of(" \t\r");
+    if (anfang == std::string::npos)
+        return {};
+    return text.substr(anfang, text.find_last_not_of(" \t\r") - anfang + 1);
+}
+
+// Reads `pfad` (never through a link), takes `eintrag` out of it, and writes
+// it back in one step (a new file renamed over it), or removes it when no
+// key is left. Nothing happens when it does not name `eintrag`.
+void ListeBereinigen(const std::string& pfad, const std::vector<std::string>& gruppen,
+                     const std::vector<std::string>& typen, const std::string& eintrag,
+                     Ergebnis& ergebnis) {
+    Fd alt(::open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!alt.gueltig()) {
+        if (errno != ENOENT)
+            ergebnis.abgelehnt.push_back(pfad + ": " +
+                                         (errno == ELOOP ? std::string("ist ein Verweis")
+                                                         : std::string(std::strerror(errno))));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(alt.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (1 << 24)) {
+        ergebnis.abgelehnt.push_back(pfad + ": keine gewöhnliche Datei");
+        return;
+    }
+    std::string inhalt;
+    char puffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(alt.get(), puffer, sizeof puffer);
+        if (n < 0) {
+            ergebnis.abgelehnt.push_back(pfad + ": " + std::strerror(errno));
+            return;
+        }
+        if (n == 0)
+            break;
+        inhalt.append(puffer, static_cast<std::size_t>(n));
+    }
+    const std::string neu = AusListeStreichen(inhalt, gruppen, typen, eintrag);
+    if (neu == inhalt)
+        return;
+    if (!HatSchluessel(neu)) {
+        if (::unlink(pfad.c_str()) != 0)
+            ergebnis.abgelehnt.push_back(pfad + ": " + std::strerror(errno));
+        else
+            ergebnis.entfernt.push_back(pfad);
+        return;
+    }
+    const std::string temp = pfad + ".quarnel-neu";
+    ::unlink(temp.c_str());
+    Fd aus(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  info.st_mode & 0777));
+    int fehler = aus.gueltig() ? 0 : errno;
+    for (std::size_t geschrieben = 0; fehler == 0 && geschrieben < neu.size();) {
+        const ssize_t n = ::write(aus.get(), neu.data() + geschrieben, neu.size() - geschrieben);
+        if (n <= 0)
+            fehler = n < 0 ? errno : EIO;
+        else
+            geschrieben += static_cast<std::size_t>(n);
+    }
+    if (fehler == 0 && ::close(aus.Freigeben()) != 0)
+        fehler = errno;
+    if (fehler == 0 && ::rename(temp.c_str(), pfad.c_str()) != 0)
+        fehler = errno;
+    if (fehler != 0) {
+        ergebnis.abgelehnt.push_back(pfad + ": " + std::strerror(fehler));
+        ::unlink(temp.c_str());
+        return;
+    }
+    ergebnis.entfernt.push_back(pfad + " (" + eintrag + " ausgetragen)");
+}
+
 std::size_t Tiefe(const std::string& pfad) {
     return static_cast<std::size_t>(std::count(pfad.begin(), pfad.end(), '/'));
 }
@@ -199,6 +301,12 @@ Protokoll ProtokollLesen(const std::string& inhalt) {
             eintrag.art = Art::Ordner;
         else if (art == "Starter")
             eintrag.art = Art::Starter;
+        else if (art == "Symbol")
+            eintrag.art = Art::Symbol;
+        else if (art == "Zuordnung")
+            eintrag.art = Art::Zuordnung;
+        else if (art == "Typencache")
+            eintrag.art = Art::Typencache;
         else {
             protokoll.fehler.push_back("Zeile " + std::to_string(nummer) + ": unbekannte Art");
             continue;
@@ -238,8 +346,19 @@ Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen) {
     };
     std::vector<Auftrag> dateien;
     std::vector<Auftrag> ordner;
+    std::vector<std::string> typen;
+    bool typencache = false;
+    const std::string cachePfad =
+        grenzen.starter.empty() ? std::string() : Elternordner(grenzen.starter) + "/mimeinfo.cache";
 
     for (const Eintrag& eintrag : protokoll.eintraege) {
+        if (eintrag.art == Art::Zuordnung) {
+            if (IstTyp(eintrag.pfad))
+                typen.push_back(eintrag.pfad);
+            else
+                ablehnen(eintrag.pfad, "kein Dateityp");
+            continue;
+        }
         std::string pfad = eintrag.pfad;
         if (eintrag.art == Art::Ordner && pfad.size() > 1 && pfad.back() == '/')
             pfad.pop_back();
@@ -262,8 +381,25 @@ Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen) {
                 ordner.push_back({pfad, grenzen.installation, *relativ});
             else if (!grenzen.setup.empty() && pfad == grenzen.setup)
                 ordner.push_back({pfad, pfad, {}});
+            else if (const auto imSymbol = Darunter(pfad, grenzen.symbole))
+                ordner.push_back({pfad, grenzen.symbole, *imSymbol});
             else
                 ablehnen(pfad, "liegt nicht im Installationsordner");
+            break;
+        case Art::Symbol:
+            if (const auto relativ = Darunter(pfad, grenzen.symbole);
+                relativ && IstSymbolOrt(*relativ, grenzen.starter))
+                dateien.push_back({pfad, grenzen.symbole, *relativ});
+            else
+                ablehnen(pfad, "ist nicht das Programmsymbol im Symbolordner");
+            break;
+        case Art::Typencache:
+            if (!cachePfad.empty() && pfad == cachePfad)
+                typencache = true;
+            else
+                ablehnen(pfad, "ist nicht der Typencache des Starters");
+            break;
+        case Art::Zuordnung:
             break;
         case Art::Starter:
             if (!grenzen.starter.empty() && pfad == grenzen.starter)
@@ -296,7 +432,79 @@ Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen) {
         else if (versuch.ausgang == Ausgang::Fehler)
             ablehnen(auftrag.pfad, versuch.grund);
     }
+
+    // The launcher is gone: its name goes out of the user's defaults for
+    // the types the installation set, and out of the type cache, which
+    // otherwise still offers it under "Öffnen mit".
+    const std::string starterName = grenzen.starter.empty() ? std::string() : Name(grenzen.starter);
+    if (!typen.empty() && !starterName.empty() && !grenzen.mimeapps.empty() &&
+        grenzen.mimeapps.front() == '/')
+        ListeBereinigen(grenzen.mimeapps, {"Default Applications", "Added Associations"}, typen,
+                        starterName, ergebnis);
+    if (typencache)
+        ListeBereinigen(cachePfad, {"MIME Cache"}, {}, starterName, ergebnis);
     return ergebnis;
+}
+
+std::string AusListeStreichen(const std::string& inhalt, const std::vector<std::string>& gruppen,
+                              const std::vector<std::string>& typen, const std::string& eintrag) {
+    std::string ergebnis;
+    ergebnis.reserve(inhalt.size());
+    bool inGruppe = false;
+    std::size_t start = 0;
+    while (start < inhalt.size()) {
+        std::size_t ende = inhalt.find('\n', start);
+        const bool mitUmbruch = ende != std::string::npos;
+        if (!mitUmbruch)
+            ende = inhalt.size();
+        const std::string zeile = inhalt.substr(start, ende - start);
+        start = ende + 1;
+        const std::string gestutzt = Gestutzt(zeile);
+        std::string neu = zeile;
+        if (!gestutzt.empty() && gestutzt.front() == '[') {
+            const std::string name = gestutzt.substr(
+                1, gestutzt.size() >= 2 && gestutzt.back() == ']' ? gestutzt.size() - 2
+                                                                  : std::string::npos);
+            inGruppe = std::find(gruppen.begin(), gruppen.end(), name) != gruppen.end();
+        } else if (const std::size_t gleich = zeile.find('=');
+                   inGruppe && gleich != std::string::npos && gestutzt.front() != '#') {
+            const std::string schluessel = Gestutzt(zeile.substr(0, gleich));
+            if (typen.empty() || std::find(typen.begin(), typen.end(), schluessel) != typen.end()) {
+                std::string werte;
+                bool gestrichen = false;
+                for (const std::string& wert : Teile(zeile.substr(gleich + 1), ';')) {
+                    const std::string w = Gestutzt(wert);
+                    if (w == eintrag)
+                        gestrichen = true;
+                    else if (!w.empty())
+                        werte += w + ";";
+                }
+                if (gestrichen) {
+                    if (werte.empty())
+                        continue; // the key goes with its last value
+                    neu = zeile.substr(0, gleich + 1) + werte;
+                }
+            }
+        }
+        ergebnis += neu;
+        if (mitUmbruch)
+            ergebnis += '\n';
+    }
+    return ergebnis;
+}
+
+bool HatSchluessel(const std::string& inhalt) {
+    std::size_t start = 0;
+    while (start < inhalt.size()) {
+        std::size_t ende = inhalt.find('\n', start);
+        if (ende == std::string::npos)
+            ende = inhalt.size();
+        const std::string zeile = Gestutzt(inhalt.substr(start, ende - start));
+        start = ende + 1;
+        if (!zeile.empty() && zeile.front() != '[' && zeile.front() != '#')
+            return true;
+    }
+    return false;
 }
 
 } // namespace abbau

@@ -3,8 +3,9 @@
 //     ST5UNST.EXE -n /path/to/installation/ST5UNST.LOG
 // it removes what that log lists (see abbau.h). The places it may touch come
 // from outside the log: the installation folder is the folder holding the log,
-// the setup folder is the one holding this program, and the desktop launcher
-// is the one in the user's data folder.
+// the setup folder is the one holding this program, and the desktop launcher,
+// the icon folder and the list of default programs are the user's own
+// (XDG_DATA_HOME, XDG_CONFIG_HOME).
 #include "abbau.h"
 
 #include <cstdio>
@@ -34,12 +35,17 @@ std::string Elternordner(const std::string& pfad) {
     return letzter == 0 ? std::string("/") : pfad.substr(0, letzter);
 }
 
-std::string StarterPfad() {
-    std::string daten;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        daten = xdg;
-    else if (const char* heim = std::getenv("HOME"); heim && heim[0] == '/')
-        daten = std::string(heim) + "/.local/share";
+// The user's folder of XDG_DATA_HOME or XDG_CONFIG_HOME, `standard` below
+// HOME when the variable is not set to an absolute path; empty without HOME.
+std::string Nutzerordner(const char* variable, const char* standard) {
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/')
+        return xdg;
+    if (const char* heim = std::getenv("HOME"); heim && heim[0] == '/')
+        return std::string(heim) + standard;
+    return {};
+}
+
+std::string StarterPfad(const std::string& daten) {
     const std::string ordner = abbau::Kanonisch(daten + "/applications");
     return ordner.empty() ? std::string() : ordner + "/quarnel.desktop";
 }
@@ -77,7 +83,11 @@ int main(int argc, char* argv[]) {
     grenzen.installation = abbau::Kanonisch(Elternordner(log));
     grenzen.programm = abbau::Kanonisch("/proc/self/exe");
     grenzen.setup = Elternordner(grenzen.programm);
-    grenzen.starter = StarterPfad();
+    const std::string daten = Nutzerordner("XDG_DATA_HOME", "/.local/share");
+    const std::string konfig = Nutzerordner("XDG_CONFIG_HOME", "/.config");
+    grenzen.starter = daten.empty() ? std::string() : StarterPfad(daten);
+    grenzen.symbole = daten.empty() ? std::string() : abbau::Kanonisch(daten + "/icons");
+    grenzen.mimeapps = konfig.empty() ? std::string() : konfig + "/mimeapps.list";
     if (grenzen.installation.size() < 2) {
         std::cerr << "Kein Installationsordner, aus dem entfernt werden dürfte: " << log << '\n';
         return 1;

@@ -1,6 +1,9 @@
 // Build-time tool: writes the program's artwork into the folder named on its
 // command line:
-//   quarnel.png       the program symbol at 256 pixels (desktop launcher)
+//   quarnel.png       the program symbol at 256 pixels
+//   hicolor/NxN/apps/quarnel.png
+//                     the program symbol for the user's icon theme, one
+//                     picture per size the desktops look for
 //   quarnellogo.ico   the logo of the about box (97 × 49 pixels)
 #include "zip/programmsymbol.h"
 
@@ -87,6 +90,15 @@ int main(int argc, char* argv[]) {
     if (!ProgrammsymbolBild(256).save(png, "PNG")) {
         std::fprintf(stderr, "%s kann nicht geschrieben werden\n", qPrintable(png));
         return 1;
+    }
+
+    for (int groesse : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString ordner = ziel.filePath(QStringLiteral("hicolor/%1x%1/apps").arg(groesse));
+        const QString datei = ordner + QStringLiteral("/quarnel.png");
+        if (!QDir().mkpath(ordner) || !ProgrammsymbolBild(groesse).save(datei, "PNG")) {
+            std::fprintf(stderr, "%s kann nicht geschrieben werden\n", qPrintable(datei));
+            return 1;
+        }
     }
 
     const QString ico = ziel.filePath(QStringLiteral("quarnellogo.ico"));

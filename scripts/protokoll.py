@@ -2,14 +2,19 @@
 """Writes the installation log ST5UNST.LOG into the installation folder: what
 scripts/install put on disk, for the uninstaller ST5UNST.EXE to remove.
 
-Usage: protokoll.py ZIEL WINDIR STARTER GEMACHT MANIFEST [MANIFEST ...]
+Usage: protokoll.py [--symbole MANIFEST] [--zuordnung TYP ...] [--typencache DATEI]
+                     ZIEL WINDIR STARTER GEMACHT MANIFEST [MANIFEST ...]
   ZIEL, WINDIR  installation folder and setup folder (canonical paths)
   STARTER       the desktop launcher file
   GEMACHT       folders this installation made, one a line (a file; may be empty)
   MANIFEST      install_manifest files of cmake --install (one path a line)
+  --symbole     the manifest of the program symbol's pictures in the icon theme
+  --zuordnung   a file type whose default program the installation set
+  --typencache  the launcher folder's mimeinfo.cache, which names the launcher
 
 A log of an earlier installation into the same folder is carried over: its
-folders, and its files that still exist, stay listed."""
+folders, and its files and symbols that still exist, stay listed."""
+import argparse
 import datetime
 import os
 import sys
@@ -21,6 +26,9 @@ KOPF = '''{kennung}
 #   Datei<TAB>Pfad    eine installierte Datei
 #   Ordner<TAB>Pfad   ein bei der Installation angelegter Ordner, nur wenn er danach leer ist
 #   Starter<TAB>Pfad  der Starter im Anwendungsmenü
+#   Symbol<TAB>Pfad   ein Bild des Programmsymbols im Symbolthema des Benutzers
+#   Zuordnung<TAB>Typ ein Dateityp, für den der Starter Standardprogramm wurde
+#   Typencache<TAB>Pfad  der Typencache des Anwendungsordners, der den Starter nennt
 # Pfade sind absolut; alles nach dem ersten Tabulator gehört zum Pfad.
 # Zeilen mit "#" am Anfang sind Anmerkungen.
 '''
@@ -32,10 +40,17 @@ def lesen(datei):
 
 
 def main(argv):
-    if len(argv) < 5:
-        print(__doc__, file=sys.stderr)
-        return 2
-    ziel, windir, starter, gemacht_datei, *manifeste = argv
+    leser = argparse.ArgumentParser(usage=__doc__)
+    leser.add_argument('--symbole', action='append', default=[])
+    leser.add_argument('--zuordnung', action='append', default=[])
+    leser.add_argument('--typencache')
+    leser.add_argument('ziel')
+    leser.add_argument('windir')
+    leser.add_argument('starter')
+    leser.add_argument('gemacht_datei')
+    leser.add_argument('manifeste', nargs='+')
+    a = leser.parse_args(argv)
+    ziel, starter, manifeste = a.ziel, a.starter, a.manifeste
     log = os.path.join(ziel, 'ST5UNST.LOG')
 
     eintraege = []
@@ -52,10 +67,10 @@ def main(argv):
         if alt and alt[0] == KENNUNG:
             for zeile in alt[1:]:
                 art, _, pfad = zeile.partition('\t')
-                if art == 'Ordner' or (art == 'Datei' and os.path.lexists(pfad)):
+                if art == 'Ordner' or (art in ('Datei', 'Symbol') and os.path.lexists(pfad)):
                     dazu(art, pfad)
 
-    gemacht = [z for z in lesen(gemacht_datei) if z]
+    gemacht = [z for z in lesen(a.gemacht_datei) if z]
     for ordner in gemacht:
         dazu('Ordner', ordner)
 
@@ -76,6 +91,16 @@ def main(argv):
     dazu('Ordner', os.path.join(ziel, 'temp'))
     dazu('Datei', os.path.join(ziel, '~suhelp.tmp'))
     dazu('Starter', starter)
+    for manifest in a.symbole:
+        for pfad in lesen(manifest):
+            if pfad:
+                dazu('Symbol', pfad)
+    if a.typencache:
+        dazu('Typencache', a.typencache)
+    for typ in a.zuordnung:
+        if '\n' in typ or '\t' in typ or '/' not in typ:
+            raise SystemExit(f'Dateityp ungeeignet für das Protokoll: {typ!r}')
+        eintraege.append(('Zuordnung', typ))
     dazu('Datei', log)
 
     text = KOPF.format(kennung=KENNUNG, datum=datetime.datetime.now().isoformat(timespec='seconds'))

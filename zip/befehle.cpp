@@ -102,6 +102,10 @@ void ArchivOeffnen() {
     const QString pfad = Fragen::Aktuell().DateiOeffnen(auswahl);
     if (pfad.isEmpty())
         return;
+    ArchivOeffnenPfad(pfad);
+}
+
+void ArchivOeffnenPfad(const QString& pfad) {
     QAction* schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"));
     const bool schliessenVorher = schliessen->isEnabled();
     schliessen->setEnabled(true);

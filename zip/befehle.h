@@ -8,6 +8,9 @@ class Hauptfenster;
 // Commands of the archive manager's menus and toolbar.
 
 void ArchivOeffnen();
+// The open command after its dialog: the format check and its message, the
+// caption and the listing. The command line and a dropped archive come here.
+void ArchivOeffnenPfad(const QString& pfad);
 void ArchivSchliessen();
 // Opens the add-files dialog Form3 modally.
 void DateienHinzufuegen();

@@ -42,6 +42,9 @@ EintragListe::EintragListe(EintragModell* modell, QWidget* eltern)
          {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(symbole_)}) {
         ansicht->setSelectionMode(QAbstractItemView::ExtendedSelection);
         ansicht->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Entries can be dragged out (herausziehen.h); drops go to the window.
+        ansicht->setDragDropMode(QAbstractItemView::DragOnly);
+        ansicht->setDefaultDropAction(Qt::CopyAction);
         ansicht->installEventFilter(this);
         ansicht->viewport()->installEventFilter(this);
     }

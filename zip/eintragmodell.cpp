@@ -2,7 +2,9 @@
 
 #include "komponente/zipkomponente.h"
 
+#include <QMimeData>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 const char* const Ueberschriften[EintragModell::SpaltenAnzahl] = {
@@ -23,6 +25,29 @@ EintragModell::EintragModell(QObject* eltern) : QAbstractTableModel(eltern) {}
 
 int EintragModell::rowCount(const QModelIndex& eltern) const {
     return eltern.isValid() ? 0 : int(sichtbar_);
+}
+
+Qt::ItemFlags EintragModell::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags grund = QAbstractTableModel::flags(index);
+    return index.isValid() ? grund | Qt::ItemIsDragEnabled : grund;
+}
+
+QStringList EintragModell::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* EintragModell::mimeData(const QModelIndexList& indizes) const {
+    if (!ziehen)
+        return nullptr;
+    // One index per column of a row: each row once, in list order.
+    QList<int> zeilen;
+    zeilen.reserve(indizes.size());
+    for (const QModelIndex& index : indizes)
+        if (index.isValid())
+            zeilen.append(index.row());
+    std::sort(zeilen.begin(), zeilen.end());
+    zeilen.erase(std::unique(zeilen.begin(), zeilen.end()), zeilen.end());
+    return zeilen.isEmpty() ? nullptr : ziehen(zeilen);
 }
 
 int EintragModell::columnCount(const QModelIndex& eltern) const {

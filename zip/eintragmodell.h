@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <functional>
 #include <vector>
 
 struct ZipDateiInformation;
@@ -23,6 +24,14 @@ public:
     int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle) const override;
     QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle) const override;
+
+    // Rows can be dragged out of the lists; what the drag carries comes from
+    // `ziehen` (herausziehen.h), given the rows in ascending order.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indizes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    std::function<QMimeData*(const QList<int>& zeilen)> ziehen;
 
     // Puts a row for the entry at the top.
     void ObenEinfuegen(const ZipDateiInformation& info);

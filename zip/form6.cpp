@@ -1,6 +1,7 @@
 #include "form6.h"
 
 #include "common/twips.h"
+#include "herausziehen.h"
 #include "module1.h"
 #include "programmsymbol.h"
 
@@ -54,6 +55,7 @@ Form6::Form6(QWidget* eltern)
 
 void Form6::Aufraeumen() {
     Timer1.stop();
+    ZiehordnerLoeschen(); // the copies that drags out of the list handed over
     DateienLoeschen(TemporaerVerzeichnis());
     NachrichtenVerarbeiten();
     AufNaechsteSekundeWarten();

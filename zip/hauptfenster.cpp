@@ -1,11 +1,13 @@
 #include "hauptfenster.h"
 
+#include "ablegen.h"
 #include "befehle.h"
 #include "common/twips.h"
 #include "eintragliste.h"
 #include "module1.h"
 #include "symbolleiste.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -127,6 +129,7 @@ Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
     innen->unten = statusBar1_;
     listView1_->move(0, Px(405));
     LeisteVerbinden();
+    setAcceptDrops(true);
     connect(listView1_, &EintragListe::Doppelklick, this,
             [this] { BefehlAusfuehren(*this, QStringLiteral("ListView1_DblClick")); });
     if (vollbild_) {
@@ -135,6 +138,18 @@ Hauptfenster::Hauptfenster(bool vollbild) : vollbild_(vollbild) {
         connect(listView1_, &EintragListe::TasteLosgelassen, this, [] { AuswahlUebernehmen(); });
         connect(listView1_, &EintragListe::MausLosgelassen, this, [] { AuswahlUebernehmen(); });
     }
+}
+
+void Hauptfenster::dragEnterEvent(QDragEnterEvent* ereignis) {
+    AblageBehandeln(*ereignis, false);
+}
+
+void Hauptfenster::dragMoveEvent(QDragMoveEvent* ereignis) {
+    AblageBehandeln(*ereignis, false);
+}
+
+void Hauptfenster::dropEvent(QDropEvent* ereignis) {
+    AblageBehandeln(*ereignis, true);
 }
 
 void Hauptfenster::MenueAufbauen() {

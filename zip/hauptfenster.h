@@ -38,6 +38,12 @@ public:
     // The command of each item; Form2's items mostly run Form1's commands.
     static QString BefehlFuer(const QString& menuepunkt);
 
+protected:
+    // Files dropped onto the window: opened or added (ablegen.h).
+    void dragEnterEvent(QDragEnterEvent* ereignis) override;
+    void dragMoveEvent(QDragMoveEvent* ereignis) override;
+    void dropEvent(QDropEvent* ereignis) override;
+
 private:
     void MenueAufbauen();
     void LeisteVerbinden();

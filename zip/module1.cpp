@@ -1,6 +1,8 @@
 #include "module1.h"
 
+#include "befehle.h"
 #include "common/einstellungen.h"
+#include "common/fragen.h"
 #include "common/twips.h"
 #include "common/verzeichnis.h"
 #include "eintragliste.h"
@@ -9,6 +11,7 @@
 #include "form10.h"
 #include "form2.h"
 #include "form6.h"
+#include "herausziehen.h"
 #include "symbolleiste.h"
 
 #include <QAction>
@@ -49,8 +52,10 @@ void ListeAnordnen(Hauptfenster& fenster) {
 } // namespace
 
 EintragModell& Eintraege() {
-    if (!Alle().eintraege)
+    if (!Alle().eintraege) {
         Alle().eintraege = std::make_unique<EintragModell>();
+        Alle().eintraege->ziehen = ZiehenBeginnen;
+    }
     return *Alle().eintraege;
 }
 
@@ -107,7 +112,7 @@ QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert) {
            zahl(unkomprimiert / 1024) + QStringLiteral(" KB");
 }
 
-void Programmstart() {
+void Programmstart(const Startargument& start) {
     form1().ListView1()->AnsichtSetzen(3);
     form2().ListView1()->AnsichtSetzen(3);
     Programmverzeichnis = ProgrammverzeichnisLesen();
@@ -118,12 +123,21 @@ void Programmstart() {
     NachrichtenVerarbeiten();
     if (ZahlGleich(vollbild, 0, 0)) {
         form1().show();
-        form1().Timer1.start();
     } else {
         form2().showMaximized();
-        form1().Timer1.start();
         form2().Timer1.start();
     }
+    if (start.art == Startargument::Art::Keines) {
+        form1().Timer1.start();
+        return;
+    }
+    // An archive named on the command line takes the place of the open
+    // dialog that the start timer would offer; "showopen" is not asked.
+    NachrichtenVerarbeiten(); // the window is up before a message or the listing
+    if (start.art == Startargument::Art::Archiv)
+        ArchivOeffnenPfad(start.pfad);
+    else
+        Fragen::Aktuell().Hinweis(start.meldung, Programmtitel, MeldungsSymbol::Fehler);
 }
 
 void Anordnen() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startargument.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -41,8 +43,9 @@ std::array<Hauptfenster*, 2> BeideFenster();
 // The entries of the open archive, shown by both main windows' lists.
 EintragModell& Eintraege();
 
-// Start-up of the archive manager.
-void Programmstart();
+// Start-up of the archive manager; `start` is what the command line asks
+// for (by default nothing: the start timer offers the open dialog).
+void Programmstart(const Startargument& start = {});
 // Sizes both entry lists to their windows.
 void Anordnen();
 // Reads the open archive into both lists and the status bars.

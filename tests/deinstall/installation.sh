@@ -3,7 +3,9 @@
 #   installation.sh BUILD_DIR SOURCE_DIR
 # Installs the build into a HOME of its own (data folder with a blank in its
 # name), adds a file of the user's own, runs the installed `uninstall`, and
-# checks that exactly the installation is gone.
+# checks that exactly the installation is gone: programs, launcher, program
+# symbol, the ZIP types' default entries and the type cache; the user's own
+# default program, icon and launcher stay.
 set -euo pipefail
 bau=$1
 quelle=$2
@@ -12,8 +14,13 @@ trap 'rm -rf "$tmp"' EXIT
 export HOME="$tmp/heim"
 export XDG_DATA_HOME="$tmp/daten mit blank"
 export XDG_CONFIG_HOME="$tmp/konfig"
-mkdir -p "$HOME" "$XDG_DATA_HOME/applications"
+mkdir -p "$HOME" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" \
+    "$XDG_DATA_HOME/icons/hicolor/48x48/apps"
 echo fremd > "$XDG_DATA_HOME/applications/anderes.desktop"
+echo bild > "$XDG_DATA_HOME/icons/hicolor/48x48/apps/anderes.png"
+# A default program of the user's own for one of the two ZIP types.
+printf '[Default Applications]\napplication/x-zip-compressed=anderes.desktop;\ntext/plain=anderes.desktop;\n' \
+    > "$XDG_CONFIG_HOME/mimeapps.list"
 
 fehler() { echo "FEHLER: $*" >&2; find "$tmp" >&2; exit 1; }
 
@@ -32,6 +39,33 @@ while IFS= read -r -d '' datei; do
     grep -qxF "Datei	$datei" "$ziel/ST5UNST.LOG" || fehler "nicht im Protokoll: $datei"
 done < <(find "$ziel" "$windir" -type f -print0)
 
+# The launcher opens ZIP archives handed to it, names its icon by icon name,
+# and is valid by the desktop's own checker.
+grep -qxF 'MimeType=application/zip;application/x-zip-compressed;' "$starter" ||
+    fehler "Starter ohne ZIP-Typen"
+grep -qxF "Exec=\"$ziel/quarnel32\" %f" "$starter" || fehler "Exec falsch: $(grep ^Exec "$starter")"
+grep -qxF 'Icon=quarnel' "$starter" || fehler "Starter ohne Symbolnamen"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$starter" || fehler "Starter ungültig"
+fi
+for groesse in 16 32 48 256; do
+    bild="$XDG_DATA_HOME/icons/hicolor/${groesse}x${groesse}/apps/quarnel.png"
+    [ -s "$bild" ] || fehler "Programmsymbol fehlt: $bild"
+    grep -qxF "Symbol	$bild" "$ziel/ST5UNST.LOG" || fehler "nicht im Protokoll: $bild"
+done
+# The launcher becomes the default only where the user had none; the type
+# cache offers it under "Öffnen mit" for both types.
+liste="$XDG_CONFIG_HOME/mimeapps.list"
+grep -qxF 'application/zip=quarnel.desktop' "$liste" || fehler "kein Standard für application/zip"
+grep -qxF 'application/x-zip-compressed=anderes.desktop;' "$liste" ||
+    fehler "Standard des Benutzers überschrieben"
+grep -qxF 'Zuordnung	application/zip' "$ziel/ST5UNST.LOG" || fehler "Zuordnung nicht im Protokoll"
+! grep -q 'Zuordnung	application/x-zip-compressed' "$ziel/ST5UNST.LOG" ||
+    fehler "fremde Zuordnung im Protokoll"
+cache="$XDG_DATA_HOME/applications/mimeinfo.cache"
+grep -qxF 'application/zip=quarnel.desktop;' "$cache" || fehler "Typencache ohne Starter"
+grep -qxF 'application/x-zip-compressed=quarnel.desktop;' "$cache" || fehler "Typencache ohne Starter"
+
 echo "von mir" > "$ziel/meine Notiz.txt"
 mkdir -p "$ziel/temp"   # what the archive manager makes while it runs
 einstellungen=$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")
@@ -46,6 +80,16 @@ done
 [ ! -e "$windir" ] || fehler "der Setup-Ordner ist noch da"
 [ ! -e "$starter" ] || fehler "der Starter ist noch da"
 [ -e "$XDG_DATA_HOME/applications/anderes.desktop" ] || fehler "fremder Starter entfernt"
+# The program symbol is gone with the theme folders the installation made;
+# the user's own picture keeps its folders.
+rest=$(cd "$XDG_DATA_HOME/icons" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$rest" = "./hicolor ./hicolor/48x48 ./hicolor/48x48/apps ./hicolor/48x48/apps/anderes.png " ] ||
+    fehler "im Symbolordner bleibt: $rest"
+# Nothing names the launcher any more; the user's own defaults stay.
+! grep -rq quarnel.desktop "$XDG_DATA_HOME" "$liste" || fehler "der Starter wird noch genannt"
+[ ! -e "$cache" ] || fehler "leerer Typencache bleibt: $(cat "$cache")"
+[ "$(cat "$liste")" = "$(printf '[Default Applications]\napplication/x-zip-compressed=anderes.desktop;\ntext/plain=anderes.desktop;')" ] ||
+    fehler "Standardprogramme des Benutzers verändert: $(cat "$liste")"
 rest=$(cd "$ziel" && find . -mindepth 1 | sort)
 [ "$rest" = "./meine Notiz.txt" ] || fehler "im Installationsordner bleibt: $rest"
 [ "$einstellungen" = "$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")" ] || fehler "Einstellungen verändert"

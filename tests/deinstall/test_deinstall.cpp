@@ -73,7 +73,7 @@ class TestDeinstall : public QObject {
 
     // The tree the uninstaller works on, made afresh for every test.
     QTemporaryDir temp;
-    QString wurzel, inst, setup, apps, aussen;
+    QString wurzel, inst, setup, apps, aussen, icons, konfig;
 
     abbau::Grenzen Grenzen() const {
         abbau::Grenzen grenzen;
@@ -81,6 +81,8 @@ class TestDeinstall : public QObject {
         grenzen.setup = S(setup);
         grenzen.programm = S(setup + QStringLiteral("/ST5UNST.EXE"));
         grenzen.starter = S(apps + QStringLiteral("/quarnel.desktop"));
+        grenzen.symbole = S(icons);
+        grenzen.mimeapps = S(konfig + QStringLiteral("/mimeapps.list"));
         return grenzen;
     }
 
@@ -89,6 +91,8 @@ class TestDeinstall : public QObject {
         text.replace(QStringLiteral("{setup}"), setup);
         text.replace(QStringLiteral("{apps}"), apps);
         text.replace(QStringLiteral("{aussen}"), aussen);
+        text.replace(QStringLiteral("{icons}"), icons);
+        text.replace(QStringLiteral("{konfig}"), konfig);
         return text;
     }
 
@@ -108,11 +112,19 @@ private slots:
         setup = wurzel + QStringLiteral("/setup");
         apps = wurzel + QStringLiteral("/apps");
         aussen = wurzel + QStringLiteral("/aussen");
+        // The user's icon folder and settings, beside the tree the other
+        // cases look at.
+        const QString nutzer = Kanonisch(temp.path()) + QStringLiteral("/nutzer");
+        icons = nutzer + QStringLiteral("/icons");
+        konfig = nutzer + QStringLiteral("/konfig");
         QDir(wurzel).removeRecursively();
+        QDir(nutzer).removeRecursively();
         for (const QString& datei :
              {inst + "/quarnel32", inst + "/sub/hilfe.hlp", inst + "/meins.txt",
               inst + "/ST5UNST.LOG", setup + "/ST5UNST.EXE", setup + "/anderes.txt",
-              apps + "/quarnel.desktop", apps + "/anderes.desktop", aussen + "/geheim.txt"})
+              apps + "/quarnel.desktop", apps + "/anderes.desktop", aussen + "/geheim.txt",
+              icons + "/hicolor/48x48/apps/quarnel.png", icons + "/hicolor/48x48/apps/anderes.png",
+              icons + "/hicolor/16x16/apps/quarnel.png"})
             QVERIFY(Schreiben(datei, "x"));
         QVERIFY(QDir().mkpath(aussen + QStringLiteral("/leer")));
     }
@@ -296,6 +308,27 @@ private slots:
         QTest::newRow("Datei-Verweis auf Ordner")
             << QStringList{"Datei\t{inst}/zeiger"} << "zeiger={aussen}" << geheim
             << QStringList{"{inst}/zeiger"} << 0;
+        const QString symbol48 = QStringLiteral("{icons}/hicolor/48x48/apps/quarnel.png");
+        const QString fremd48 = QStringLiteral("{icons}/hicolor/48x48/apps/anderes.png");
+        QTest::newRow("Programmsymbol; sein Ordner bleibt, solange er nicht leer ist")
+            << QStringList{"Symbol\t" + symbol48, "Ordner\t{icons}/hicolor/48x48/apps"} << ""
+            << QStringList{fremd48} << QStringList{symbol48} << 0;
+        QTest::newRow("leere Symbolordner gehen mit")
+            << QStringList{"Symbol\t{icons}/hicolor/16x16/apps/quarnel.png",
+                           "Ordner\t{icons}/hicolor/16x16/apps", "Ordner\t{icons}/hicolor/16x16"}
+            << "" << QStringList{symbol48} << QStringList{"{icons}/hicolor/16x16"} << 0;
+        QTest::newRow("Symbol fremden Namens") << QStringList{"Symbol\t" + fremd48} << ""
+                                               << QStringList{fremd48} << QStringList{} << 1;
+        QTest::newRow("Symbol ausserhalb des Themas")
+            << QStringList{"Symbol\t{aussen}/geheim.txt", "Symbol\t{inst}/quarnel32"} << ""
+            << QStringList{"{aussen}/geheim.txt", "{inst}/quarnel32"} << QStringList{} << 2;
+        QTest::newRow("Symbol nur als Symbol") << QStringList{"Datei\t" + symbol48} << ""
+                                               << QStringList{symbol48} << QStringList{} << 1;
+        QTest::newRow("fremder Typencache")
+            << QStringList{"Typencache\t{aussen}/geheim.txt"} << "" << geheim << QStringList{} << 1;
+        QTest::newRow("Zuordnung ohne Dateityp")
+            << QStringList{"Zuordnung\t{aussen}/geheim.txt", "Zuordnung\tzip"} << "" << geheim
+            << QStringList{} << 2;
         QTest::newRow("fehlt schon") << QStringList{"Datei\t{inst}/gibtsnicht"} << ""
                                      << QStringList{"{inst}/quarnel32"} << QStringList{} << 0;
     }
@@ -320,6 +353,110 @@ private slots:
             QVERIFY2(!QFileInfo(Einsetzen(pfad)).isSymLink() && !QFileInfo::exists(Einsetzen(pfad)),
                      qPrintable(pfad));
         QCOMPARE(Baum(aussen), vorher);
+    }
+
+    void listeStreichen_data() {
+        QTest::addColumn<QString>("inhalt");
+        QTest::addColumn<QStringList>("gruppen");
+        QTest::addColumn<QStringList>("typen"); // empty: every key
+        QTest::addColumn<QString>("erwartet");
+        QTest::addColumn<bool>("schluessel");
+
+        const QStringList standard{"Default Applications", "Added Associations"};
+        const QStringList zip{"application/zip"};
+        QTest::newRow("einziger Wert: der Schlüssel geht")
+            << "[Default Applications]\napplication/zip=quarnel.desktop\n"
+            << standard << zip << "[Default Applications]\n"
+            << false;
+        QTest::newRow("einer von mehreren")
+            << "[Default Applications]\napplication/zip=ark.desktop;quarnel.desktop;fr.desktop;\n"
+            << standard << zip
+            << "[Default Applications]\napplication/zip=ark.desktop;fr.desktop;\n"
+            << true;
+        QTest::newRow("fremde Gruppe bleibt")
+            << "[Removed Associations]\napplication/zip=quarnel.desktop;\n"
+            << standard << zip << "[Removed Associations]\napplication/zip=quarnel.desktop;\n"
+            << true;
+        QTest::newRow("anderer Typ bleibt")
+            << "[Default Applications]\ntext/plain=quarnel.desktop;\n"
+            << standard << zip << "[Default Applications]\ntext/plain=quarnel.desktop;\n"
+            << true;
+        QTest::newRow("ähnliche Namen bleiben")
+            << "[Default Applications]\napplication/zip=xquarnel.desktop;quarnel.desktop.alt;\n"
+            << standard << zip
+            << "[Default Applications]\napplication/zip=xquarnel.desktop;quarnel.desktop.alt;\n"
+            << true;
+        QTest::newRow("Leerraum, kein Strichpunkt, kein Zeilenende am Schluss")
+            << "[Default Applications]\napplication/zip = quarnel.desktop \nx/y=a.desktop;"
+            << standard << zip << "[Default Applications]\nx/y=a.desktop;" << true;
+        QTest::newRow("Anmerkungen, Leerzeilen, beide Gruppen")
+            << "# eigene Notiz\n\n[Default Applications]\n# application/zip=quarnel.desktop\n"
+               "application/zip=quarnel.desktop;\n\n[Added Associations]\n"
+               "application/zip=quarnel.desktop;ark.desktop;\n"
+            << standard << zip
+            << "# eigene Notiz\n\n[Default Applications]\n# application/zip=quarnel.desktop\n"
+               "\n[Added Associations]\napplication/zip=ark.desktop;\n"
+            << true;
+        QTest::newRow("Typencache: jeder Schlüssel")
+            << "[MIME "
+               "Cache]\napplication/zip=quarnel.desktop;\ntext/plain=a.desktop;quarnel.desktop;\n"
+            << QStringList{"MIME Cache"} << QStringList{} << "[MIME Cache]\ntext/plain=a.desktop;\n"
+            << true;
+        QTest::newRow("Typencache nur mit dem Starter")
+            << "[MIME Cache]\napplication/zip=quarnel.desktop;\n"
+               "application/x-zip-compressed=quarnel.desktop;\n"
+            << QStringList{"MIME Cache"} << QStringList{} << "[MIME Cache]\n"
+            << false;
+    }
+    void listeStreichen() {
+        QFETCH(QString, inhalt);
+        QFETCH(QStringList, gruppen);
+        QFETCH(QStringList, typen);
+        QFETCH(QString, erwartet);
+        QFETCH(bool, schluessel);
+        std::vector<std::string> g, t;
+        for (const QString& gruppe : gruppen)
+            g.push_back(S(gruppe));
+        for (const QString& typ : typen)
+            t.push_back(S(typ));
+        const std::string ergebnis = abbau::AusListeStreichen(S(inhalt), g, t, "quarnel.desktop");
+        QCOMPARE(QString::fromStdString(ergebnis), erwartet);
+        QCOMPARE(abbau::HatSchluessel(ergebnis), schluessel);
+    }
+
+    void standardUndTypencacheAustragen() {
+        // The user's defaults lose the launcher for the types the log names;
+        // the type cache, which then names nothing, goes.
+        const QString liste = konfig + QStringLiteral("/mimeapps.list");
+        const QString cache = apps + QStringLiteral("/mimeinfo.cache");
+        QVERIFY(Schreiben(liste, "[Default Applications]\napplication/zip=quarnel.desktop\n"
+                                 "application/x-zip-compressed=quarnel.desktop\n"
+                                 "text/plain=quarnel.desktop;editor.desktop;\n"));
+        QVERIFY(Schreiben(cache, "[MIME Cache]\napplication/zip=quarnel.desktop;\n"));
+        abbau::Ergebnis ergebnis = abbau::Abbauen(
+            Log({"Zuordnung\tapplication/zip", "Zuordnung\tapplication/x-zip-compressed",
+                 "Typencache\t{apps}/mimeinfo.cache"}),
+            Grenzen());
+        QVERIFY2(ergebnis.abgelehnt.empty(), Verbunden(ergebnis.abgelehnt).c_str());
+        QFile gelesen(liste);
+        QVERIFY(gelesen.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            gelesen.readAll(),
+            QByteArray("[Default Applications]\ntext/plain=quarnel.desktop;editor.desktop;\n"));
+        QVERIFY(!QFileInfo::exists(cache));
+
+        // A list that is a link is left alone, and so is where it leads.
+        QVERIFY(QFile::remove(liste));
+        QVERIFY(QFile::link(aussen + QStringLiteral("/geheim.txt"), liste));
+        QVERIFY(Schreiben(aussen + QStringLiteral("/geheim.txt"),
+                          "[Default Applications]\napplication/zip=quarnel.desktop\n"));
+        ergebnis = abbau::Abbauen(Log({"Zuordnung\tapplication/zip"}), Grenzen());
+        QCOMPARE(int(ergebnis.abgelehnt.size()), 1);
+        QFile geheim(aussen + QStringLiteral("/geheim.txt"));
+        QVERIFY(geheim.open(QIODevice::ReadOnly));
+        QCOMPARE(geheim.readAll(),
+                 QByteArray("[Default Applications]\napplication/zip=quarnel.desktop\n"));
+        QVERIFY(QFileInfo(liste).isSymLink());
     }
 
     void fremdeDateiOhneKennung() {

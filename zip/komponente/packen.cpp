@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +100,24 @@ public:
             return;
         }
         quellen.push_back({pfad, eintrag, st});
+    }
+
+    // `name` in the folder `basis`, stored under its own name: a folder as
+    // "name/" with everything below it, anything else as "name".
+    void Benannt(const QString& basis, const QString& name) {
+        basis_ = basis;
+        const QString pfad = basis_ + u'/' + name;
+        struct stat st;
+        if (::lstat(Kodiert(pfad).constData(), &st) != 0) {
+            probleme_.Hinzu(name, SystemGrund(errno));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            Datei(pfad, name, st);
+            return;
+        }
+        quellen.push_back({pfad, name + u'/', st});
+        Ordner(name, nullptr, true);
     }
 
 private:
@@ -1020,8 +1039,12 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
 
 } // namespace
 
-bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
-            const QString& optionen, Rahmen& rahmen) {
+namespace {
+
+// The add itself. `pfade`, when given, names what is added (full paths, each
+// stored under its own name) in place of `quellOrdner` and `angabe`.
+bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringList* pfade,
+               const QString& archivPfad, const QString& optionen, Rahmen& rahmen) {
     Probleme probleme;
     const QString einleitungFehler =
         QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:")
@@ -1072,7 +1095,12 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     }
 
     Sammler sammler(basis, archivSt, archivDa, probleme);
-    if (!IstMaske(angabe) && !angabe.isEmpty()) {
+    if (pfade) {
+        for (const QString& pfad : *pfade) {
+            const qsizetype schnitt = pfad.lastIndexOf(u'/');
+            sammler.Benannt(schnitt == 0 ? QString() : pfad.left(schnitt), pfad.mid(schnitt + 1));
+        }
+    } else if (!IstMaske(angabe) && !angabe.isEmpty()) {
         const QString pfad = basis + u'/' + angabe;
         struct stat st;
         if (::lstat(Kodiert(pfad).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -1147,4 +1175,38 @@ bool Packen(const QString& quellOrdner, const QString& angabe, const QString& ar
     }
     probleme.Melden(einleitungFehler);
     return probleme.leer();
+}
+
+} // namespace
+
+bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
+            const QString& optionen, Rahmen& rahmen) {
+    return PackenMit(quellOrdner, angabe, nullptr, archivPfad, optionen, rahmen);
+}
+
+bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& rahmen) {
+    // Every path absolute and named; no two alike in name, as both would
+    // become the same entry.
+    Probleme probleme;
+    QSet<QString> namen;
+    for (const QString& pfad : pfade) {
+        const qsizetype schnitt = pfad.lastIndexOf(u'/');
+        const QString name = pfad.mid(schnitt + 1);
+        if (!pfad.startsWith(u'/') || name.isEmpty() || name == QLatin1String(".") ||
+            name == QLatin1String(".."))
+            probleme.Hinzu(pfad, QStringLiteral("Kein vollständiger Pfad einer Datei oder eines "
+                                                "Ordners."));
+        else if (namen.contains(name))
+            probleme.Hinzu(pfad, QStringLiteral("Ein zweites Mal der Name „%1“; im Archiv "
+                                                "kann ihn nur eines tragen.")
+                                     .arg(name));
+        namen.insert(name);
+    }
+    if (!probleme.leer()) {
+        probleme.Melden(QStringLiteral("Das Archiv „%1“ wurde nicht verändert:").arg(archivPfad));
+        return false;
+    }
+    if (pfade.isEmpty())
+        return true;
+    return PackenMit(QString(), QString(), &pfade, archivPfad, QString(), rahmen);
 }

@@ -3,6 +3,7 @@
 #include "komponentenrahmen.h"
 
 #include <QString>
+#include <QStringList>
 
 // Adds files from `quellOrdner` to the archive `archivPfad` (see
 // ZipKomponente::ZipCompress for the file argument and the options).
@@ -10,3 +11,9 @@
 // when complete; a file that is not a readable ZIP archive is refused.
 bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
             const QString& optionen, Rahmen& rahmen);
+
+// Adds the files and folders named by full paths, each under its own name
+// (a folder "…/Bilder" as "Bilder/" with everything below it), in one
+// writing of the archive. Paths that are not absolute, and two paths of the
+// same name, leave the archive as it is.
+bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& rahmen);

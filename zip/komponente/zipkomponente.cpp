@@ -117,17 +117,36 @@ bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahm
     return ok;
 }
 
-bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
-                                const QString& archivOrdner, const QString& archivDatei,
-                                const QString& optionen) {
+namespace {
+
+QString ArchivAusTeilen(const QString& archivOrdner, const QString& archivDatei) {
     QString archiv = QDir::fromNativeSeparators(archivOrdner);
     if (!archiv.isEmpty() && !archiv.endsWith(u'/'))
         archiv += u'/';
-    archiv += archivDatei;
+    return archiv + archivDatei;
+}
+
+} // namespace
+
+bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
+                                const QString& archivOrdner, const QString& archivDatei,
+                                const QString& optionen) {
+    const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
     return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
         return Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen,
                       rahmen);
     });
+}
+
+bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& archivOrdner,
+                                     const QString& archivDatei) {
+    const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
+    QStringList quellen;
+    quellen.reserve(pfade.size());
+    for (const QString& pfad : pfade)
+        quellen.append(QDir::fromNativeSeparators(pfad));
+    return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"),
+                    [&](Rahmen& rahmen) { return PackenPfade(quellen, archiv, rahmen); });
 }
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,

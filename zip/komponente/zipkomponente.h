@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,11 @@ public:
     bool ZipCompress(const QString& quellOrdner, const QString& dateiangabe,
                      const QString& archivOrdner, const QString& archivDatei,
                      const QString& optionen);
+    // Adds the files and folders named by full paths, each under its own name
+    // (a folder with everything below it), to `archivOrdner` + `archivDatei`
+    // in one writing of the archive; what a drop onto the window brings.
+    bool ZipCompressPfade(const QStringList& pfade, const QString& archivOrdner,
+                          const QString& archivDatei);
     // Extracts "*.*" (every entry) or the one entry named exactly so into
     // `zielOrdner` (with or without a trailing separator), creating folders.
     bool ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
