@@ -34,6 +34,7 @@ Dekodierer::Stand Bzip2::Fortsetzen(const unsigned char* ein, std::size_t einLae
                                     std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
                                     std::size_t& erzeugt, bool letzteEingabe) {
     while (erzeugt < platz) {
+        const std::size_t vorher = verbraucht + erzeugt;
         const int r = Aufruf32(z_, ein, einLaenge, verbraucht, aus, platz, erzeugt,
                                [this] { return BZ2_bzDecompress(&z_); });
         switch (r) {
@@ -53,6 +54,8 @@ Dekodierer::Stand Bzip2::Fortsetzen(const unsigned char* ein, std::size_t einLae
             return Stand::Weiter;
         if (verbraucht == einLaenge)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (verbraucht + erzeugt == vorher) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
     return Stand::Weiter;
 }

@@ -51,6 +51,7 @@ Dekodierer::Stand Deflate::Fortsetzen(const unsigned char* ein, std::size_t einL
                                       std::size_t& verbraucht, unsigned char* aus,
                                       std::size_t platz, std::size_t& erzeugt, bool letzteEingabe) {
     while (true) {
+        const std::size_t vorher = verbraucht + erzeugt;
         const int r = Aufruf32(z_, ein, einLaenge, verbraucht, aus, platz, erzeugt,
                                [this] { return inflate(&z_, Z_NO_FLUSH); });
         switch (r) {
@@ -69,6 +70,8 @@ Dekodierer::Stand Deflate::Fortsetzen(const unsigned char* ein, std::size_t einL
             return Stand::Weiter;
         if (verbraucht == einLaenge)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (verbraucht + erzeugt == vorher) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
 }
 

@@ -120,6 +120,8 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
             rahmenKopfLaenge_ -= k - rein.pos;
         if (verbraucht == einLaenge && erzeugt < platz)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (rein.pos == 0 && raus.pos == 0 && erzeugt < platz) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
     return Stand::Weiter;
 }
