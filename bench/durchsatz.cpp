@@ -21,12 +21,40 @@ constexpr std::size_t Stueck = 256 * 1024; // the extraction's piece size
 constexpr int Runden = 7;
 
 struct Eintrag {
-    QByteArray roh;     // the stored Deflate64 stream
+    std::uint16_t methode = 0;
+    std::uint16_t flags = 0;
+    QByteArray roh;     // the stored stream
     QByteArray klar;    // its plain bytes
     QByteArray deflate; // the plain bytes deflated by libdeflate
     std::uint64_t groesse = 0;
     std::uint32_t crc = 0;
 };
+
+// The entries of `archiv` with their stored data, those of one method only
+// when `methode` is given.
+std::vector<Eintrag> EintraegeLesen(const QString& archiv, int methode) {
+    std::vector<Eintrag> eintraege;
+    QFile f(archiv);
+    if (!f.open(QIODevice::ReadOnly))
+        return eintraege;
+    const QByteArray datei = f.readAll();
+    const auto* b = reinterpret_cast<const unsigned char*>(datei.constData());
+    ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& z) {
+        if ((methode >= 0 && z.methode != methode) || z.verschluesselt() ||
+            z.lokalerKopf + 30 > std::uint64_t(datei.size()))
+            return;
+        const std::uint64_t ab =
+            z.lokalerKopf + 30 + L16(b + z.lokalerKopf + 26) + L16(b + z.lokalerKopf + 28);
+        eintraege.push_back({z.methode,
+                             z.flags,
+                             datei.mid(qsizetype(ab), qsizetype(z.komprimiert)),
+                             {},
+                             {},
+                             z.unkomprimiert,
+                             z.crc});
+    });
+    return eintraege;
+}
 
 double CpuSekunden() {
     timespec t{};
@@ -34,9 +62,15 @@ double CpuSekunden() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Decodes one stream in pieces into `aus`, keeping the bytes when `klar` is given.
-bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* klar) {
-    auto d = DekodiererFuer({9, 0, e.groesse});
+// Decodes one stream in pieces into `aus`, keeping the bytes when `klar` is
+// given, their CRC when `crc` is.
+bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* klar,
+                std::uint32_t* crc = nullptr) {
+    auto d = DekodiererFuer({e.methode, e.flags, e.groesse});
+    if (!d) {
+        std::fprintf(stderr, "FEHLER Methode %s\n", qPrintable(MethodenName(e.methode)));
+        return false;
+    }
     const auto* ein = reinterpret_cast<const unsigned char*>(e.roh.constData());
     const std::size_t gesamt = std::size_t(e.roh.size());
     std::size_t pos = 0;
@@ -48,6 +82,8 @@ bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* k
         pos += v;
         if (klar)
             klar->append(reinterpret_cast<const char*>(aus.data()), qsizetype(k));
+        if (crc)
+            *crc = std::uint32_t(libdeflate_crc32(*crc, aus.data(), k));
         if (stand == Dekodierer::Stand::Ende)
             return true;
         if (stand == Dekodierer::Stand::Fehler) {
@@ -60,20 +96,7 @@ bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* k
 } // namespace
 
 bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis) {
-    QFile f(archiv);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray datei = f.readAll();
-    const auto* b = reinterpret_cast<const unsigned char*>(datei.constData());
-    std::vector<Eintrag> eintraege;
-    ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& z) {
-        if (z.methode != 9 || z.lokalerKopf + 30 > std::uint64_t(datei.size()))
-            return;
-        const std::uint64_t ab =
-            z.lokalerKopf + 30 + L16(b + z.lokalerKopf + 26) + L16(b + z.lokalerKopf + 28);
-        eintraege.push_back(
-            {datei.mid(qsizetype(ab), qsizetype(z.komprimiert)), {}, {}, z.unkomprimiert, z.crc});
-    });
+    std::vector<Eintrag> eintraege = EintraegeLesen(archiv, 9);
     if (eintraege.empty())
         return false;
 
@@ -121,5 +144,27 @@ bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis) {
     std::printf(
         "Zeit Deflate64 / Zeit libdeflate: %.2f (Ziel: höchstens 2), %zu Einträge, %.1f MB\n",
         verhaeltnis, eintraege.size(), double(klarGesamt) / 1e6);
+    return true;
+}
+
+bool AllesDekodieren(const QString& archiv, double& mbProSekunde) {
+    const std::vector<Eintrag> eintraege = EintraegeLesen(archiv, -1);
+    if (eintraege.empty())
+        return false;
+    std::vector<unsigned char> aus(Stueck);
+    std::uint64_t gesamt = 0;
+    const double t0 = CpuSekunden();
+    for (const Eintrag& e : eintraege) {
+        std::uint32_t crc = 0;
+        if (!Dekodieren(e, aus, nullptr, &crc) || crc != e.crc) {
+            std::fprintf(stderr, "FEHLER falsch dekodiert\n");
+            return false;
+        }
+        gesamt += e.groesse;
+    }
+    const double t = CpuSekunden() - t0;
+    mbProSekunde = double(gesamt) / t / 1e6;
+    std::printf("%zu Einträge, %.1f MB in %.3f s CPU: %.1f MB/s\n", eintraege.size(),
+                double(gesamt) / 1e6, t, mbProSekunde);
     return true;
 }

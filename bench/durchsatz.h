@@ -9,3 +9,7 @@
 // of the times. False when the archive
 // holds no Deflate64 entry or one decodes wrongly.
 bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis);
+
+// Decodes every entry of `archiv` with our decoders on this one thread,
+// checking each CRC, without writing anything; prints the rate in CPU time.
+bool AllesDekodieren(const QString& archiv, double& mbProSekunde);

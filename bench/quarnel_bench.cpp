@@ -6,10 +6,11 @@
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
+//   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
 //
-// Prints one line "OK <figure>" (entries listed, rows shown, for deflate64
-// the ratio of the times in hundredths, after lines with the rates) or
-// "FEHLER ...";
+// Prints one line "OK <figure>" (entries listed, rows shown; for deflate64
+// the ratio of the times in hundredths, for dekodieren MB/s, after lines
+// with the rates) or "FEHLER ...";
 // the exit code is 0 only when the call succeeded.
 
 #include "common/fragen.h"
@@ -48,7 +49,7 @@ public:
 
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster <archiv> | entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv> | deflate64 <archiv>\n");
+                         "packen <quelle> <archiv> | deflate64|dekodieren <archiv>\n");
     return 2;
 }
 
@@ -58,6 +59,17 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return Benutzung();
     const QByteArray art = argv[1];
+    // The decoder measurements need no application object: its start-up
+    // is not part of what they time.
+    if (art == "deflate64" || art == "dekodieren") {
+        const QString archiv = QFile::decodeName(argv[2]);
+        double wert = 0;
+        const bool ok =
+            art == "deflate64" ? Deflate64Durchsatz(archiv, wert) : AllesDekodieren(archiv, wert);
+        const qint64 zahl = qint64(wert * (art == "deflate64" ? 100 : 1) + 0.5);
+        std::printf("%s %lld\n", ok ? "OK" : "FEHLER", static_cast<long long>(zahl));
+        return ok ? 0 : 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -89,10 +101,6 @@ int main(int argc, char** argv) {
         const QFileInfo archiv(a[3]);
         ok = zip.ZipCompress(a[2], QStringLiteral("*.*"), archiv.absolutePath(), archiv.fileName(),
                              QStringLiteral("-r"));
-    } else if (art == "deflate64") {
-        double verhaeltnis = 0;
-        ok = Deflate64Durchsatz(a[2], verhaeltnis);
-        zahl = qint64(verhaeltnis * 100 + 0.5);
     } else {
         return Benutzung();
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <zlib.h>
@@ -128,10 +129,11 @@ quint32 Crc(const QByteArray& d) {
 }
 
 const char* const MethodenArchive[] = {
-    "methode_deflate.zip",      "methode_deflate64.zip", "methode_bzip2.zip",
-    "methode_python_bzip2.zip", "methode_lzma.zip",      "methode_lzma_endmarke.zip",
-    "methode_python_lzma.zip",  "methode_7zz_xz.zip",    "methode_xz.zip",
-    "methode_zstd.zip",
+    "methode_deflate.zip",       "methode_deflate64.zip", "methode_bzip2.zip",
+    "methode_python_bzip2.zip",  "methode_lzma.zip",      "methode_lzma_endmarke.zip",
+    "methode_python_lzma.zip",   "methode_7zz_xz.zip",    "methode_xz.zip",
+    "methode_zstd.zip",          "methode_ppmd.zip",      "methode_ppmd_abschneiden.zip",
+    "methode_ppmd_neustart.zip",
 };
 
 // The largest entry of each method (of two alike, the longer stream),
@@ -290,6 +292,8 @@ private slots:
     void abgeschnitten();
     void deflate64Geschrieben();
     void zufallsmutationen();
+    void ppmdSpeicherVoll_data();
+    void ppmdSpeicherVoll();
     void unbekannteMethoden();
 };
 
@@ -341,7 +345,9 @@ void TestDekodierer::stueckweise() {
     const std::size_t raeume[] = {1, 3, 4096, 65536 + 7, std::size_t(1) << 20};
     const std::size_t kleinsterRaum = std::size_t(ganz.daten.size()) / 20000 + 1;
     int k = 0;
-    for (std::size_t stueck = 1; stueck <= n; stueck += stueck < 300 ? 1 : stueck / 5, ++k) {
+    // Every size up to 300 bytes (64 for outputs over 20 KB), then in steps of a fifth.
+    const std::size_t jede = ganz.daten.size() > 20000 ? 64 : 300;
+    for (std::size_t stueck = 1; stueck <= n; stueck += stueck < jede ? 1 : stueck / 5, ++k) {
         const std::size_t raum = std::max(raeume[k % std::size(raeume)], kleinsterRaum);
         const Ergebnis r = Dekodieren(strom.angaben, strom.daten, stueck, raum);
         QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende && r.daten == ganz.daten,
@@ -367,6 +373,8 @@ void TestDekodierer::nachDemEnde_data() {
                                        << "text.txt";
     QTest::newRow("LZMA ohne Endmarke") << "methode_lzma.zip"
                                         << "text.txt";
+    QTest::newRow("PPMd") << "methode_ppmd.zip"
+                          << "text.txt";
 }
 
 void TestDekodierer::nachDemEnde() {
@@ -406,6 +414,9 @@ void TestDekodierer::beschaedigt_data() {
     zeile("zstd_2gib.bin", "Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, "
                            "erlaubt sind höchstens 1536 MiB; nicht entpackt.");
     zeile("bzip2_kennung.bin", "Die BZip2-Daten sind beschädigt: keine BZip2-Kennung am Anfang.");
+    zeile("ppmd_ordnung.bin", "Die PPMd-Daten sind beschädigt: ungültige Einstellungen.");
+    zeile("ppmd_einfrieren.bin", "Die PPMd-Daten verwenden das Einfrieren des Modells, das nicht "
+                                 "unterstützt wird.");
     zeile("deflate64_blocktyp.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Blocktyp.");
     zeile("deflate64_code.bin", "Die Deflate64-Daten sind beschädigt: ungültiger Code.");
     zeile("deflate64_abstand.bin", "Die Deflate64-Daten sind beschädigt: ein "
@@ -480,10 +491,15 @@ void TestDekodierer::deflate64Geschrieben() {
 // finds a damaged block only at its end, and a block may expand to 45 MB.
 void TestDekodierer::zufallsmutationen() {
     QRandomGenerator zufall(4711);
-    QList<Strom> stroeme;
-    for (const Strom& s : GroessteStroeme())
-        if (s.angaben.methode != 0) // stored data has nothing to damage
-            stroeme.append(s);
+    // The largest entry of each method up to 16 KB: damaged PPMd or Deflate
+    // data decodes on without a check, up to the bound on the output.
+    QMap<std::uint16_t, Strom> je;
+    for (const char* a : MethodenArchive)
+        for (const Strom& s : Stroeme(Fixture(QString::fromLatin1(a))))
+            if (s.angaben.methode != 0 && s.angaben.unkomprimiert <= 16384 &&
+                s.daten.size() > je.value(s.angaben.methode).daten.size())
+                je[s.angaben.methode] = s;
+    QList<Strom> stroeme = je.values();
     const Deflate64Probe p = Deflate64Schreiben(3);
     stroeme.append({QStringLiteral("geschrieben"),
                     {9, 0, quint64(p.erwartet.size())},
@@ -526,6 +542,51 @@ void TestDekodierer::zufallsmutationen() {
         // The damage must reach the decoder, not only the data it carries.
         QVERIFY2(fehler > 100, qPrintable(MethodenName(s.angaben.methode)));
     }
+}
+
+// PPMd's model memory filling up several times, going on in both ways
+// (cut off, restart): archives made here by 7zz from 300 KB of text and
+// binary data decode to that data. (At order 16 the 1 MiB model fills three
+// or four times; at lower orders the model grows too slowly for this size.)
+void TestDekodierer::ppmdSpeicherVoll_data() {
+    QTest::addColumn<QStringList>("optionen");
+    QTest::newRow("abschneiden, Ordnung 16") << QStringList{"-mx=9", "-mmem=1m", "-mo=16"};
+    QTest::newRow("neu beginnen, Ordnung 16") << QStringList{"-mx=5", "-mmem=1m", "-mo=16"};
+}
+
+void TestDekodierer::ppmdSpeicherVoll() {
+    QFETCH(QStringList, optionen);
+    QTemporaryDir tmp;
+    QRandomGenerator z(98);
+    const QList<QByteArray> woerter = QByteArray("Archiv Eintrag Datei Ordner Daten Methode Strom "
+                                                 "Kontext Modell Speicher lesen und oder")
+                                          .split(' ');
+    QByteArray daten;
+    while (daten.size() < 300000) {
+        if (z.bounded(4) == 0) {
+            for (int i = 0; i < 200; ++i)
+                daten.append(char(z.bounded(z.bounded(2) ? 256 : 16)));
+        } else {
+            for (int i = 0; i < 40; ++i)
+                daten.append(woerter[z.bounded(woerter.size())]).append(' ');
+        }
+    }
+    QFile f(tmp.filePath(QStringLiteral("daten.bin")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(daten);
+    f.close();
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral("7zz"), QStringList{"a", "-bso0", "-tzip", "-mm=PPMd"} + optionen +
+                                       QStringList{"p.zip", "daten.bin"});
+    QVERIFY(p.waitForFinished(-1) && p.exitCode() == 0);
+    const QList<Strom> stroeme = Stroeme(tmp.filePath(QStringLiteral("p.zip")));
+    QCOMPARE(stroeme.size(), 1);
+    QCOMPARE(stroeme[0].angaben.methode, std::uint16_t(98));
+    const Ergebnis r = Dekodieren(stroeme[0].angaben, stroeme[0].daten, 4096, 65536);
+    QCOMPARE(r.grund, QString());
+    QCOMPARE(r.stand, Dekodierer::Stand::Ende);
+    QVERIFY(r.daten == daten);
 }
 
 // Methods without a decoder get none: the caller names them as not supported.

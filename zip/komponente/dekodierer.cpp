@@ -12,6 +12,7 @@ enum Methode : std::uint16_t {
     Lzma = 14,
     Zstandard = 93,
     Xz = 95,
+    Ppmd = 98,
 };
 } // namespace
 
@@ -33,6 +34,8 @@ std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
         return ZstandardDekodierer();
     case Xz:
         return XzDekodierer();
+    case Ppmd:
+        return PpmdDekodierer();
     default:
         return nullptr;
     }
@@ -58,7 +61,7 @@ QString MethodenName(std::uint16_t methode) {
         return QStringLiteral("JPEG");
     case 97:
         return QStringLiteral("WavPack");
-    case 98:
+    case Ppmd:
         return QStringLiteral("PPMd");
     default:
         return QStringLiteral("Nr. %1").arg(methode);

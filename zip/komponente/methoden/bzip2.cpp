@@ -11,30 +11,30 @@ const QString Name = QStringLiteral("BZip2");
 
 class Bzip2 final : public BibliothekDekodierer {
 public:
-    Bzip2() { bereit_ = BZ2_bzDecompressInit(&z_, 0, 0) == BZ_OK; }
+    Bzip2() {
+        bereit_ = BZ2_bzDecompressInit(&z_, 0, 0) == BZ_OK;
+        if (!bereit_)
+            Fehler(GrundKeinSpeicher());
+    }
     ~Bzip2() override {
         if (bereit_)
             BZ2_bzDecompressEnd(&z_);
     }
 
-    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override;
 
-private:
     bz_stream z_{};
     bool bereit_ = false;
 };
 
-Dekodierer::Stand Bzip2::Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+Dekodierer::Stand Bzip2::Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
                                     std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
                                     std::size_t& erzeugt, bool letzteEingabe) {
-    verbraucht = erzeugt = 0;
-    if (!bereit_ && stand_ == Stand::Weiter)
-        return Fehler(GrundKeinSpeicher());
-    if (stand_ != Stand::Weiter)
-        return stand_;
     while (erzeugt < platz) {
+        const std::size_t vorher = verbraucht + erzeugt;
         const int r = Aufruf32(z_, ein, einLaenge, verbraucht, aus, platz, erzeugt,
                                [this] { return BZ2_bzDecompress(&z_); });
         switch (r) {
@@ -54,6 +54,8 @@ Dekodierer::Stand Bzip2::Dekodieren(const unsigned char* ein, std::size_t einLae
             return Stand::Weiter;
         if (verbraucht == einLaenge)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (verbraucht + erzeugt == vorher) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
     return Stand::Weiter;
 }

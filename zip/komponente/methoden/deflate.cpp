@@ -28,30 +28,30 @@ QString ZlibGrund(const char* meldung) {
 
 class Deflate final : public BibliothekDekodierer {
 public:
-    Deflate() { bereit_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+    Deflate() {
+        bereit_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
+        if (!bereit_)
+            Fehler(GrundKeinSpeicher());
+    }
     ~Deflate() override {
         if (bereit_)
             inflateEnd(&z_);
     }
 
-    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override;
 
-private:
     z_stream z_{};
     bool bereit_ = false;
 };
 
-Dekodierer::Stand Deflate::Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+Dekodierer::Stand Deflate::Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
                                       std::size_t& verbraucht, unsigned char* aus,
                                       std::size_t platz, std::size_t& erzeugt, bool letzteEingabe) {
-    verbraucht = erzeugt = 0;
-    if (!bereit_ && stand_ == Stand::Weiter)
-        return Fehler(GrundKeinSpeicher());
-    if (stand_ != Stand::Weiter)
-        return stand_;
     while (true) {
+        const std::size_t vorher = verbraucht + erzeugt;
         const int r = Aufruf32(z_, ein, einLaenge, verbraucht, aus, platz, erzeugt,
                                [this] { return inflate(&z_, Z_NO_FLUSH); });
         switch (r) {
@@ -70,6 +70,8 @@ Dekodierer::Stand Deflate::Dekodieren(const unsigned char* ein, std::size_t einL
             return Stand::Weiter;
         if (verbraucht == einLaenge)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (verbraucht + erzeugt == vorher) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
 }
 

@@ -36,6 +36,8 @@ Dekodierer::Stand LiblzmaDekodierer::Strom(const QString& name, const unsigned c
             // a call that gives nothing more means the stream is cut short.
             if (genommen == 0 && geschrieben == 0)
                 return Fehler(GrundAbgeschnitten(name));
+        } else if (genommen == 0 && geschrieben == 0 && erzeugt < platz) {
+            return Fehler(Fehlergrund(LZMA_DATA_ERROR)); // neither input nor room is missing
         }
     }
     return Stand::Weiter;

@@ -23,11 +23,11 @@ public:
     Lzma(std::uint64_t unkomprimiert, bool endmarke)
         : unkomprimiert_(unkomprimiert), endmarke_(endmarke) {}
 
-    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override;
 
-private:
     QString Fehlergrund(lzma_ret r) override {
         if (r == LZMA_OPTIONS_ERROR)
             return GrundBeschaedigt(Name, QStringLiteral("ungültige Eigenschaften"));
@@ -87,12 +87,9 @@ bool Lzma::Beginnen() {
     return true;
 }
 
-Dekodierer::Stand Lzma::Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+Dekodierer::Stand Lzma::Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
                                    std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
                                    std::size_t& erzeugt, bool letzteEingabe) {
-    verbraucht = erzeugt = 0;
-    if (stand_ != Stand::Weiter)
-        return stand_;
     if (!laeuft_) {
         // The header may come in pieces too.
         const std::size_t k = std::min(KopfLaenge - kopfLaenge_, einLaenge);

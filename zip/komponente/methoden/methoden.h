@@ -21,6 +21,7 @@ std::unique_ptr<Dekodierer> Bzip2Dekodierer();
 std::unique_ptr<Dekodierer> LzmaDekodierer(const DekodierAngaben& angaben);
 std::unique_ptr<Dekodierer> XzDekodierer();
 std::unique_ptr<Dekodierer> ZstandardDekodierer();
+std::unique_ptr<Dekodierer> PpmdDekodierer();
 
 // The stream ends before its end mark: the entry is cut short.
 QString GrundAbgeschnitten(const QString& methode);
@@ -36,8 +37,20 @@ public:
     BibliothekDekodierer(const BibliothekDekodierer&) = delete;
     BibliothekDekodierer& operator=(const BibliothekDekodierer&) = delete;
     QString Grund() const override { return grund_; }
+    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+                     unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
+                     bool letzteEingabe) final {
+        verbraucht = erzeugt = 0;
+        if (stand_ != Stand::Weiter)
+            return stand_;
+        return Fortsetzen(ein, einLaenge, verbraucht, aus, platz, erzeugt, letzteEingabe);
+    }
 
 protected:
+    // Dekodieren while the stream goes on; `verbraucht` and `erzeugt` start at 0.
+    virtual Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
+                             std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
+                             std::size_t& erzeugt, bool letzteEingabe) = 0;
     Stand Fehler(const QString& grund) {
         grund_ = grund;
         stand_ = Stand::Fehler;

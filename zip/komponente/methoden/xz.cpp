@@ -16,16 +16,12 @@ public:
             Fehler(GrundKeinSpeicher());
     }
 
-    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override {
-        verbraucht = erzeugt = 0;
-        if (stand_ != Stand::Weiter)
-            return stand_;
         return Strom(Name, ein, einLaenge, verbraucht, aus, platz, erzeugt, letzteEingabe);
     }
-
-private:
     QString Fehlergrund(lzma_ret r) override {
         switch (r) {
         case LZMA_MEMLIMIT_ERROR:

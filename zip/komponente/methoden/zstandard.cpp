@@ -57,11 +57,11 @@ public:
     }
     ~Zstandard() override { ZSTD_freeDStream(z_); }
 
-    Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override;
 
-private:
     QString Fehlergrund(std::size_t r) const;
 
     ZSTD_DStream* z_;
@@ -92,13 +92,10 @@ QString Zstandard::Fehlergrund(std::size_t r) const {
     }
 }
 
-Dekodierer::Stand Zstandard::Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
                                         std::size_t& verbraucht, unsigned char* aus,
                                         std::size_t platz, std::size_t& erzeugt,
                                         bool letzteEingabe) {
-    verbraucht = erzeugt = 0;
-    if (stand_ != Stand::Weiter)
-        return stand_;
     while (erzeugt < platz) {
         if (verbraucht == einLaenge && rahmenEnde_)
             return letzteEingabe ? (stand_ = Stand::Ende) : Stand::Weiter;
@@ -123,6 +120,8 @@ Dekodierer::Stand Zstandard::Dekodieren(const unsigned char* ein, std::size_t ei
             rahmenKopfLaenge_ -= k - rein.pos;
         if (verbraucht == einLaenge && erzeugt < platz)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+        if (rein.pos == 0 && raus.pos == 0 && erzeugt < platz) // neither input nor room is missing
+            return Fehler(GrundBeschaedigt(Name));
     }
     return Stand::Weiter;
 }
