@@ -640,8 +640,6 @@ void TestArchiv::feindlich_data() {
         << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"};
     QTest::newRow("CRC-Fehler") << "crc_fehler.zip" << QStringList{"richtig.txt"}
                                 << QStringList{"falsch.txt", "CRC"} << QStringList{"falsch.txt"};
-    QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"}
-                          << QStringList{"eins.txt"};
     QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{}
                                  << QStringList{"fuenf_gib.bin"} << QStringList{"fuenf_gib.bin"};
     QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{}
@@ -922,7 +920,8 @@ void TestArchiv::methodenWie7zz_data() {
     for (const char* f :
          {"deflate64.zip", "methode_deflate.zip", "methode_deflate64.zip", "methode_bzip2.zip",
           "methode_python_bzip2.zip", "methode_lzma.zip", "methode_lzma_endmarke.zip",
-          "methode_python_lzma.zip", "methode_7zz_xz.zip", "methode_zstd.zip"})
+          "methode_python_lzma.zip", "methode_7zz_xz.zip", "methode_zstd.zip", "ppmd.zip",
+          "methode_ppmd.zip", "methode_ppmd_abschneiden.zip", "methode_ppmd_neustart.zip"})
         QTest::newRow(f) << QString::fromLatin1(f) << QStringList{} << false;
     for (const char* f :
          {"verschluesselt_aes.zip", "verschluesselt_zipcrypto.zip", "aes128.zip", "aes192.zip",
@@ -936,6 +935,10 @@ void TestArchiv::methodenWie7zz_data() {
         << QString() << QStringList{"-mem=ZipCrypto", "-mm=BZip2"} << true;
     QTest::newRow("AES-256 LZMA, groß")
         << QString() << QStringList{"-mem=AES256", "-mm=LZMA"} << true;
+    QTest::newRow("ZipCrypto PPMd, groß")
+        << QString() << QStringList{"-mem=ZipCrypto", "-mm=PPMd"} << true;
+    QTest::newRow("AES-192 Deflate64, groß")
+        << QString() << QStringList{"-mem=AES192", "-mm=Deflate64"} << true;
 }
 
 void TestArchiv::methodenWie7zz() {
