@@ -55,14 +55,14 @@ private:
         QStringList teile;
         int ordner = -1;
         std::uint32_t modus = 0;
-        std::time_t zeit = 0;
+        Zeitpunkt zeit;
         bool istLink = false;
         std::optional<Schluessel> schluessel;
     };
     bool Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig);
     bool KennwortPruefen(const ZentralEintrag& e, Vorbereitet& v);
     void Eintrag(std::size_t index);
-    std::time_t Zeit(const ZentralEintrag& e);
+    Zeitpunkt Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
     void Verteilen(std::vector<std::size_t>& nacheinander);
     std::optional<Antwort> Ueberschreiben(const QString& name);
@@ -97,10 +97,13 @@ void Lauf::Melden(const QString& name) {
         rahmen_.fortschritt(qint64(erledigt_), qint64(plan_.gesamt), name);
 }
 
-// The modification time from the DOS fields read as local time, daylight
-// saving left to mktime. Neighbouring entries mostly share one stamp, and
-// mktime looks at the time zone file on every call.
-std::time_t Lauf::Zeit(const ZentralEintrag& e) {
+// The modification time: the UTC time of the record's NTFS or extended
+// timestamp field when it has one, else the DOS fields read as local time,
+// daylight saving left to mktime. Neighbouring entries mostly share one
+// stamp, and mktime looks at the time zone file on every call.
+Zeitpunkt Lauf::Zeit(const ZentralEintrag& e) {
+    if (e.zeitUtc)
+        return e.utc;
     const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
     if (dos == letzteDosZeit_ && dos != 0)
         return letzteZeit_;
@@ -269,7 +272,7 @@ void Lauf::Eintrag(std::size_t index) {
                                 .arg(QString::fromUtf8(linkZiel)));
             return;
         }
-        if (!LinkAnlegen(v.ordner, letzter, linkZiel, &grund))
+        if (!LinkAnlegen(v.ordner, letzter, linkZiel, &grund, v.zeit))
             probleme_.Hinzu(name, grund);
         return;
     }

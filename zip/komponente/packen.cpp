@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -126,6 +127,20 @@ private:
     bool archivDa_;
     Probleme& probleme_;
 };
+
+// The extended timestamp field (0x5455) holding the time of last change
+// alone, in UTC seconds: readers take it over the DOS date and time, which
+// have two-second steps and no time zone. Its data are the same in the
+// local header and in the directory. Empty for a time its signed 32 bits
+// cannot hold.
+constexpr std::uint16_t ExtraZeitstempel = 0x5455;
+constexpr std::uint16_t ExtraNtfs = 0x000a;
+std::string ZeitstempelDaten(std::time_t zeit) {
+    if (zeit < INT32_MIN || zeit > INT32_MAX)
+        return {};
+    const auto t = std::uint32_t(std::int32_t(zeit));
+    return {char(1), char(t & 0xFF), char((t >> 8) & 0xFF), char((t >> 16) & 0xFF), char(t >> 24)};
+}
 
 // Files up to this size are compressed whole in memory by libdeflate on the
 // worker threads; larger ones go through libzip's zlib stream on close.
@@ -478,14 +493,22 @@ struct Hinzufuegen {
     zip_t* za;
     Probleme& probleme;
     Presse* presse = nullptr;
+    // The old entries by name as the listing shows them (in their archive's
+    // code page, which libzip does not know), to their index.
+    const QHash<QString, zip_int64_t>* alte = nullptr;
 
     // Index of an entry of this name, to replace it; -1 when none.
-    zip_int64_t Finden(const QByteArray& name) const {
+    zip_int64_t Finden(const QString& eintrag, const QByteArray& name) const {
+        if (alte) {
+            const auto it = alte->constFind(eintrag);
+            if (it != alte->cend())
+                return *it;
+        }
         return zip_name_locate(za, name.constData(), ZIP_FL_ENC_GUESS);
     }
 
     zip_int64_t Quelle(const QByteArray& name, zip_source_t* q, const QString& eintrag) {
-        zip_int64_t index = Finden(name);
+        zip_int64_t index = Finden(eintrag, name);
         if (index >= 0) {
             if (zip_file_replace(za, zip_uint64_t(index), q, ZIP_FL_ENC_UTF_8) != 0) {
                 zip_source_free(q);
@@ -504,16 +527,28 @@ struct Hinzufuegen {
     }
 
     void Attribute(zip_int64_t index, const struct stat& st) {
-        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+        const auto i = zip_uint64_t(index);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                          zip_uint32_t(st.st_mode & 0xFFFF) << 16);
-        zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0);
+        zip_file_set_mtime(za, i, st.st_mtime, 0);
+        // A replaced entry keeps the fields of the old one: its times go,
+        // or readers would show the old time.
+        constexpr zip_flags_t Beide = ZIP_FL_LOCAL | ZIP_FL_CENTRAL;
+        for (zip_uint16_t id : {ExtraZeitstempel, ExtraNtfs})
+            if (zip_file_extra_fields_count_by_id(za, i, id, Beide) > 0)
+                zip_file_extra_field_delete_by_id(za, i, id, ZIP_EXTRA_FIELD_ALL, Beide);
+        const std::string zeit = ZeitstempelDaten(st.st_mtime);
+        if (!zeit.empty())
+            zip_file_extra_field_set(za, i, ExtraZeitstempel, ZIP_EXTRA_FIELD_NEW,
+                                     reinterpret_cast<const zip_uint8_t*>(zeit.data()),
+                                     zip_uint16_t(zeit.size()), Beide);
     }
 
     bool Eintrag(const ::Quelle& q) {
         const QByteArray name = q.eintrag.toUtf8();
         zip_int64_t index = -1;
         if (S_ISDIR(q.st.st_mode)) {
-            index = Finden(name);
+            index = Finden(q.eintrag, name);
             if (index < 0)
                 index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
             if (index < 0) {
@@ -616,6 +651,7 @@ struct Bestand {
     // among them is taken for an existing one: the rare false match only
     // sends the add down libzip's path, which compares the names themselves.
     std::vector<std::size_t> namen;
+    QStringList reihe; // the names in directory order
     bool verschluesselt = false;
     bool kopfBeiNull = false;
     // The entry whose local header lies last: its data ends the data region.
@@ -626,6 +662,7 @@ struct Bestand {
 
     void Nehmen(const ZentralEintrag& e) {
         namen.push_back(qHash(e.name));
+        reihe.append(e.name);
         verschluesselt = verschluesselt || e.verschluesselt();
         kopfBeiNull = kopfBeiNull || e.lokalerKopf == 0;
         if (!gesehen || e.lokalerKopf >= letzterKopf) {
@@ -784,7 +821,7 @@ struct Neuer {
 
 // Entry records as libzip writes them for what Hinzufuegen gives it: made on
 // Unix by a writer of version 6.3, the UTF-8 flag for names beyond ASCII,
-// no extra fields.
+// the extended timestamp field as the only extra field.
 std::string Kopf(const Neuer& n, bool zentral) {
     std::string b;
     bool ascii = true;
@@ -809,8 +846,9 @@ std::string Kopf(const Neuer& n, bool zentral) {
     Setze32(b, n.crc);
     Setze32(b, std::uint32_t(n.komprimiert));
     Setze32(b, std::uint32_t(n.groesse));
+    const std::string zeitstempel = ZeitstempelDaten(n.quelle->st.st_mtime);
     Setze16(b, std::uint16_t(n.name.size()));
-    Setze16(b, 0);
+    Setze16(b, zeitstempel.empty() ? 0 : std::uint16_t(4 + zeitstempel.size()));
     if (zentral) {
         Setze16(b, 0); // comment
         Setze16(b, 0); // disk
@@ -819,6 +857,11 @@ std::string Kopf(const Neuer& n, bool zentral) {
         Setze32(b, std::uint32_t(n.kopf));
     }
     b.append(n.name.constData(), std::size_t(n.name.size()));
+    if (!zeitstempel.empty()) {
+        Setze16(b, ExtraZeitstempel);
+        Setze16(b, std::uint16_t(zeitstempel.size()));
+        b += zeitstempel;
+    }
     return b;
 }
 
@@ -1154,7 +1197,12 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     // the archive on this thread in its own order; unchanged entries of an
     // existing archive are copied raw by libzip, never recompressed.
     Presse presse(rahmen, std::uint64_t(gesamt));
-    Hinzufuegen hinzu{za, probleme, &presse};
+    QHash<QString, zip_int64_t> alte;
+    alte.reserve(bestand.reihe.size());
+    for (qsizetype i = bestand.reihe.size() - 1; i >= 0; --i)
+        alte.insert(bestand.reihe[i],
+                    zip_int64_t(i)); // the first of equal names wins, as in libzip
+    Hinzufuegen hinzu{za, probleme, &presse, &alte};
     for (const Quelle& q : sammler.quellen)
         hinzu.Eintrag(q);
     presse.Starten(rahmen.threads);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "zeitpunkt.h"
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
-#include <ctime>
 
 // Writing below a target folder without ever following a symbolic link that
 // lies inside it: each folder level is opened relative to its parent with
@@ -44,7 +45,7 @@ public:
     // The file mode mask as it was when the target folder was opened.
     std::uint32_t Umaske() const { return umaske_; }
 
-    void OrdnerVormerken(const QStringList& teile, std::uint32_t modus, std::time_t zeit);
+    void OrdnerVormerken(const QStringList& teile, std::uint32_t modus, Zeitpunkt zeit);
     void OrdnerAbschliessen();
 
 private:
@@ -56,7 +57,7 @@ private:
     struct Vorgemerkt {
         QStringList teile;
         std::uint32_t modus;
-        std::time_t zeit;
+        Zeitpunkt zeit;
     };
     QList<Vorgemerkt> vorgemerkt_;
 };
@@ -87,7 +88,7 @@ public:
     // Sets mode (without setuid, setgid, sticky) and time, then gives the
     // file its name `name`, replacing what was there (a link is replaced,
     // not followed).
-    bool Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit, QString* grund);
+    bool Abschliessen(const QString& name, std::uint32_t modus, Zeitpunkt zeit, QString* grund);
     // Removes the temporary file; nothing happens when none is open.
     void Verwerfen();
 
@@ -108,5 +109,7 @@ private:
 };
 
 // Creates a symbolic link `name` → `ziel` in folder handle `ordner` (under a
-// temporary name first, then renamed into place).
-bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund);
+// temporary name first, then renamed into place), with the time `zeit` of
+// its own when one is known.
+bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund,
+                 Zeitpunkt zeit = {});

@@ -32,8 +32,8 @@ bool Fehler(QString* grund, int nummer) {
     return false;
 }
 
-timespec Zeiten(std::time_t zeit) {
-    return timespec{zeit, 0};
+timespec Zeiten(Zeitpunkt zeit) {
+    return timespec{std::time_t(zeit.sekunden), long(zeit.nanosekunden)};
 }
 
 } // namespace
@@ -129,7 +129,7 @@ ZielOrdner::Art ZielOrdner::Vorhanden(int ordner, const QString& name) const {
     return Art::Anderes;
 }
 
-void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, std::time_t zeit) {
+void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, Zeitpunkt zeit) {
     vorgemerkt_.append({teile, modus, zeit});
 }
 
@@ -144,7 +144,7 @@ void ZielOrdner::OrdnerAbschliessen() {
             continue;
         if (v.modus)
             ::fchmod(fd, (v.modus & 0777) | 0700);
-        if (v.zeit > 0) {
+        if (v.zeit.bekannt()) {
             const timespec t[2] = {Zeiten(v.zeit), Zeiten(v.zeit)};
             ::futimens(fd, t);
         }
@@ -294,14 +294,14 @@ bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
     return true;
 }
 
-bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, std::time_t zeit,
+bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, Zeitpunkt zeit,
                              QString* grund) {
     // The mapped pages are the file's page cache: once unmapped, the file
     // holds the data exactly as after a write.
     KarteLoesen();
     if ((modus & 0777) != angelegtMit_ && ::fchmod(fd_, modus & 0777) != 0)
         return Fehler(grund, errno);
-    if (zeit > 0) {
+    if (zeit.bekannt()) {
         const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
         ::futimens(fd_, t);
     }
@@ -363,7 +363,8 @@ void NeueDatei::Verwerfen() {
     angelegtMit_ = 0;
 }
 
-bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund) {
+bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QString* grund,
+                 Zeitpunkt zeit) {
     QByteArray temp;
     for (int versuch = 0; versuch < 8; ++versuch) {
         temp = TempName();
@@ -375,6 +376,10 @@ bool LinkAnlegen(int ordner, const QString& name, const QByteArray& ziel, QStrin
     }
     if (temp.isEmpty())
         return Fehler(grund, EEXIST);
+    if (zeit.bekannt()) {
+        const timespec t[2] = {Zeiten(zeit), Zeiten(zeit)};
+        ::utimensat(ordner, temp.constData(), t, AT_SYMLINK_NOFOLLOW);
+    }
     if (::renameat(ordner, temp.constData(), ordner, Kodiert(name).constData()) != 0) {
         const int nummer = errno;
         ::unlinkat(ordner, temp.constData(), 0);

@@ -2,6 +2,7 @@
 
 #include "kleinendian.h"
 
+#include "codeseitenwahl.h"
 #include "namenskodierung.h"
 
 #include <QFile>
@@ -23,6 +24,12 @@ constexpr std::size_t ZentralLaenge = 46;
 constexpr std::uint16_t ExtraZip64 = 0x0001;
 constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
 constexpr std::uint16_t ExtraAes = 0x9901;
+constexpr std::uint16_t ExtraZeitstempel = 0x5455;
+constexpr std::uint16_t ExtraNtfs = 0x000a;
+// Names that need a code page are gathered up to this many bytes to choose
+// it: far more than the detector needs to decide, and a bound on what a
+// huge directory of such names holds in memory.
+constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
 
 struct Ende {
     std::uint64_t anzahl = 0;
@@ -175,6 +182,159 @@ bool Zip64Lesen(const unsigned char* p, std::size_t n, ZentralEintrag& e, bool u
     return true;
 }
 
+// Calls `feld(id, daten, laenge)` for each field of an extra block in turn
+// until it returns false; a malformed tail is ignored, as libzip does.
+template <class F> bool ExtraFelder(const unsigned char* p, std::size_t n, F feld) {
+    for (std::size_t x = 0; n - x >= 4;) {
+        const std::uint16_t id = L16(p + x), laenge = L16(p + x + 2);
+        if (n - x - 4 < laenge)
+            break;
+        if (!feld(id, p + x + 4, std::size_t(laenge)))
+            return false;
+        x += 4 + std::size_t(laenge);
+    }
+    return true;
+}
+
+// Info-ZIP's Unicode path field counts only while it belongs to the name
+// stored beside it (its CRC is that name's).
+bool UnicodePfadGilt(const unsigned char* daten, std::size_t laenge, const unsigned char* name,
+                     std::size_t nameLaenge) {
+    return laenge >= 5 && daten[0] == 1 && L32(daten + 1) == Crc32(name, nameLaenge);
+}
+
+// The modification time of an NTFS field: attribute 1 holds the times of
+// change, access and creation as 100 ns ticks since 1601-01-01 UTC. A zero
+// time means the writer had none.
+bool NtfsZeitLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden,
+                   std::uint32_t& nanosekunden) {
+    constexpr std::uint64_t TicksJeSekunde = 10000000;
+    constexpr std::int64_t Von1601Bis1970 = 11644473600;
+    for (std::size_t x = 4; n >= x + 4;) {
+        const std::uint16_t art = L16(p + x), laenge = L16(p + x + 2);
+        if (n - x - 4 < laenge)
+            return false;
+        if (art == 1 && laenge >= 24) {
+            const std::uint64_t ticks = L64(p + x + 4);
+            if (ticks == 0)
+                return false;
+            sekunden = std::int64_t(ticks / TicksJeSekunde) - Von1601Bis1970;
+            nanosekunden = std::uint32_t(ticks % TicksJeSekunde) * 100;
+            return true;
+        }
+        x += 4 + std::size_t(laenge);
+    }
+    return false;
+}
+
+// The modification time of an extended timestamp field: a flags byte whose
+// bit 0 says that the time of change follows as signed 32-bit seconds since
+// 1970 UTC (in the directory it is the only time that follows).
+bool ZeitstempelLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden) {
+    if (n < 5 || !(p[0] & 1))
+        return false;
+    sekunden = std::int32_t(L32(p + 1));
+    return true;
+}
+
+// A window of about a megabyte over the directory, so that listing a huge
+// archive does not hold a copy of its whole directory.
+class Fenster {
+public:
+    Fenster(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n)
+        : q_(q), anfang_(anfang), n_(n) {}
+
+    // The record at `pos` (all of it in memory) and its length; nullptr
+    // with `fehler` when it is damaged or cannot be read.
+    const unsigned char* Satz(std::size_t pos, std::size_t& satz, VerzeichnisStatus& fehler) {
+        if (n_ - pos < ZentralLaenge) {
+            fehler = VerzeichnisStatus::Beschaedigt;
+            return nullptr;
+        }
+        if (!Sichern(pos, ZentralLaenge)) {
+            fehler = VerzeichnisStatus::Unlesbar;
+            return nullptr;
+        }
+        const unsigned char* kopf = puffer_.data() + (pos - von_);
+        if (L32(kopf) != SigZentral) {
+            fehler = VerzeichnisStatus::Beschaedigt;
+            return nullptr;
+        }
+        satz = ZentralLaenge + std::size_t(L16(kopf + 28)) + L16(kopf + 30) + L16(kopf + 32);
+        if (n_ - pos < satz) {
+            fehler = VerzeichnisStatus::Beschaedigt;
+            return nullptr;
+        }
+        if (!Sichern(pos, satz)) {
+            fehler = VerzeichnisStatus::Unlesbar;
+            return nullptr;
+        }
+        return puffer_.data() + (pos - von_);
+    }
+
+private:
+    // Makes [von, von + laenge) of the directory available; false when the
+    // file cannot give it.
+    bool Sichern(std::size_t von, std::size_t laenge) {
+        if (von >= von_ && von + laenge <= von_ + puffer_.size())
+            return true;
+        constexpr std::size_t Groesse = std::size_t(1) << 20;
+        const std::size_t menge = std::min(n_ - von, std::max(laenge, Groesse));
+        try {
+            puffer_.resize(menge);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        von_ = von;
+        return q_.lesen(anfang_ + von, menge, puffer_.data());
+    }
+
+    const ArchivQuelle& q_;
+    std::uint64_t anfang_;
+    std::size_t n_;
+    std::vector<unsigned char> puffer_;
+    std::size_t von_ = 0; // position of puffer_[0] in the directory
+};
+
+// The names from record `ab` on that need the archive's code page, as
+// stored; a damaged record ends the gathering (the reading proper reports
+// it).
+QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n,
+                                     std::size_t ab) {
+    QList<QByteArray> namen;
+    Fenster fenster(q, anfang, n);
+    std::size_t menge = 0;
+    for (std::size_t pos = ab; pos < n && menge < CodeseitenProbeHoechstens;) {
+        std::size_t satz = 0;
+        VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
+        const unsigned char* r = fenster.Satz(pos, satz, fehler);
+        if (!r)
+            break;
+        const std::size_t nameLaenge = L16(r + 28);
+        const unsigned char* name = r + ZentralLaenge;
+        // As the reading proper: the last Unicode path field that belongs
+        // to the name decides.
+        const unsigned char* unicode = nullptr;
+        std::size_t unicodeLaenge = 0;
+        ExtraFelder(name + nameLaenge, L16(r + 30),
+                    [&](std::uint16_t id, const unsigned char* daten, std::size_t laenge) {
+                        if (id == ExtraUnicodePfad &&
+                            UnicodePfadGilt(daten, laenge, name, nameLaenge)) {
+                            unicode = daten + 5;
+                            unicodeLaenge = laenge - 5;
+                        }
+                        return true;
+                    });
+        if (!(unicode && IstUtf8Struktur(unicode, unicodeLaenge)) &&
+            BrauchtCodeseite(name, nameLaenge, L16(r + 8) & (1u << 11))) {
+            namen.append(QByteArray(reinterpret_cast<const char*>(name), qsizetype(nameLaenge)));
+            menge += nameLaenge;
+        }
+        pos += satz;
+    }
+    return namen;
+}
+
 } // namespace
 
 VerzeichnisErgebnis
@@ -212,47 +372,24 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     if (vorab)
         vorab(ende.anzahl, ende.groesse);
 
-    // The directory is read in windows of about a megabyte, so that listing
-    // a huge archive does not hold a copy of its whole directory.
     const std::size_t n = std::size_t(ende.groesse);
     const std::uint64_t cdAnfang = ende.offset + verschiebung;
-    constexpr std::size_t Fenstergroesse = std::size_t(1) << 20;
-    std::vector<unsigned char> fenster;
-    std::size_t fensterAnfang = 0; // position of fenster[0] in the directory
-    // Makes [von, von + laenge) of the directory available; false when the
-    // file cannot give it.
-    auto sichern = [&](std::size_t von, std::size_t laenge) {
-        if (von >= fensterAnfang && von + laenge <= fensterAnfang + fenster.size())
-            return true;
-        const std::size_t menge = std::min(n - von, std::max(laenge, Fenstergroesse));
-        try {
-            fenster.resize(menge);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        fensterAnfang = von;
-        return q.lesen(cdAnfang + von, menge, fenster.data());
-    };
+    Fenster fenster(q, cdAnfang, n);
+    // The code page of names without a mark of their encoding is chosen
+    // from all of them when the first one is met, from there to the end.
+    std::size_t pos = 0;
+    NamensDekodierer dekodierer(
+        [&] { return CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos)); });
 
     ZentralEintrag e;
-    std::size_t pos = 0;
     std::uint64_t anzahl = 0;
     while (pos < n) {
-        if (n - pos < ZentralLaenge)
-            return {VerzeichnisStatus::Beschaedigt, anzahl};
-        if (!sichern(pos, ZentralLaenge))
-            return {VerzeichnisStatus::Unlesbar, anzahl};
-        if (L32(fenster.data() + (pos - fensterAnfang)) != SigZentral)
-            return {VerzeichnisStatus::Beschaedigt, anzahl};
-        const unsigned char* kopf = fenster.data() + (pos - fensterAnfang);
-        const std::size_t nameLaenge = L16(kopf + 28), extraLaenge = L16(kopf + 30),
-                          kommentarLaenge = L16(kopf + 32);
-        const std::size_t satz = ZentralLaenge + nameLaenge + extraLaenge + kommentarLaenge;
-        if (n - pos < satz)
-            return {VerzeichnisStatus::Beschaedigt, anzahl};
-        if (!sichern(pos, satz))
-            return {VerzeichnisStatus::Unlesbar, anzahl};
-        const unsigned char* r = fenster.data() + (pos - fensterAnfang);
+        std::size_t satz = 0;
+        VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
+        const unsigned char* r = fenster.Satz(pos, satz, fehler);
+        if (!r)
+            return {fehler, anzahl};
+        const std::size_t nameLaenge = L16(r + 28), extraLaenge = L16(r + 30);
         e.versionErstellt = L16(r + 4);
         e.versionBenoetigt = L16(r + 6);
         e.flags = L16(r + 8);
@@ -278,37 +415,46 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         e.aesMethode = 0;
         const unsigned char* unicodeName = nullptr;
         std::size_t unicodeLaenge = 0;
-        for (std::size_t x = 0; extraLaenge - x >= 4;) {
-            const std::uint16_t id = L16(extra + x), laenge = L16(extra + x + 2);
-            if (extraLaenge - x - 4 < laenge)
-                break; // a malformed tail of the extra field is ignored, as libzip does
-            const unsigned char* daten = extra + x + 4;
-            if (id == ExtraZip64 && !zip64Gesehen) {
-                zip64Gesehen = true;
-                if (!Zip64Lesen(daten, laenge, e, unkG, kompG, offG))
-                    return {VerzeichnisStatus::Beschaedigt, anzahl};
-            } else if (id == ExtraUnicodePfad && laenge >= 5 && daten[0] == 1 &&
-                       L32(daten + 1) == Crc32(name, nameLaenge)) {
-                unicodeName = daten + 5;
-                unicodeLaenge = laenge - 5;
-            } else if (id == ExtraAes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
-                // WinZip AES: vendor version (AE-1, AE-2), key strength, the
-                // compression method the data really has.
-                e.aesVersion = L16(daten);
-                e.aesStaerke = daten[4];
-                e.aesMethode = L16(daten + 5);
-            }
-            x += 4 + std::size_t(laenge);
-        }
-        if ((unkG || kompG || offG) && !zip64Gesehen)
+        bool ntfs = false, zeitstempel = false;
+        std::int64_t ntfsSekunden = 0, zeitstempelSekunden = 0;
+        std::uint32_t ntfsNanosekunden = 0;
+        const bool zip64Gut = ExtraFelder(
+            extra, extraLaenge,
+            [&](std::uint16_t id, const unsigned char* daten, std::size_t laenge) {
+                if (id == ExtraZip64 && !zip64Gesehen) {
+                    zip64Gesehen = true;
+                    return Zip64Lesen(daten, laenge, e, unkG, kompG, offG);
+                }
+                if (id == ExtraUnicodePfad && UnicodePfadGilt(daten, laenge, name, nameLaenge)) {
+                    unicodeName = daten + 5;
+                    unicodeLaenge = laenge - 5;
+                } else if (id == ExtraNtfs && !ntfs) {
+                    ntfs = NtfsZeitLesen(daten, laenge, ntfsSekunden, ntfsNanosekunden);
+                } else if (id == ExtraZeitstempel && !zeitstempel) {
+                    zeitstempel = ZeitstempelLesen(daten, laenge, zeitstempelSekunden);
+                } else if (id == ExtraAes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
+                    // WinZip AES: vendor version (AE-1, AE-2), key strength,
+                    // the compression method the data really has.
+                    e.aesVersion = L16(daten);
+                    e.aesStaerke = daten[4];
+                    e.aesMethode = L16(daten + 5);
+                }
+                return true;
+            });
+        if (!zip64Gut || ((unkG || kompG || offG) && !zip64Gesehen))
             return {VerzeichnisStatus::Beschaedigt, anzahl};
         e.lokalerKopf += verschiebung;
+        // The NTFS field is the finer of the two; writers that store both
+        // give the same second in each.
+        e.zeitUtc = ntfs || zeitstempel;
+        e.utc = ntfs ? Zeitpunkt(ntfsSekunden, ntfsNanosekunden) : Zeitpunkt(zeitstempelSekunden);
 
-        if (unicodeName && IstUtf8Struktur(unicodeName, unicodeLaenge))
+        if (unicodeName && IstUtf8Struktur(unicodeName, unicodeLaenge)) {
             e.name = QString::fromUtf8(reinterpret_cast<const char*>(unicodeName),
                                        qsizetype(unicodeLaenge));
-        else
-            e.name = NameDekodieren(name, nameLaenge, e.flags & (1u << 11));
+        } else {
+            e.name = dekodierer.Dekodieren(name, nameLaenge, e.flags & (1u << 11));
+        }
         proEintrag(e);
         ++anzahl;
         pos += satz;

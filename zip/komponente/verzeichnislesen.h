@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeitpunkt.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,7 @@
 // works from exactly the entries and offsets read here.
 
 struct ZentralEintrag {
-    QString name; // decoded like libzip's ZIP_FL_ENC_GUESS
+    QString name; // decoded by NamensDekodierer in the archive's code page
     std::uint16_t versionErstellt = 0;
     std::uint16_t versionBenoetigt = 0;
     std::uint16_t flags = 0;
@@ -31,6 +33,12 @@ struct ZentralEintrag {
     std::uint16_t aesVersion = 0;
     std::uint8_t aesStaerke = 0;
     std::uint16_t aesMethode = 0;
+    // The time of the last change in UTC, from the record's NTFS field
+    // (0x000a, 100 ns ticks) or its extended timestamp field (0x5455,
+    // seconds), when it has one; without, only the DOS date and time above
+    // tell it, in local time. Listing and extraction both read it here.
+    bool zeitUtc = false;
+    Zeitpunkt utc;
 
     bool verschluesselt() const { return flags & 1; }
     // The compression method of the stored data: under WinZip AES

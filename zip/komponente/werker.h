@@ -4,6 +4,7 @@
 #include "komponentenrahmen.h"
 #include "sicherschreiben.h"
 #include "verzeichnislesen.h"
+#include "zeitpunkt.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,7 +30,7 @@ constexpr std::size_t Nachbarn = 32;
 struct Auftrag {
     std::size_t index; // into the directory's entries
     QStringList teile;
-    std::time_t zeit;
+    Zeitpunkt zeit;
     std::uint32_t rechte;
     std::unique_ptr<const Schluessel> schluessel; // an encrypted entry's checked key
 };

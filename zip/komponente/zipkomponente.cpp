@@ -1,5 +1,6 @@
 #include "zipkomponente.h"
 
+#include "eintragszeit.h"
 #include "entpacken.h"
 #include "packen.h"
 #include "verzeichnislesen.h"
@@ -70,17 +71,18 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     ZipDateiInformation info;
     info.ZipSignature = 0x02014b50;
     qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
+    Ortszeit ortszeit;
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
         archivPfad,
         [&](const ZentralEintrag& e) {
             info.Filename = e.name;
-            // DOS date and time are the local time the entry was last changed.
-            info.ZipDay = e.dosDatum & 0x1F;
-            info.ZipMonth = (e.dosDatum >> 5) & 0x0F;
-            info.ZipYear = 1980 + (e.dosDatum >> 9);
-            info.ZipHour = e.dosZeit >> 11;
-            info.ZipMinute = (e.dosZeit >> 5) & 0x3F;
-            info.ZipSecond = (e.dosZeit & 0x1F) * 2;
+            const Kalenderzeit zeit = ortszeit.Von(e);
+            info.ZipDay = zeit.tag;
+            info.ZipMonth = zeit.monat;
+            info.ZipYear = zeit.jahr;
+            info.ZipHour = zeit.stunde;
+            info.ZipMinute = zeit.minute;
+            info.ZipSecond = zeit.sekunde;
             CrcText(e.crc, info.ZipCRC32);
             info.ZipVersion = e.versionBenoetigt;
             info.ZipCompressedSize = Begrenzt(e.komprimiert);
