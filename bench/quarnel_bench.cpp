@@ -7,13 +7,18 @@
 //                                             view mode, listing in an icon view
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
+//   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
+//   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
 //
-// Prints one line "OK <figure>" (entries listed, rows shown) or "FEHLER ...";
-// the exit code is 0 only when the call succeeded. `ansichten` first prints
-// one line "ZEIT <step> <seconds> <processor seconds>" per step, each timed
-// until the lists have laid out every item and painted.
+// Prints one line "OK <figure>" (entries listed, rows shown; for deflate64
+// the ratio of the times in hundredths, for dekodieren MB/s, after lines
+// with the rates) or "FEHLER ..."; the exit code is 0 only when the call
+// succeeded. `ansichten` first prints one line
+// "ZEIT <step> <seconds> <processor seconds>" per step, each timed until the
+// lists have laid out every item and painted.
 
 #include "common/fragen.h"
+#include "durchsatz.h"
 #include "zip/befehle.h"
 #include "zip/eintragliste.h"
 #include "zip/eintragmodell.h"
@@ -92,7 +97,7 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv>\n");
+                         "packen <quelle> <archiv> | deflate64|dekodieren <archiv>\n");
     return 2;
 }
 
@@ -102,6 +107,17 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return Benutzung();
     const QByteArray art = argv[1];
+    // The decoder measurements need no application object: its start-up
+    // is not part of what they time.
+    if (art == "deflate64" || art == "dekodieren") {
+        const QString archiv = QFile::decodeName(argv[2]);
+        double wert = 0;
+        const bool ok =
+            art == "deflate64" ? Deflate64Durchsatz(archiv, wert) : AllesDekodieren(archiv, wert);
+        const qint64 zahl = qint64(wert * (art == "deflate64" ? 100 : 1) + 0.5);
+        std::printf("%s %lld\n", ok ? "OK" : "FEHLER", static_cast<long long>(zahl));
+        return ok ? 0 : 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -126,6 +126,22 @@ QByteArray MeldungsTexte(const SkriptFragen& f) {
     return t.join(QStringLiteral(" | ")).replace(u'\n', u' ').toUtf8();
 }
 
+// Text runs between random bytes: a large file that deflate really shrinks.
+QByteArray Gemischt(qsizetype n) {
+    QByteArray d;
+    d.reserve(n);
+    QRandomGenerator zufall(7);
+    while (d.size() < n) {
+        if (zufall.bounded(2))
+            d.append(QByteArray::number(zufall.generate64()).repeated(1 + int(zufall.bounded(40))));
+        else
+            for (int i = 0; i < 512; ++i)
+                d.append(char(zufall.bounded(256)));
+    }
+    d.truncate(n);
+    return d;
+}
+
 quint32 Crc(const QByteArray& d) {
     return quint32(libdeflate_crc32(0, d.constData(), size_t(d.size())));
 }
@@ -227,6 +243,15 @@ private slots:
     void ueberschreiben();
     void kennwort_data();
     void kennwort();
+    void aesPruefcode_data();
+    void aesPruefcode();
+    void methodenWie7zz_data();
+    void methodenWie7zz();
+    void verschluesseltMutiert();
+    void zweiVerzeichnisse_data();
+    void zweiVerzeichnisse();
+    void duplikate_data();
+    void duplikate();
     void einzelnerEintrag();
 
     void packenAuswahl_data();
@@ -776,21 +801,28 @@ void TestArchiv::zufallsmutationen() {
 
 void TestArchiv::entpackenWieUnzip_data() {
     QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("unzipErgebnis"); // 1: unzip warns and extracts all the same
     // bsdtar_punkt.zip starts with an entry "./", the target folder itself.
     for (const char* f : {"infozip_utf8.zip", "gestreamt.zip", "links.zip", "python_gemischt.zip",
                           "bsdtar_punkt.zip"})
-        QTest::newRow(f) << QString::fromLatin1(f);
+        QTest::newRow(f) << QString::fromLatin1(f) << 0;
+    // A self-extractor's stub in front, offsets not adjusted: unzip warns
+    // about the extra bytes, the listing already shifts the offsets.
+    QTest::newRow("vorspann.zip") << "vorspann.zip" << 1;
 }
 
 void TestArchiv::entpackenWieUnzip() {
     QFETCH(QString, fixture);
+    QFETCH(int, unzipErgebnis);
     QTemporaryDir tmp;
     SkriptFragen fragen;
     ZipKomponente zip;
     const QString ziel = tmp.filePath("neu/tief"); // made on the way
-    QVERIFY(zip.ZipExtract(Fixture(fixture), "*.*", ziel + "/", ""));
+    QVERIFY2(zip.ZipExtract(Fixture(fixture), "*.*", ziel + "/", ""), MeldungsTexte(fragen));
     QVERIFY(Meldungen(fragen).isEmpty());
-    QCOMPARE(Ausfuehren("unzip", {"-qq", Fixture(fixture), "-d", tmp.filePath("unzip")}), 0);
+    QCOMPARE(Ausfuehren("unzip", {"-qq", Fixture(fixture), "-d", tmp.filePath("unzip")}),
+             unzipErgebnis);
+    QVERIFY(!Baum(tmp.filePath("unzip")).isEmpty());
     QCOMPARE(Baum(ziel), Baum(tmp.filePath("unzip")));
     // Permissions and times as unzip restores them (never setuid).
     QDirIterator it(ziel, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -1027,10 +1059,6 @@ void TestArchiv::feindlich_data() {
         << QStringList{"mehr_angegeben.bin", "weniger_angegeben.bin"};
     QTest::newRow("CRC-Fehler") << "crc_fehler.zip" << QStringList{"richtig.txt"}
                                 << QStringList{"falsch.txt", "CRC"} << QStringList{"falsch.txt"};
-    QTest::newRow("PPMd") << "ppmd.zip" << QStringList{} << QStringList{"eins.txt", "PPMd"}
-                          << QStringList{"eins.txt"};
-    QTest::newRow("Deflate64") << "deflate64.zip" << QStringList{}
-                               << QStringList{"eins.txt", "Deflate64"} << QStringList{"eins.txt"};
     QTest::newRow("zip64 Größe") << "zip64_gross.zip" << QStringList{}
                                  << QStringList{"fuenf_gib.bin"} << QStringList{"fuenf_gib.bin"};
     QTest::newRow("abgeschnitten") << "abgeschnitten.zip" << QStringList{}
@@ -1210,6 +1238,10 @@ void TestArchiv::kennwort_data() {
         QTest::newRow(qPrintable(n + " abbrechen")) << n << QStringList{"<abbruch>"} << false;
         QTest::newRow(qPrintable(n + " falsch, abbrechen"))
             << n << QStringList{"Geheim", "<abbruch>"} << false;
+        // An empty answer is a wrong password: asked again.
+        QTest::newRow(qPrintable(n + " leer, richtig")) << n << QStringList{"", "geheim"} << true;
+        QTest::newRow(qPrintable(n + " leer, abbrechen"))
+            << n << QStringList{"", "<abbruch>"} << false;
     }
 }
 
@@ -1246,6 +1278,250 @@ void TestArchiv::kennwort() {
         QCOMPARE(m.size(), 1);
         QVERIFY(m[0].text.contains("eins.txt") && m[0].text.contains("zwei.txt"));
     }
+}
+
+// AES entries are checked by their authentication code after the data:
+// one flipped byte of the encrypted data or of the code is that entry's
+// error, and nothing of it stays. AE-2 entries (7-Zip's, CRC 0) have only
+// the code; AE-1 entries have the CRC too. Each archive holds a stored and
+// a deflated entry; on one thread and on the workers.
+void TestArchiv::aesPruefcode_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("heil");
+    for (const char* version : {"ae2", "ae1"}) {
+        const QString v = QString::fromLatin1(version);
+        QTest::newRow(qPrintable(v + " heil")) << "aes_" + v + ".zip" << true;
+        QTest::newRow(qPrintable(v + " Datenbyte gekippt")) << "aes_" + v + "_daten.zip" << false;
+        QTest::newRow(qPrintable(v + " Code gekippt")) << "aes_" + v + "_code.zip" << false;
+    }
+}
+
+void TestArchiv::aesPruefcode() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, heil);
+    const QByteArray zeile("Kontonummer: 1234567890\n");
+    for (int cpuusage : {1, 2}) {
+        QTemporaryDir tmp;
+        SkriptFragen fragen;
+        fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+        ZipKomponente zip;
+        zip.cpuusage = cpuusage;
+        QCOMPARE(zip.ZipExtract(Fixture(fixture), "*.*", tmp.path(), ""), heil);
+        QCOMPARE(TempReste(tmp.path()), QStringList{});
+        if (heil) {
+            QVERIFY(Meldungen(fragen).isEmpty());
+            QCOMPARE(Lesen(tmp.filePath("gespeichert.txt")), zeile);
+            QCOMPARE(Lesen(tmp.filePath("gepackt.txt")), zeile.repeated(40));
+            continue;
+        }
+        // The password fits the verifier in front: asked once, not again.
+        QCOMPARE(fragen.gestellt.size(), 2);
+        const auto m = Meldungen(fragen);
+        QCOMPARE(m.size(), 1);
+        for (const char* name : {"gespeichert.txt", "gepackt.txt"}) {
+            QVERIFY2(m[0].text.contains(QStringLiteral("%1: Die Daten sind beschädigt oder das "
+                                                       "Kennwort ist falsch")
+                                            .arg(QLatin1String(name))),
+                     qPrintable(m[0].text));
+            QVERIFY(!QFileInfo::exists(tmp.filePath(QLatin1String(name))));
+        }
+    }
+}
+
+// Entries of every method the peers write, plain and under both
+// encryptions with every AES key length, come out as 7-Zip extracts them;
+// large ones (made here) stream through decryption and decoder in many
+// pieces.
+void TestArchiv::methodenWie7zz_data() {
+    QTest::addColumn<QString>("fixture");       // empty: made by 7zz from `verfahren`
+    QTest::addColumn<QStringList>("verfahren"); // 7zz options for the made archive
+    QTest::addColumn<bool>("verschluesselt");
+    for (const char* f :
+         {"deflate64.zip", "methode_deflate.zip", "methode_deflate64.zip", "methode_bzip2.zip",
+          "methode_python_bzip2.zip", "methode_lzma.zip", "methode_lzma_endmarke.zip",
+          "methode_python_lzma.zip", "methode_7zz_xz.zip", "methode_zstd.zip", "ppmd.zip",
+          "methode_ppmd.zip", "methode_ppmd_abschneiden.zip", "methode_ppmd_neustart.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f) << QStringList{} << false;
+    for (const char* f :
+         {"verschluesselt_aes.zip", "verschluesselt_zipcrypto.zip", "aes128.zip", "aes192.zip",
+          "aes256.zip", "aes_ae1.zip", "zipcrypto.zip", "zipcrypto_infozip.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f) << QStringList{} << true;
+    QTest::newRow("AES-256 Deflate, groß")
+        << QString() << QStringList{"-mem=AES256", "-mm=Deflate"} << true;
+    QTest::newRow("AES-128 gespeichert, groß")
+        << QString() << QStringList{"-mem=AES128", "-mm=Copy"} << true;
+    QTest::newRow("ZipCrypto BZip2, groß")
+        << QString() << QStringList{"-mem=ZipCrypto", "-mm=BZip2"} << true;
+    QTest::newRow("AES-256 LZMA, groß")
+        << QString() << QStringList{"-mem=AES256", "-mm=LZMA"} << true;
+    QTest::newRow("ZipCrypto PPMd, groß")
+        << QString() << QStringList{"-mem=ZipCrypto", "-mm=PPMd"} << true;
+    QTest::newRow("AES-192 Deflate64, groß")
+        << QString() << QStringList{"-mem=AES192", "-mm=Deflate64"} << true;
+}
+
+void TestArchiv::methodenWie7zz() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, verfahren);
+    QFETCH(bool, verschluesselt);
+    QTemporaryDir tmp;
+    QString archiv = Fixture(fixture);
+    if (fixture.isEmpty()) {
+        Schreiben(tmp.filePath("q/gross.bin"), Gemischt(3 << 20));
+        Schreiben(tmp.filePath("q/klein.txt"), "klein\n");
+        archiv = tmp.filePath("a.zip");
+        QCOMPARE(Ausfuehren("7zz",
+                            QStringList{"a", "-bso0", "-tzip", "-pgeheim"} + verfahren +
+                                QStringList{archiv, "gross.bin", "klein.txt"},
+                            nullptr, tmp.filePath("q")),
+                 0);
+    }
+    for (int cpuusage : {1, 2}) {
+        const QString ziel = tmp.filePath(QStringLiteral("ziel%1").arg(cpuusage));
+        SkriptFragen fragen;
+        fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+        ZipKomponente zip;
+        zip.cpuusage = cpuusage;
+        QVERIFY2(zip.ZipExtract(archiv, "*.*", ziel, ""), MeldungsTexte(fragen));
+        QCOMPARE(fragen.gestellt.size(), verschluesselt ? 1 : 0);
+    }
+    QCOMPARE(Ausfuehren("7zz", {"x", "-bso0", "-pgeheim", "-o" + tmp.filePath("7zz"), archiv}), 0);
+    const auto erwartet = Baum(tmp.filePath("7zz"));
+    QVERIFY(!erwartet.isEmpty());
+    QCOMPARE(Baum(tmp.filePath("ziel1")), erwartet);
+    QCOMPARE(Baum(tmp.filePath("ziel2")), erwartet);
+}
+
+// Encrypted archives with random bytes changed in front of their
+// directory (local headers, encryption headers, data, authentication
+// codes): whatever is written equals the entry as it was, nothing else of
+// a damaged entry stays. With random bytes changed anywhere, extraction
+// still ends cleanly (under the sanitizers: without a fault).
+void TestArchiv::verschluesseltMutiert() {
+    QRandomGenerator zufall(815);
+    QTemporaryDir tmp;
+    for (const char* f : {"aes_ae2.zip", "aes_ae1.zip", "verschluesselt_aes.zip",
+                          "verschluesselt_zipcrypto.zip", "zipcrypto_infozip.zip"}) {
+        const QString fixture = Fixture(QString::fromLatin1(f));
+        const QString ursprung = tmp.filePath(QStringLiteral("ursprung_%1").arg(f));
+        {
+            SkriptFragen fragen;
+            fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+            ZipKomponente zip;
+            QVERIFY(zip.ZipExtract(fixture, "*.*", ursprung, ""));
+        }
+        const auto original = Baum(ursprung);
+        const QByteArray roh = Lesen(fixture);
+        const VerzeichnisErgebnis verzeichnis =
+            ZentralverzeichnisLesen(fixture, [](const ZentralEintrag&) {});
+        QVERIFY(verzeichnis.ok() && verzeichnis.verzeichnisAnfang > 0);
+        for (int runde = 0; runde < 100; ++runde) {
+            QByteArray d = roh;
+            const bool vorDemVerzeichnis = runde % 3 != 0;
+            const quint32 bereich =
+                quint32(vorDemVerzeichnis ? qsizetype(verzeichnis.verzeichnisAnfang) : d.size());
+            for (int k = 0; k < 1 + int(zufall.bounded(4)); ++k)
+                d[qsizetype(zufall.bounded(bereich))] ^= char(1 + zufall.bounded(255));
+            Schreiben(tmp.filePath("m.zip"), d);
+            const QString ziel = tmp.filePath("ziel");
+            SkriptFragen fragen;
+            fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+            ZipKomponente zip;
+            zip.cpuusage = 1 + runde % 2;
+            zip.ZipExtract(tmp.filePath("m.zip"), "*.*", ziel, "");
+            QCOMPARE(TempReste(ziel), QStringList{});
+            if (vorDemVerzeichnis) {
+                const auto geschrieben = Baum(ziel);
+                for (auto it = geschrieben.cbegin(); it != geschrieben.cend(); ++it)
+                    QVERIFY2(
+                        original.contains(it.key()) && original.value(it.key()) == it.value(),
+                        qPrintable(
+                            QStringLiteral("%1, Runde %2: %3").arg(f).arg(runde).arg(it.key())));
+            }
+            QVERIFY(QDir(ziel).removeRecursively());
+        }
+    }
+}
+
+// An end record in the tail that describes a complete directory of its
+// own, other than the one listed (the first end record's comment holding a
+// second directory and end record): readers disagree on the entries, so
+// neither extraction nor adding touches the archive. An archive stored as
+// the last entry of another, and bytes in front of an archive, are no such
+// case.
+void TestArchiv::zweiVerzeichnisse_data() {
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<bool>("verweigert");
+    QTest::newRow("zweites Verzeichnis im Kommentar") << "zwei_verzeichnisse.zip" << true;
+    QTest::newRow("Archiv als letzter Eintrag") << "verschachtelt" << false;
+    QTest::newRow("Vorspann") << "vorspann.zip" << false;
+}
+
+void TestArchiv::zweiVerzeichnisse() {
+    QFETCH(QString, fall);
+    QFETCH(bool, verweigert);
+    QTemporaryDir tmp;
+    const QString archiv = tmp.filePath("a.zip");
+    if (fall == "verschachtelt") {
+        QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("innen.zip")));
+        Schreiben(tmp.filePath("vorne.txt"), "vorne\n");
+        QCOMPARE(Ausfuehren("zip", {"-q0X", archiv, "vorne.txt", "innen.zip"}, nullptr, tmp.path()),
+                 0);
+    } else {
+        QVERIFY(QFile::copy(Fixture(fall), archiv));
+        QVERIFY(QFile::setPermissions(archiv, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray vorher = Lesen(archiv);
+    const QString ziel = tmp.filePath("ziel");
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QCOMPARE(zip.ZipExtract(archiv, "*.*", ziel, ""), !verweigert);
+        const auto m = Meldungen(fragen);
+        if (verweigert) {
+            QCOMPARE(m.size(), 1);
+            QVERIFY2(m[0].text.contains("zwei verschiedene Inhaltsverzeichnisse"),
+                     qPrintable(m[0].text));
+            QVERIFY(Baum(ziel).isEmpty());
+        } else {
+            QVERIFY(m.isEmpty());
+            QVERIFY(!Baum(ziel).isEmpty());
+        }
+    }
+    if (!verweigert)
+        return;
+    Schreiben(tmp.filePath("neu/dazu.txt"), "dazu\n");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipCompress(tmp.filePath("neu"), "*.*", tmp.path(), "a.zip", ""));
+    const auto m = Meldungen(fragen);
+    QCOMPARE(m.size(), 1);
+    QVERIFY2(m[0].text.contains("zwei verschiedene Inhaltsverzeichnisse"), qPrintable(m[0].text));
+    QCOMPARE(Lesen(archiv), vorher);
+}
+
+// A name that occurs twice is written in directory order: the later entry
+// meets the earlier one's file and is asked about.
+void TestArchiv::duplikate_data() {
+    QTest::addColumn<int>("antwort");
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::newRow("ersetzen") << 0 << QByteArray("zweite Fassung\n");
+    QTest::newRow("behalten") << 1 << QByteArray("erste Fassung\n");
+}
+
+void TestArchiv::duplikate() {
+    QFETCH(int, antwort);
+    QFETCH(QByteArray, inhalt);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    fragen.knopfAntworten.enqueue(antwort);
+    ZipKomponente zip;
+    zip.cpuusage = 2;
+    QVERIFY(zip.ZipExtract(Fixture("duplikate.zip"), "*.*", tmp.path(), ""));
+    QCOMPARE(fragen.gestellt.size(), 1);
+    QVERIFY(fragen.gestellt[0].text.contains("doppelt.txt"));
+    QCOMPARE(Lesen(tmp.filePath("doppelt.txt")), inhalt);
+    QCOMPARE(TempReste(tmp.path()), QStringList{});
 }
 
 void TestArchiv::einzelnerEintrag() {
@@ -1798,22 +2074,6 @@ void TestArchiv::entpackenAbbruchOhneReste() {
 }
 
 namespace {
-// Text runs between random bytes: a large file that deflate really shrinks.
-QByteArray Gemischt(qsizetype n) {
-    QByteArray d;
-    d.reserve(n);
-    QRandomGenerator zufall(7);
-    while (d.size() < n) {
-        if (zufall.bounded(2))
-            d.append(QByteArray::number(zufall.generate64()).repeated(1 + int(zufall.bounded(40))));
-        else
-            for (int i = 0; i < 512; ++i)
-                d.append(char(zufall.bounded(256)));
-    }
-    d.truncate(n);
-    return d;
-}
-
 void Setzen(QByteArray& d, qsizetype stelle, quint32 wert) {
     for (int i = 0; i < 4; ++i)
         d[stelle + i] = char((wert >> (8 * i)) & 0xFF);
@@ -2476,7 +2736,7 @@ void TestArchiv::leerOderGeteilt_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("leer") << "leer.zip" << true << int(MeldungsSymbol::Information) << "ist leer";
     QTest::newRow("geteilt") << "mehrteilig.zip" << false << int(MeldungsSymbol::Fehler)
-                             << "auf mehrere Dateien verteilt";
+                             << "Mehrteilige Archive werden nicht unterstützt.";
 }
 
 void TestArchiv::leerOderGeteilt() {

@@ -25,6 +25,11 @@ public:
     // `verbraucht` and `erzeugt` tell how many bytes were taken and written.
     // `letzteEingabe`: nothing follows this piece, so a stream that has not
     // ended once its output is drained is cut short (Fehler).
+    // Weiter always means one of two things, so a caller's loop cannot spin:
+    // the whole piece was taken (verbraucht == einLaenge; never with
+    // `letzteEingabe`), or the output room is full (erzeugt == platz). A
+    // decoder may keep a few bytes of input it has taken and use them in a
+    // later call; pieces of any size, down to one byte, give the same result.
     virtual Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge,
                              std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
                              std::size_t& erzeugt, bool letzteEingabe) = 0;

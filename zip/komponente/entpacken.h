@@ -9,5 +9,4 @@
 // data, full disk, entries skipped for want of a password) are collected
 // and shown in one message at the end; the other entries go on. True when
 // every selected entry was written (or kept on request).
-bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel,
-               Rahmen& rahmen);
+bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen);

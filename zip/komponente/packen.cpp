@@ -1251,6 +1251,13 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
                 probleme.Melden(unveraendert);
                 return false;
             }
+            // libzip would rewrite from the first directory, not the one
+            // listed: the entries shown could be lost.
+            if (verzeichnis.zweiVerzeichnisse) {
+                probleme.Allgemein(VerzeichnisGrund(verzeichnis));
+                probleme.Melden(unveraendert);
+                return false;
+            }
             oeffnen = 0;
         }
     }

@@ -23,6 +23,7 @@ constexpr std::size_t Zip64EndeLaenge = 56;
 constexpr std::size_t ZentralLaenge = 46;
 constexpr std::uint16_t ExtraZip64 = 0x0001;
 constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
+constexpr std::uint16_t ExtraAes = 0x9901;
 constexpr std::uint16_t ExtraZeitstempel = 0x5455;
 constexpr std::uint16_t ExtraNtfs = 0x000a;
 // Names that need a code page are gathered up to this many bytes to choose
@@ -38,49 +39,24 @@ struct Ende {
     bool zip64 = false;
 };
 
-// Finds and decodes the end record (and the zip64 records it points to).
-VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
-    if (q.groesse < EndeLaenge)
-        return VerzeichnisStatus::KeinZip;
-    const std::size_t hinten =
-        std::size_t(std::min<std::uint64_t>(q.groesse, EndeLaenge + 0xFFFF + ZeigerLaenge));
-    std::vector<unsigned char> puffer(hinten);
-    const std::uint64_t basis = q.groesse - hinten;
-    if (!q.lesen(basis, hinten, puffer.data()))
-        return VerzeichnisStatus::Unlesbar;
-
-    // The last end record whose comment reaches exactly to the end of the
-    // file; failing that, the last one whose comment fits (trailing bytes
-    // after an archive are tolerated, as Info-ZIP does).
-    std::int64_t gefunden = -1;
-    for (int durchgang = 0; durchgang < 2 && gefunden < 0; ++durchgang) {
-        for (std::int64_t i = std::int64_t(hinten - EndeLaenge); i >= 0; --i) {
-            const unsigned char* p = puffer.data() + i;
-            if (p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
-                continue;
-            const std::uint64_t kommentarEnde = std::uint64_t(i) + EndeLaenge + L16(p + 20);
-            if (durchgang == 0 ? kommentarEnde == hinten : kommentarEnde <= hinten) {
-                gefunden = i;
-                break;
-            }
-        }
-    }
-    if (gefunden < 0)
-        return VerzeichnisStatus::KeinZip;
-    const unsigned char* e = puffer.data() + gefunden;
-    const std::uint64_t endePosition = basis + std::uint64_t(gefunden);
+// Decodes the end record at `puffer[i]` (and the zip64 records it points
+// to); `basis` is the file position of `puffer[0]`.
+VerzeichnisStatus EndeDeuten(const ArchivQuelle& q, const std::vector<unsigned char>& puffer,
+                             std::uint64_t basis, std::size_t i, Ende& ende) {
+    const unsigned char* e = puffer.data() + i;
+    const std::uint64_t endePosition = basis + std::uint64_t(i);
     const std::uint16_t disk = L16(e + 4), cdDisk = L16(e + 6);
     const std::uint16_t anzahlHier = L16(e + 8), anzahl = L16(e + 10);
     ende.anzahl = anzahl;
     ende.groesse = L32(e + 12);
     ende.offset = L32(e + 16);
     ende.position = endePosition;
+    ende.zip64 = false;
 
     bool zip64Zeiger = false;
-    if (std::uint64_t(gefunden) >= ZeigerLaenge &&
-        L32(puffer.data() + gefunden - ZeigerLaenge) == SigZip64Zeiger) {
+    if (i >= ZeigerLaenge && L32(puffer.data() + i - ZeigerLaenge) == SigZip64Zeiger) {
         zip64Zeiger = true;
-    } else if (gefunden < std::int64_t(ZeigerLaenge) && endePosition >= ZeigerLaenge) {
+    } else if (i < ZeigerLaenge && endePosition >= ZeigerLaenge) {
         unsigned char z[4];
         if (q.lesen(endePosition - ZeigerLaenge, 4, z) && L32(z) == SigZip64Zeiger)
             zip64Zeiger = true;
@@ -116,6 +92,78 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende) {
         return VerzeichnisStatus::Beschaedigt;
     }
     return VerzeichnisStatus::Gelesen;
+}
+
+// Whether another end record in the searched tail, not the one taken,
+// describes a complete directory of its own elsewhere: that directory lies
+// exactly where its record says, right in front of it, and starts with a
+// directory record. Such an archive shows one set of entries to readers
+// that take the last end record (as this one does, and unzip) and another
+// to readers that take the first. An archive stored as the last entry of
+// another has its end record in the tail too, but its directory lies at
+// offsets relative to its own start, not where its record says.
+bool AndereVollstaendigeEnden(const ArchivQuelle& q, const std::vector<unsigned char>& puffer,
+                              std::uint64_t basis, std::size_t genommen,
+                              std::uint64_t verzeichnisAnfang, std::uint64_t verzeichnisGroesse) {
+    const std::size_t hinten = puffer.size();
+    for (std::size_t i = 0; i + EndeLaenge <= hinten; ++i) {
+        const unsigned char* p = puffer.data() + i;
+        if (i == genommen || p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
+            continue;
+        if (i + EndeLaenge + L16(p + 20) > hinten)
+            continue; // its comment would reach past the end of the file
+        Ende anderes;
+        if (EndeDeuten(q, puffer, basis, i, anderes) != VerzeichnisStatus::Gelesen)
+            continue;
+        if (anderes.offset > anderes.position ||
+            anderes.position - anderes.offset != anderes.groesse)
+            continue;
+        if (anderes.offset == verzeichnisAnfang && anderes.groesse == verzeichnisGroesse)
+            continue; // the same directory, named twice
+        if (anderes.anzahl == 0 && anderes.groesse == 0)
+            return true;
+        unsigned char s[4];
+        if (anderes.anzahl > 0 && anderes.groesse >= ZentralLaenge &&
+            q.lesen(anderes.offset, 4, s) && L32(s) == SigZentral)
+            return true;
+    }
+    return false;
+}
+
+// Finds and decodes the end record (and the zip64 records it points to).
+// `puffer` and `basis` keep the file's tail and its position for a look at
+// the other end records in it.
+VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende, std::vector<unsigned char>& puffer,
+                             std::uint64_t& basis, std::size_t& index) {
+    if (q.groesse < EndeLaenge)
+        return VerzeichnisStatus::KeinZip;
+    const std::size_t hinten =
+        std::size_t(std::min<std::uint64_t>(q.groesse, EndeLaenge + 0xFFFF + ZeigerLaenge));
+    puffer.resize(hinten);
+    basis = q.groesse - hinten;
+    if (!q.lesen(basis, hinten, puffer.data()))
+        return VerzeichnisStatus::Unlesbar;
+
+    // The last end record whose comment reaches exactly to the end of the
+    // file; failing that, the last one whose comment fits (trailing bytes
+    // after an archive are tolerated, as Info-ZIP does).
+    std::int64_t gefunden = -1;
+    for (int durchgang = 0; durchgang < 2 && gefunden < 0; ++durchgang) {
+        for (std::int64_t i = std::int64_t(hinten - EndeLaenge); i >= 0; --i) {
+            const unsigned char* p = puffer.data() + i;
+            if (p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
+                continue;
+            const std::uint64_t kommentarEnde = std::uint64_t(i) + EndeLaenge + L16(p + 20);
+            if (durchgang == 0 ? kommentarEnde == hinten : kommentarEnde <= hinten) {
+                gefunden = i;
+                break;
+            }
+        }
+    }
+    if (gefunden < 0)
+        return VerzeichnisStatus::KeinZip;
+    index = std::size_t(gefunden);
+    return EndeDeuten(q, puffer, basis, index, ende);
 }
 
 // Parses one zip64 extra field into the saturated fields of `e`.
@@ -299,7 +347,10 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
                         const VerzeichnisVorab& vorab) {
     VerzeichnisErgebnis ergebnis;
     Ende ende;
-    ergebnis.status = EndeFinden(q, ende);
+    std::vector<unsigned char> schluss;
+    std::uint64_t schlussBasis = 0;
+    std::size_t endeIndex = 0;
+    ergebnis.status = EndeFinden(q, ende, schluss, schlussBasis, endeIndex);
     if (!ergebnis.ok())
         return ergebnis;
 
@@ -363,6 +414,9 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         const bool unkG = unkomp == 0xFFFFFFFF, kompG = komp == 0xFFFFFFFF,
                    offG = offset == 0xFFFFFFFF;
         bool zip64Gesehen = false;
+        e.aesVersion = 0;
+        e.aesStaerke = 0;
+        e.aesMethode = 0;
         const unsigned char* unicodeName = nullptr;
         std::size_t unicodeLaenge = 0;
         bool ntfs = false, zeitstempel = false;
@@ -382,6 +436,12 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
                     ntfs = NtfsZeitLesen(daten, laenge, ntfsSekunden, ntfsNanosekunden);
                 } else if (id == ExtraZeitstempel && !zeitstempel) {
                     zeitstempel = ZeitstempelLesen(daten, laenge, zeitstempelSekunden);
+                } else if (id == ExtraAes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
+                    // WinZip AES: vendor version (AE-1, AE-2), key strength,
+                    // the compression method the data really has.
+                    e.aesVersion = L16(daten);
+                    e.aesStaerke = daten[4];
+                    e.aesMethode = L16(daten + 5);
                 }
                 return true;
             });
@@ -412,6 +472,8 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.endePosition = ende.position;
     gelesen.verschiebung = verschiebung;
     gelesen.zip64 = ende.zip64;
+    gelesen.zweiVerzeichnisse =
+        AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);
     return gelesen;
 }
 
@@ -438,4 +500,22 @@ ZentralverzeichnisLesen(const QString& pfad,
         return true;
     };
     return ZentralverzeichnisLesen(q, proEintrag, vorab);
+}
+
+QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis) {
+    switch (ergebnis.status) {
+    case VerzeichnisStatus::Gelesen:
+        break;
+    case VerzeichnisStatus::KeinZip:
+        return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
+    case VerzeichnisStatus::Beschaedigt:
+        return QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.");
+    case VerzeichnisStatus::Unlesbar:
+        return QStringLiteral("Die Datei kann nicht gelesen werden.");
+    }
+    if (ergebnis.zweiVerzeichnisse)
+        return QStringLiteral("Das Archiv enthält zwei verschiedene Inhaltsverzeichnisse; andere "
+                              "Programme zeigen darin andere Einträge als Quarnel (beschädigt "
+                              "oder manipuliert).");
+    return {};
 }

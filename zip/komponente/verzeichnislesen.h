@@ -10,8 +10,8 @@
 // (with the zip64 locator and end record), then the whole directory in one
 // read, parsed record by record with every length checked against the
 // buffer. libzip's zip_open builds per-entry structures and is far too slow
-// for listing archives with hundreds of thousands of entries; entry data is
-// still read and written through libzip.
+// for listing archives with hundreds of thousands of entries. Extraction
+// works from exactly the entries and offsets read here.
 
 struct ZentralEintrag {
     QString name; // decoded by NamensDekodierer in the archive's code page
@@ -27,6 +27,12 @@ struct ZentralEintrag {
     std::uint64_t unkomprimiert = 0;
     std::uint64_t lokalerKopf = 0;         // offset of the local header in the file
     std::uint16_t lokalerNamensLaenge = 0; // length of the stored name bytes
+    // From the WinZip AES extra field (method 99): 1 or 2 for AE-1 or AE-2,
+    // 0 without the field; the key strength (1, 2, 3: 128, 192, 256 bits);
+    // the compression method of the data under the encryption.
+    std::uint16_t aesVersion = 0;
+    std::uint8_t aesStaerke = 0;
+    std::uint16_t aesMethode = 0;
     // The time of the last change in UTC, from the record's NTFS field
     // (0x000a, 100 ns ticks) or its extended timestamp field (0x5455,
     // seconds), when it has one; without, only the DOS date and time above
@@ -35,6 +41,11 @@ struct ZentralEintrag {
     Zeitpunkt utc;
 
     bool verschluesselt() const { return flags & 1; }
+    // The compression method of the stored data: under WinZip AES
+    // encryption the one named in its extra field.
+    std::uint16_t datenMethode() const {
+        return methode == 99 && aesVersion ? aesMethode : methode;
+    }
     // Unix mode from the external attributes when made on Unix, else 0.
     std::uint32_t unixModus() const {
         return (versionErstellt >> 8) == 3 ? (externeAttribute >> 16) : 0;
@@ -63,6 +74,10 @@ struct VerzeichnisErgebnis {
     std::uint64_t endePosition = 0;
     std::uint64_t verschiebung = 0;
     bool zip64 = false;
+    // Another end record in the file's tail describes a complete directory
+    // of its own: readers that take the first end record see other entries
+    // than this reading gives.
+    bool zweiVerzeichnisse = false;
     bool ok() const { return status == VerzeichnisStatus::Gelesen; }
 };
 
@@ -85,3 +100,8 @@ VerzeichnisErgebnis
 ZentralverzeichnisLesen(const QString& pfad,
                         const std::function<void(const ZentralEintrag&)>& proEintrag,
                         const VerzeichnisVorab& vorab = {});
+
+// Why an archive whose reading gave `ergebnis` is not worked on, in German:
+// not an archive, a damaged or unreadable directory, or two directories
+// that disagree. Empty when it was read and holds one directory.
+QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis);

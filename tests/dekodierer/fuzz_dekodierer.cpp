@@ -1,0 +1,82 @@
+// libFuzzer harness of one decoder (the method number comes from the build,
+// QUARNEL_METHODE). Each input is decoded twice: in one piece with ample
+// room, and in pieces and rooms of sizes taken from its first two bytes.
+// Both runs must keep the interface's promises and agree on the bytes and
+// the verdict; sanitizers watch memory.
+
+#include "zip/komponente/dekodierer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Hoechstens = std::size_t(1) << 20;
+
+struct Lauf {
+    Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
+    std::vector<unsigned char> daten;
+    bool zuViel = false;
+};
+
+void Pruefen(bool bedingung) {
+    if (!bedingung)
+        std::abort();
+}
+
+Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::size_t n,
+                std::size_t stueck, std::size_t raum, std::size_t hoechstens) {
+    Lauf lauf;
+    auto d = DekodiererFuer(angaben);
+    Pruefen(d != nullptr);
+    std::unique_ptr<unsigned char[]> aus(new unsigned char[raum]); // not cleared: it is only written
+    std::size_t pos = 0;
+    int leerlauf = 0;
+    for (;;) {
+        const std::size_t k = std::min(stueck, n - pos);
+        const bool letzte = pos + k == n;
+        std::size_t v = 0, e = 0;
+        lauf.stand = d->Dekodieren(ein + pos, k, v, aus.get(), raum, e, letzte);
+        Pruefen(v <= k && e <= raum);
+        pos += v;
+        lauf.daten.insert(lauf.daten.end(), aus.get(), aus.get() + e);
+        if (lauf.stand == Dekodierer::Stand::Fehler) {
+            Pruefen(!d->Grund().isEmpty());
+            return lauf;
+        }
+        if (lauf.stand == Dekodierer::Stand::Ende)
+            return lauf;
+        Pruefen((v == k && !letzte) || e == raum);
+        leerlauf = v == 0 && e == 0 ? leerlauf + 1 : 0;
+        Pruefen(leerlauf <= 3);
+        if (lauf.daten.size() > hoechstens) {
+            lauf.zuViel = true;
+            return lauf;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
+    if (groesse < 2)
+        return 0;
+    const std::size_t stueck = 1 + std::size_t(daten[0]) * 131 % 8192;
+    // Rooms from one byte for small outputs; at least 64 bytes, or an input
+    // that expands to a megabyte would take a million calls.
+    const std::size_t raum = 1 + std::size_t(daten[1]) * 257 % 70000;
+    const std::size_t raumGross = std::max<std::size_t>(raum, 64);
+    // LZMA: bit 1 of the second byte stands for the end-marker flag.
+    const DekodierAngaben angaben{QUARNEL_METHODE, std::uint16_t(daten[1] & 2), 1 << 20};
+    const Lauf ganz = Dekodieren(angaben, daten + 2, groesse - 2, groesse, 1 << 20, Hoechstens);
+    Lauf teile = Dekodieren(angaben, daten + 2, groesse - 2, stueck, raum, 1 << 16);
+    if (teile.zuViel)
+        teile = Dekodieren(angaben, daten + 2, groesse - 2, stueck, raumGross, Hoechstens);
+    if (ganz.zuViel || teile.zuViel)
+        return 0;
+    Pruefen(ganz.stand == teile.stand);
+    Pruefen(ganz.stand == Dekodierer::Stand::Fehler || ganz.daten == teile.daten);
+    return 0;
+}

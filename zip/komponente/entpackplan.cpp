@@ -1,0 +1,83 @@
+#include "entpackplan.h"
+
+#include "lokalerkopf.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe) {
+    EntpackPlan plan;
+    plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
+    plan.verzeichnis = ZentralverzeichnisLesen(
+        archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); });
+    const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
+
+    const bool alle = angabe == QLatin1String("*.*");
+    for (std::size_t i = 0; i < eintraege.size(); ++i)
+        if (alle || eintraege[i].name == angabe)
+            plan.auswahl.push_back(i);
+
+    // Entries whose data ranges overlap (several entries reading the same
+    // bytes, the trick of non-recursive zip bombs) are refused. A record
+    // covers at least its local header and its compressed data; the real
+    // length of its local header is checked against its room (up to the
+    // next local header in file order, or the directory) once that header
+    // is read for the extraction.
+    plan.ueberlappt.assign(eintraege.size(), false);
+    plan.grenze.assign(eintraege.size(), plan.dateigroesse);
+    std::vector<std::size_t> nachLage(eintraege.size());
+    for (std::size_t i = 0; i < nachLage.size(); ++i)
+        nachLage[i] = i;
+    std::sort(nachLage.begin(), nachLage.end(), [&eintraege](std::size_t a, std::size_t b) {
+        return eintraege[a].lokalerKopf < eintraege[b].lokalerKopf;
+    });
+    std::uint64_t weitestesEnde = 0;
+    std::size_t weitester = 0;
+    for (std::size_t k = 0; k < nachLage.size(); ++k) {
+        const ZentralEintrag& e = eintraege[nachLage[k]];
+        if (k > 0 && e.lokalerKopf < weitestesEnde) {
+            plan.ueberlappt[nachLage[k]] = true;
+            plan.ueberlappt[weitester] = true;
+        }
+        const std::uint64_t ende = e.lokalerKopf + LokalerKopfLaenge + e.komprimiert;
+        if (k == 0 || ende > weitestesEnde) {
+            weitestesEnde = ende;
+            weitester = nachLage[k];
+        }
+        std::uint64_t& grenze = plan.grenze[nachLage[k]];
+        if (k + 1 < nachLage.size())
+            grenze = std::min(grenze, eintraege[nachLage[k + 1]].lokalerKopf);
+        if (plan.verzeichnis.ok() && plan.verzeichnis.verzeichnisAnfang > e.lokalerKopf)
+            grenze = std::min(grenze, plan.verzeichnis.verzeichnisAnfang);
+    }
+
+    // Each entry's path once, and whether its target occurs only once in
+    // the selection (names that occur twice are written one after the
+    // other, in directory order).
+    plan.pfade.resize(eintraege.size());
+    std::vector<QString> relativ(eintraege.size());
+    QHash<QString, int> ziele;
+    ziele.reserve(qsizetype(plan.auswahl.size()));
+    for (std::size_t i : plan.auswahl) {
+        plan.pfade[i] = PfadFuerEintrag(eintraege[i].name);
+        relativ[i] = plan.pfade[i].teile.join(u'/');
+        ++ziele[relativ[i]];
+    }
+    plan.einmalig.assign(eintraege.size(), false);
+    for (std::size_t i : plan.auswahl) {
+        plan.einmalig[i] = ziele.value(relativ[i]) == 1;
+        plan.gesamt += eintraege[i].unkomprimiert;
+    }
+
+    plan.reihe = plan.auswahl;
+    const auto gross =
+        std::stable_partition(plan.reihe.begin(), plan.reihe.end(), [&eintraege](std::size_t i) {
+            return eintraege[i].unkomprimiert >= GrossesAuftragAb;
+        });
+    std::stable_sort(plan.reihe.begin(), gross, [&eintraege](std::size_t a, std::size_t b) {
+        return eintraege[a].unkomprimiert > eintraege[b].unkomprimiert;
+    });
+    return plan;
+}

@@ -1,0 +1,44 @@
+// XZ (method 95): a whole .xz stream, decoded by liblzma's stream decoder
+// with a memory limit; concatenated streams are read one after the other,
+// as the xz tool does.
+
+#include "liblzma.h"
+
+namespace {
+
+const QString Name = QStringLiteral("XZ");
+
+class Xz final : public LiblzmaDekodierer {
+public:
+    Xz() {
+        const lzma_ret r = lzma_stream_decoder(&strom_, HoechsterSpeicher, LZMA_CONCATENATED);
+        if (r != LZMA_OK)
+            Fehler(GrundKeinSpeicher());
+    }
+
+private:
+    Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
+                     unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
+                     bool letzteEingabe) override {
+        return Strom(Name, ein, einLaenge, verbraucht, aus, platz, erzeugt, letzteEingabe);
+    }
+    QString Fehlergrund(lzma_ret r) override {
+        switch (r) {
+        case LZMA_MEMLIMIT_ERROR:
+            return GrundZuVielSpeicher(Name, lzma_memusage(&strom_));
+        case LZMA_FORMAT_ERROR:
+            return GrundBeschaedigt(Name, QStringLiteral("keine XZ-Kennung am Anfang"));
+        case LZMA_OPTIONS_ERROR:
+            return QStringLiteral("Die XZ-Daten verwenden Einstellungen, die nicht unterstützt "
+                                  "werden.");
+        default:
+            return GrundBeschaedigt(Name);
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Dekodierer> XzDekodierer() {
+    return std::make_unique<Xz>();
+}
