@@ -294,8 +294,8 @@ private slots:
         QVERIFY(QFile::setPermissions(Pfad(QStringLiteral("post.zip")),
                                       QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(art, int(Startargument::Art::Meldung));
-        QCOMPARE(meldung, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: Zugriff "
-                                         "verweigert.")
+        QCOMPARE(meldung, QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: Keine "
+                                         "Berechtigung.")
                               .arg(Pfad(QStringLiteral("post.zip"))));
     }
 

@@ -501,21 +501,3 @@ ZentralverzeichnisLesen(const QString& pfad,
     };
     return ZentralverzeichnisLesen(q, proEintrag, vorab);
 }
-
-QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis) {
-    switch (ergebnis.status) {
-    case VerzeichnisStatus::Gelesen:
-        break;
-    case VerzeichnisStatus::KeinZip:
-        return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
-    case VerzeichnisStatus::Beschaedigt:
-        return QStringLiteral("Das Inhaltsverzeichnis ist beschädigt.");
-    case VerzeichnisStatus::Unlesbar:
-        return QStringLiteral("Die Datei kann nicht gelesen werden.");
-    }
-    if (ergebnis.zweiVerzeichnisse)
-        return QStringLiteral("Das Archiv enthält zwei verschiedene Inhaltsverzeichnisse; andere "
-                              "Programme zeigen darin andere Einträge als Quarnel (beschädigt "
-                              "oder manipuliert).");
-    return {};
-}

@@ -100,8 +100,3 @@ VerzeichnisErgebnis
 ZentralverzeichnisLesen(const QString& pfad,
                         const std::function<void(const ZentralEintrag&)>& proEintrag,
                         const VerzeichnisVorab& vorab = {});
-
-// Why an archive whose reading gave `ergebnis` is not worked on, in German:
-// not an archive, a damaged or unreadable directory, or two directories
-// that disagree. Empty when it was read and holds one directory.
-QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis);

@@ -198,3 +198,13 @@ QString VerzeichnisGrund(VerzeichnisStatus status) {
     }
     return {};
 }
+
+QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis) {
+    if (ergebnis.status != VerzeichnisStatus::Gelesen)
+        return VerzeichnisGrund(ergebnis.status);
+    if (ergebnis.zweiVerzeichnisse)
+        return QStringLiteral("Das Archiv enthält zwei verschiedene Inhaltsverzeichnisse; andere "
+                              "Programme zeigen darin andere Einträge als Quarnel (beschädigt "
+                              "oder manipuliert).");
+    return {};
+}
