@@ -20,42 +20,6 @@ constexpr std::size_t Stueck = 256 * 1024; // the extraction's piece size
 // shared, and what others run shows in wall time, not in the decoders.
 constexpr int Runden = 7;
 
-struct Eintrag {
-    std::uint16_t methode = 0;
-    std::uint16_t flags = 0;
-    QByteArray roh;     // the stored stream
-    QByteArray klar;    // its plain bytes
-    QByteArray deflate; // the plain bytes deflated by libdeflate
-    std::uint64_t groesse = 0;
-    std::uint32_t crc = 0;
-};
-
-// The entries of `archiv` with their stored data, those of one method only
-// when `methode` is given.
-std::vector<Eintrag> EintraegeLesen(const QString& archiv, int methode) {
-    std::vector<Eintrag> eintraege;
-    QFile f(archiv);
-    if (!f.open(QIODevice::ReadOnly))
-        return eintraege;
-    const QByteArray datei = f.readAll();
-    const auto* b = reinterpret_cast<const unsigned char*>(datei.constData());
-    ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& z) {
-        if ((methode >= 0 && z.methode != methode) || z.verschluesselt() ||
-            z.lokalerKopf + 30 > std::uint64_t(datei.size()))
-            return;
-        const std::uint64_t ab =
-            z.lokalerKopf + 30 + L16(b + z.lokalerKopf + 26) + L16(b + z.lokalerKopf + 28);
-        eintraege.push_back({z.methode,
-                             z.flags,
-                             datei.mid(qsizetype(ab), qsizetype(z.komprimiert)),
-                             {},
-                             {},
-                             z.unkomprimiert,
-                             z.crc});
-    });
-    return eintraege;
-}
-
 double CpuSekunden() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -94,6 +58,30 @@ bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* k
 }
 
 } // namespace
+
+std::vector<Eintrag> EintraegeLesen(const QString& archiv, int methode) {
+    std::vector<Eintrag> eintraege;
+    QFile f(archiv);
+    if (!f.open(QIODevice::ReadOnly))
+        return eintraege;
+    const QByteArray datei = f.readAll();
+    const auto* b = reinterpret_cast<const unsigned char*>(datei.constData());
+    ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& z) {
+        if ((methode >= 0 && z.methode != methode) || z.verschluesselt() ||
+            z.lokalerKopf + 30 > std::uint64_t(datei.size()))
+            return;
+        const std::uint64_t ab =
+            z.lokalerKopf + 30 + L16(b + z.lokalerKopf + 26) + L16(b + z.lokalerKopf + 28);
+        eintraege.push_back({z.methode,
+                             z.flags,
+                             datei.mid(qsizetype(ab), qsizetype(z.komprimiert)),
+                             {},
+                             {},
+                             z.unkomprimiert,
+                             z.crc});
+    });
+    return eintraege;
+}
 
 bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis) {
     std::vector<Eintrag> eintraege = EintraegeLesen(archiv, 9);

@@ -1,6 +1,25 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// One entry of an archive with its stored data, read whole.
+struct Eintrag {
+    std::uint16_t methode = 0;
+    std::uint16_t flags = 0;
+    QByteArray roh;     // the stored stream
+    QByteArray klar;    // its plain bytes
+    QByteArray deflate; // the plain bytes deflated by libdeflate
+    std::uint64_t groesse = 0;
+    std::uint32_t crc = 0;
+};
+
+// The entries of `archiv` with their stored data, those of one method only
+// when `methode` is given (not encrypted).
+std::vector<Eintrag> EintraegeLesen(const QString& archiv, int methode = -1);
 
 // Deflate64 throughput: decodes every Deflate64 entry of `archiv` with our
 // streaming decoder, in the pieces the extraction uses, and the same plain

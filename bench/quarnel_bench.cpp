@@ -9,16 +9,20 @@
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
+//   quarnel_bench inflategrenze <archiv>      libdeflate inflating every entry on all cores
+//   quarnel_bench deflategrenze <ordner>      libdeflate level 6 of every file on all cores
 //
 // Prints one line "OK <figure>" (entries listed, rows shown; for deflate64
 // the ratio of the times in hundredths, for dekodieren MB/s, after lines
-// with the rates) or "FEHLER ..."; the exit code is 0 only when the call
+// with the rates; for the bounds the wall time in milliseconds) or
+// "FEHLER ..."; the exit code is 0 only when the call
 // succeeded. `ansichten` first prints one line
 // "ZEIT <step> <seconds> <processor seconds>" per step, each timed until the
 // lists have laid out every item and painted.
 
 #include "common/fragen.h"
 #include "durchsatz.h"
+#include "grenzen.h"
 #include "zip/befehle.h"
 #include "zip/eintragliste.h"
 #include "zip/eintragmodell.h"
@@ -36,9 +40,11 @@
 #include <QListView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -97,7 +103,8 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv> | deflate64|dekodieren <archiv>\n");
+                         "packen <quelle> <archiv> | deflate64|dekodieren|inflategrenze <archiv> | "
+                         "deflategrenze <ordner>\n");
     return 2;
 }
 
@@ -116,6 +123,15 @@ int main(int argc, char** argv) {
             art == "deflate64" ? Deflate64Durchsatz(archiv, wert) : AllesDekodieren(archiv, wert);
         const qint64 zahl = qint64(wert * (art == "deflate64" ? 100 : 1) + 0.5);
         std::printf("%s %lld\n", ok ? "OK" : "FEHLER", static_cast<long long>(zahl));
+        return ok ? 0 : 1;
+    }
+    if (art == "inflategrenze" || art == "deflategrenze") {
+        const QString pfad = QFile::decodeName(argv[2]);
+        const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        double sekunden = 0;
+        const bool ok = art == "inflategrenze" ? InflateGrenze(pfad, threads, sekunden)
+                                               : DeflateGrenze(pfad, threads, sekunden);
+        std::printf("%s %lld\n", ok ? "OK" : "FEHLER", static_cast<long long>(sekunden * 1000));
         return ok ? 0 : 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

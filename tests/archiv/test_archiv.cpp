@@ -1965,8 +1965,9 @@ void TestArchiv::entpackenBeiVollemDatentraeger() {
 }
 
 // A tree of mixed content: compressible text, incompressible bytes (zip
-// stores them), empty files and folders, deep folders, a link, one file
-// larger than the others so the workers get unequal pieces.
+// stores them; a large file of them is stored by the add too), empty files
+// and folders, deep folders, a link, files larger than the others so the
+// workers get unequal pieces.
 void GemischterBaum(const QString& wurzel) {
     for (int i = 0; i < 40; ++i)
         Schreiben(wurzel + QStringLiteral("/text/t%1.txt").arg(i),
@@ -1978,6 +1979,7 @@ void GemischterBaum(const QString& wurzel) {
     Schreiben(wurzel + "/tief/x/y/z/klein.txt", "klein");
     Schreiben(wurzel + "/gross.bin",
               Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
+    Schreiben(wurzel + "/zufall_gross.bin", Zufallsdaten(9 << 20));
     QDir().mkpath(wurzel + "/leerer_ordner");
     QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
 }
@@ -2315,9 +2317,12 @@ Zerlegt Zerlegen(const QByteArray& a) {
 }
 
 // The files an existing archive gets added: text, an empty file, bytes that
-// do not compress, a folder and a file with names beyond ASCII, a link.
+// do not compress, a folder and a file with names beyond ASCII, a link, and
+// a file large enough to be deflated in several pieces (its header gets its
+// CRC and sizes once they are written).
 void NeueDateien(const QString& q) {
     Schreiben(q + "/neu.txt", QByteArray("neue Zeile\n").repeated(500));
+    Schreiben(q + "/gross.bin", Gemischt(9 << 20));
     Schreiben(q + "/leer.txt", QByteArray());
     Schreiben(q + "/zufall.bin", Zufallsdaten(200'000));
     Schreiben(q + "/Grüße/straße.txt", "Grüße aus der Straße\n");

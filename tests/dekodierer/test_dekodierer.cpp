@@ -2,9 +2,12 @@
 // archives (7zz, Python, the zstd tool), on damaged streams, on Deflate64
 // streams written here symbol by symbol, and on random damage.
 
+#include "zip/komponente/deflatestuecke.h"
 #include "zip/komponente/dekodierer.h"
 #include "zip/komponente/kleinendian.h"
 #include "zip/komponente/verzeichnislesen.h"
+
+#include <libdeflate.h>
 
 #include <QFile>
 #include <QProcess>
@@ -28,6 +31,7 @@ struct Strom {
     DekodierAngaben angaben;
     quint32 crc = 0;
     QByteArray daten;
+    bool schnell = false; // Deflate through ISA-L's inflater, the path of large entries
 };
 
 QList<Strom> Stroeme(const QString& archiv) {
@@ -73,9 +77,10 @@ struct Ergebnis {
 // Output beyond `hoechstens` bytes ends the run (a damaged stream must not
 // make it loop or grow without end).
 Ergebnis Dekodieren(const DekodierAngaben& angaben, const QByteArray& strom, std::size_t stueck,
-                    std::size_t raum, qsizetype hoechstens = qsizetype(64) << 20) {
+                    std::size_t raum, qsizetype hoechstens = qsizetype(64) << 20,
+                    bool schnell = false) {
     Ergebnis r;
-    auto d = DekodiererFuer(angaben);
+    auto d = schnell ? SchnellerDeflateDekodierer() : DekodiererFuer(angaben);
     if (!d) {
         r.vertrag = QStringLiteral("kein Dekodierer");
         return r;
@@ -295,6 +300,9 @@ private slots:
     void ppmdSpeicherVoll_data();
     void ppmdSpeicherVoll();
     void unbekannteMethoden();
+    void deflateStuecke_data();
+    void deflateStuecke();
+    void letzterBlock();
 };
 
 // Every entry of every method fixture decodes to what 7zz extracts, with
@@ -325,9 +333,13 @@ void TestDekodierer::wie7zz() {
 // give what one piece gives.
 void TestDekodierer::stueckweise_data() {
     QTest::addColumn<Strom>("strom");
-    for (const Strom& s : GroessteStroeme())
+    for (Strom s : GroessteStroeme()) {
         QTest::addRow("%s (%s)", qPrintable(MethodenName(s.angaben.methode)), qPrintable(s.name))
             << s;
+        s.schnell = true;
+        if (s.angaben.methode == 8)
+            QTest::addRow("Deflate über ISA-L (%s)", qPrintable(s.name)) << s;
+    }
     const Deflate64Probe p = Deflate64Schreiben(7);
     QTest::addRow("Deflate64 geschrieben") << Strom{QStringLiteral("geschrieben"),
                                                     {9, 0, quint64(p.erwartet.size())},
@@ -338,7 +350,9 @@ void TestDekodierer::stueckweise_data() {
 void TestDekodierer::stueckweise() {
     QFETCH(Strom, strom);
     const std::size_t n = std::size_t(strom.daten.size());
-    const Ergebnis ganz = Dekodieren(strom.angaben, strom.daten, n, std::size_t(1) << 20);
+    const qsizetype bis = qsizetype(64) << 20;
+    const Ergebnis ganz =
+        Dekodieren(strom.angaben, strom.daten, n, std::size_t(1) << 20, bis, strom.schnell);
     QCOMPARE(ganz.stand, Dekodierer::Stand::Ende);
     QCOMPARE(Crc(ganz.daten), strom.crc);
     // Tiny rooms for small outputs only, or the calls would be millions.
@@ -349,7 +363,7 @@ void TestDekodierer::stueckweise() {
     const std::size_t jede = ganz.daten.size() > 20000 ? 64 : 300;
     for (std::size_t stueck = 1; stueck <= n; stueck += stueck < jede ? 1 : stueck / 5, ++k) {
         const std::size_t raum = std::max(raeume[k % std::size(raeume)], kleinsterRaum);
-        const Ergebnis r = Dekodieren(strom.angaben, strom.daten, stueck, raum);
+        const Ergebnis r = Dekodieren(strom.angaben, strom.daten, stueck, raum, bis, strom.schnell);
         QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende && r.daten == ganz.daten,
                  qPrintable(QStringLiteral("Stücke von %1 Bytes, Raum %2: %3 %4")
                                 .arg(stueck)
@@ -445,9 +459,13 @@ void TestDekodierer::beschaedigt() {
 // A stream cut anywhere, from its first byte on, is reported as cut short.
 void TestDekodierer::abgeschnitten_data() {
     QTest::addColumn<Strom>("strom");
-    for (const Strom& s : GroessteStroeme())
+    for (Strom s : GroessteStroeme()) {
         if (s.angaben.methode != 0)
             QTest::addRow("%s", qPrintable(MethodenName(s.angaben.methode))) << s;
+        s.schnell = true;
+        if (s.angaben.methode == 8)
+            QTest::addRow("Deflate über ISA-L") << s;
+    }
     const Strom leer =
         StromAus(QStringLiteral("methode_python_lzma.zip"), QStringLiteral("leer.txt"));
     QTest::addRow("LZMA, leerer Eintrag") << leer;
@@ -459,7 +477,8 @@ void TestDekodierer::abgeschnitten() {
     for (const qsizetype laenge : {qsizetype(0), qsizetype(1), n / 3, n / 2, n - 2, n - 1}) {
         const QByteArray kurz = strom.daten.left(laenge);
         for (const std::size_t stueck : {std::size_t(kurz.size()) + 1, std::size_t(7)}) {
-            const Ergebnis r = Dekodieren(strom.angaben, kurz, stueck, 1 << 16);
+            const Ergebnis r = Dekodieren(strom.angaben, kurz, stueck, 1 << 16, qsizetype(64) << 20,
+                                          strom.schnell);
             QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Fehler &&
                          r.grund.contains(QStringLiteral("enden vorzeitig")),
                      qPrintable(QStringLiteral("%1 von %2 Bytes: %3 %4")
@@ -594,6 +613,135 @@ void TestDekodierer::unbekannteMethoden() {
     for (const std::uint16_t m : {1, 6, 97, 77, 65535})
         QVERIFY2(!DekodiererFuer({m, 0, 100}), qPrintable(MethodenName(m)));
     QCOMPARE(MethodenName(77), QStringLiteral("Nr. 77"));
+}
+
+// A file deflated in pieces, each on its own (as the workers of an add
+// do), joined in order: one stream that both Deflate decoders read back to
+// the file, for text, bytes that do not compress (stored blocks, level 1)
+// and long runs, in pieces from a few bytes to several blocks long.
+void TestDekodierer::deflateStuecke_data() {
+    QTest::addColumn<QByteArray>("daten");
+    QTest::addColumn<int>("stueck");
+    QTest::addColumn<int>("stufe");
+    QByteArray text;
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += "Zeile " + QByteArray::number(i * 7919 % 100003) + " der Probe, mit Wiederholung\n";
+    QByteArray zufall(1'500'000, Qt::Uninitialized);
+    QRandomGenerator zg(17);
+    for (char& c : zufall)
+        c = char(zg.bounded(256));
+    const QByteArray lauf(2'000'000, 'a');
+    const QByteArray gemischt = text.left(700'000) + zufall.left(300'000) + lauf.left(500'000);
+    QTest::newRow("Text, große Stücke") << text << 1'048'576 << 6;
+    QTest::newRow("Text, kleine Stücke") << text.left(200'000) << 4'099 << 6;
+    QTest::newRow("Text, winzige Stücke") << text.left(3'000) << 7 << 6;
+    QTest::newRow("Zufall, Stufe 1") << zufall << 524'288 << 1;
+    QTest::newRow("Zufall, Stufe 6") << zufall << 100'000 << 6;
+    QTest::newRow("ein Byte immer wieder") << lauf << 333'333 << 6;
+    QTest::newRow("gemischt") << gemischt << 262'144 << 6;
+    QTest::newRow("ein Stück") << gemischt << int(gemischt.size()) << 6;
+}
+
+void TestDekodierer::deflateStuecke() {
+    QFETCH(QByteArray, daten);
+    QFETCH(int, stueck);
+    QFETCH(int, stufe);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(stufe);
+    QVERIFY(c);
+    QByteArray strom;
+    std::vector<unsigned char> aus;
+    const auto* ein = reinterpret_cast<const unsigned char*>(daten.constData());
+    for (qsizetype von = 0; von < daten.size(); von += stueck) {
+        const std::size_t n = std::size_t(std::min<qsizetype>(stueck, daten.size() - von));
+        aus.resize(StueckRaum(c, n));
+        const bool letztes = von + qsizetype(n) == daten.size();
+        const std::size_t k = StueckDeflaten(c, ein + von, n, letztes, aus.data(), aus.size());
+        QVERIFY(k > 0);
+        // Every piece but the last ends on a byte boundary with an empty
+        // stored block, and no piece says the stream ends before the last.
+        if (!letztes)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(aus.data()) + k - 4, 4),
+                     QByteArray("\x00\x00\xff\xff", 4));
+        strom.append(reinterpret_cast<const char*>(aus.data()), qsizetype(k));
+    }
+    libdeflate_free_compressor(c);
+    const DekodierAngaben angaben{8, 0, quint64(daten.size())};
+    for (const bool schnell : {false, true}) {
+        const Ergebnis r =
+            Dekodieren(angaben, strom, 65'536, 100'000, qsizetype(64) << 20, schnell);
+        QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende,
+                 qPrintable(r.vertrag + r.grund));
+        QCOMPARE(r.verbraucht, std::size_t(strom.size()));
+        QVERIFY(r.daten == daten);
+    }
+    // Not much larger than the file deflated whole.
+    if (stueck >= 262'144 && stufe == 6) {
+        libdeflate_compressor* ganz = libdeflate_alloc_compressor(6);
+        std::vector<unsigned char> eins(
+            libdeflate_deflate_compress_bound(ganz, std::size_t(daten.size())));
+        const std::size_t n = libdeflate_deflate_compress(ganz, ein, std::size_t(daten.size()),
+                                                          eins.data(), eins.size());
+        libdeflate_free_compressor(ganz);
+        QVERIFY2(std::size_t(strom.size()) <= n + n / 100 + 64,
+                 qPrintable(QStringLiteral("%1 > %2").arg(strom.size()).arg(n)));
+    }
+}
+
+// The last block of streams zlib writes: after a full flush it starts in
+// the middle; a stream with a byte behind its end, a block of the reserved
+// type, or a code table that asks for more codes than lengths allow is not
+// taken.
+void TestDekodierer::letzterBlock() {
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += "Wort " + QByteArray::number(i % 97) + ' ';
+    const auto roh = [&](int strategie, bool flush) {
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, strategie);
+        QByteArray aus(text.size() + 1024, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(text.data());
+        z.next_out = reinterpret_cast<Bytef*>(aus.data());
+        z.avail_out = uInt(aus.size());
+        z.avail_in = uInt(flush ? text.size() / 2 : text.size());
+        if (flush) {
+            deflate(&z, Z_FULL_FLUSH);
+            z.avail_in = uInt(text.size() - text.size() / 2);
+        }
+        deflate(&z, Z_FINISH);
+        aus.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+        return aus;
+    };
+    for (const int strategie : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+        const QByteArray ganz = roh(strategie, false), geteilt = roh(strategie, true);
+        const auto* g = reinterpret_cast<const unsigned char*>(ganz.constData());
+        const auto* t = reinterpret_cast<const unsigned char*>(geteilt.constData());
+        std::uint64_t kopf = 1, ende = 0;
+        QVERIFY(LetzterBlock(g, std::size_t(ganz.size()), kopf, ende));
+        QCOMPARE(kopf, std::uint64_t(0));
+        QCOMPARE((ende + 7) / 8, std::uint64_t(ganz.size()));
+        QVERIFY(LetzterBlock(t, std::size_t(geteilt.size()), kopf, ende));
+        QVERIFY(kopf > 8 * std::uint64_t(geteilt.size()) / 3);
+        QCOMPARE(t[kopf / 8] >> (kopf % 8) & 1, 1);
+        const QByteArray dahinter = ganz + 'x';
+        QVERIFY(!LetzterBlock(reinterpret_cast<const unsigned char*>(dahinter.constData()),
+                              std::size_t(dahinter.size()), kopf, ende));
+    }
+    const unsigned char reserviert[] = {0x07, 0x00}; // last block, type 3
+    std::uint64_t kopf = 0, ende = 0;
+    QVERIFY(!LetzterBlock(reserviert, sizeof reserviert, kopf, ende));
+    // A dynamic block whose code length code gives all 19 symbols length 1.
+    BitSchreiber zuVoll;
+    zuVoll.Feld(1, 1);
+    zuVoll.Feld(2, 2);
+    zuVoll.Feld(0, 5);
+    zuVoll.Feld(0, 5);
+    zuVoll.Feld(15, 4);
+    for (int i = 0; i < 19; ++i)
+        zuVoll.Feld(1, 3);
+    zuVoll.Feld(0, 16);
+    QVERIFY(!LetzterBlock(reinterpret_cast<const unsigned char*>(zuVoll.daten.constData()),
+                          std::size_t(zuVoll.daten.size()), kopf, ende));
 }
 
 QTEST_GUILESS_MAIN(TestDekodierer)

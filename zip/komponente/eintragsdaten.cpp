@@ -23,15 +23,15 @@ constexpr std::uint16_t MethodeDeflate = 8;
 // beyond that cannot come from the stored data.
 constexpr std::uint64_t DeflateHoechstfaktor = 1032;
 // Entries up to this size are read and inflated whole in memory with
-// libdeflate; larger ones stream through the decoder.
-constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
+// libdeflate; larger ones stream through a decoder in pieces, so that a
+// worker holds at most twice this much whatever the entries' sizes.
+constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(8) << 20;
 // Entries up to this compressed size are read with their local header in
 // one call; the slack covers the usual local extra fields.
 constexpr std::uint64_t ZusammenLesenBis = std::uint64_t(1) << 20;
 constexpr std::uint64_t ExtraSpielraum = 256;
-// Entries from this size are inflated from a mapping of the archive, and
-// deflated files from this size into their mapped file.
-constexpr std::uint64_t AbbildenAb = std::uint64_t(8) << 20;
+// Entries from this size are inflated from a mapping of the archive.
+constexpr std::uint64_t AbbildenAb = std::uint64_t(4) << 20;
 // The piece size of the streaming path, for input and for output.
 constexpr std::size_t Stueck = std::size_t(256) << 10;
 
@@ -99,7 +99,16 @@ Lesestand EintragsLeser::Lesen(const ZentralEintrag& e, std::uint64_t grenze,
     DatenLage lage;
     if (!DatenLageLesen(fd_, dateigroesse_, grenze, e, lage, grund))
         return Lesestand::Fehler;
-    const Lesestand stand = Gestreamt(e, lage.anfang, schluessel, senke, voran, grund);
+    // Plain deflate data streams through ISA-L's inflater, which is about
+    // as fast as the whole-buffer path; the rest through its method's decoder.
+    std::unique_ptr<Dekodierer> dekodierer =
+        !schluessel && methode == MethodeDeflate
+            ? SchnellerDeflateDekodierer()
+            : DekodiererFuer({methode, e.flags, e.unkomprimiert});
+    if (!dekodierer)
+        return Scheitern(grund,
+                         methode == MethodeDeflate ? SystemGrund(ENOMEM) : EintragPruefen(e));
+    const Lesestand stand = Gestreamt(e, lage.anfang, schluessel, *dekodierer, senke, voran, grund);
     // Every fault of an encrypted entry's data may be a wrong password that
     // passed the short check in front of it.
     if (stand == Lesestand::Fehler && schluessel && grund)
@@ -168,14 +177,8 @@ Lesestand EintragsLeser::ImSpeicher(const ZentralEintrag& e, std::uint64_t grenz
         libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
         std::uint32_t crc = 0;
     } arbeit{inflater_, roh, std::size_t(komprimiert), nullptr, std::size_t(e.unkomprimiert)};
-    bool abgebildet = false;
     if (e.methode == MethodeDeflate) {
-        // Large files are inflated straight into the mapped file where that
-        // is safe, else into this worker's buffer and then written.
-        arbeit.aus = e.unkomprimiert >= AbbildenAb ? senke.Abbilden(e.unkomprimiert) : nullptr;
-        abgebildet = arbeit.aus != nullptr;
-        if (!arbeit.aus)
-            arbeit.aus = aus_.Fuer(std::size_t(e.unkomprimiert));
+        arbeit.aus = aus_.Fuer(std::size_t(e.unkomprimiert));
         if (!arbeit.aus)
             return Scheitern(grund, SystemGrund(ENOMEM));
     }
@@ -187,9 +190,8 @@ Lesestand EintragsLeser::ImSpeicher(const ZentralEintrag& e, std::uint64_t grenz
         if (w.ergebnis == LIBDEFLATE_SUCCESS)
             w.crc = std::uint32_t(libdeflate_crc32(0, w.aus ? w.aus : w.ein, w.ausLaenge));
     };
-    // A mapped archive shortened meanwhile, or a mapped file that cannot
-    // take its pages, ends this entry only.
-    if (eingabe.p != MAP_FAILED || abgebildet) {
+    // A mapped archive shortened meanwhile ends this entry only.
+    if (eingabe.p != MAP_FAILED) {
         if (!OhneBusFehler(tun, &arbeit))
             return Scheitern(grund, SystemGrund(EIO));
     } else {
@@ -213,7 +215,7 @@ Lesestand EintragsLeser::ImSpeicher(const ZentralEintrag& e, std::uint64_t grenz
     if (const QString urteil = Urteil(e, true, erzeugt, arbeit.crc); !urteil.isEmpty())
         return Scheitern(grund, urteil);
     const unsigned char* daten = arbeit.aus ? arbeit.aus : arbeit.ein;
-    if (!abgebildet && !senke.Schreiben(daten, std::size_t(e.unkomprimiert), grund))
+    if (!senke.Schreiben(daten, std::size_t(e.unkomprimiert), grund))
         return Lesestand::Fehler;
     return voran(e.unkomprimiert) ? Lesestand::Gut : Lesestand::Abbruch;
 }
@@ -221,8 +223,8 @@ Lesestand EintragsLeser::ImSpeicher(const ZentralEintrag& e, std::uint64_t grenz
 // Everything else: pieces of the stored data are read, decrypted and fed
 // to the method's decoder; its output goes to the sink as it comes.
 Lesestand EintragsLeser::Gestreamt(const ZentralEintrag& e, std::uint64_t datenAnfang,
-                                   const Schluessel* schluessel, Senke& senke, const Voran& voran,
-                                   QString* grund) {
+                                   const Schluessel* schluessel, Dekodierer& dekodierer,
+                                   Senke& senke, const Voran& voran, QString* grund) {
     const std::uint64_t kopf = schluessel ? KopfLaenge(e) : 0;
     const std::uint64_t schluss = schluessel ? SchlussLaenge(e) : 0;
     if (e.komprimiert < kopf + schluss)
@@ -233,10 +235,6 @@ Lesestand EintragsLeser::Gestreamt(const ZentralEintrag& e, std::uint64_t datenA
         if (!entschluessler->bereit())
             return Scheitern(grund, SystemGrund(ENOMEM));
     }
-    const std::unique_ptr<Dekodierer> dekodierer =
-        DekodiererFuer({e.datenMethode(), e.flags, e.unkomprimiert});
-    if (!dekodierer)
-        return Scheitern(grund, EintragPruefen(e));
     unsigned char* ein = ein_.Fuer(Stueck);
     unsigned char* aus = aus_.Fuer(Stueck);
     if (!ein || !aus)
@@ -265,7 +263,7 @@ Lesestand EintragsLeser::Gestreamt(const ZentralEintrag& e, std::uint64_t datenA
             return Scheitern(grund, Gruende::Lesefehler());
         const bool letzte = rest == 0;
         std::size_t verbraucht = 0, erzeugt = 0;
-        const Dekodierer::Stand stand = dekodierer->Dekodieren(
+        const Dekodierer::Stand stand = dekodierer.Dekodieren(
             ein + einAnfang, einEnde - einAnfang, verbraucht, aus, Stueck, erzeugt, letzte);
         einAnfang += std::min(verbraucht, einEnde - einAnfang);
         if (erzeugt > 0) {
@@ -279,7 +277,7 @@ Lesestand EintragsLeser::Gestreamt(const ZentralEintrag& e, std::uint64_t datenA
                 return Lesestand::Abbruch;
         }
         if (stand == Dekodierer::Stand::Fehler)
-            return Scheitern(grund, dekodierer->Grund());
+            return Scheitern(grund, dekodierer.Grund());
         if (stand == Dekodierer::Stand::Ende)
             break;
         // A decoder that neither takes nor gives while it could would spin:

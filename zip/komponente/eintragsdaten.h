@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dekodierer.h"
 #include "entschluesseln.h"
 #include "puffer.h"
 #include "verzeichnislesen.h"
@@ -16,22 +17,17 @@ struct libdeflate_decompressor;
 // CRC (and, for AES, the authentication code), the same checks for every
 // method and every path.
 //
-// Two paths: stored and deflated entries that are not encrypted and fit in
-// memory are read (or mapped) whole and inflated in one call by libdeflate,
-// large outputs straight into their mapped file; everything else streams
-// through the method's decoder in pieces of bounded size.
+// Two paths: small stored and deflated entries that are not encrypted are
+// read (or mapped) whole and inflated in one call by libdeflate; everything
+// else streams through a decoder in pieces of bounded size, read from the
+// archive and written to the file piece by piece, so that the memory of an
+// extraction does not grow with the size of its entries.
 
 // Where the plain bytes go.
 class Senke {
 public:
     virtual ~Senke() = default;
     virtual bool Schreiben(const unsigned char* daten, std::size_t n, QString* grund) = 0;
-    // Room to produce all `groesse` bytes in place (a mapped file), or
-    // nullptr: the bytes then come through Schreiben.
-    virtual unsigned char* Abbilden(std::uint64_t groesse) {
-        (void)groesse;
-        return nullptr;
-    }
 };
 
 // What can be told of an entry from its directory record alone, before
@@ -69,8 +65,8 @@ private:
     Lesestand ImSpeicher(const ZentralEintrag& e, std::uint64_t grenze, Senke& senke,
                          const Voran& voran, QString* grund);
     Lesestand Gestreamt(const ZentralEintrag& e, std::uint64_t datenAnfang,
-                        const Schluessel* schluessel, Senke& senke, const Voran& voran,
-                        QString* grund);
+                        const Schluessel* schluessel, Dekodierer& dekodierer, Senke& senke,
+                        const Voran& voran, QString* grund);
 
     int fd_;
     std::uint64_t dateigroesse_;

@@ -16,8 +16,11 @@ bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* zie
         const ssize_t k = ::pread(fd, ziel, n, off_t(position));
         if (k < 0 && errno == EINTR)
             continue;
-        if (k <= 0)
+        if (k <= 0) {
+            if (k == 0)
+                errno = EIO; // the file ends before
             return false;
+        }
         ziel += k;
         n -= std::size_t(k);
         position += std::uint64_t(k);

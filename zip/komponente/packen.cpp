@@ -4,8 +4,10 @@
 
 #include "eintragspfad.h"
 #include "libzipziel.h"
+#include "lokalerkopf.h"
 #include "maske.h"
 #include "neuesarchiv.h"
+#include "presse.h"
 #include "sicherschreiben.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
@@ -49,23 +51,6 @@ struct Quelle {
 
 QByteArray Kodiert(const QString& p) {
     return QFile::encodeName(p);
-}
-
-// Opens a source file for reading, never through a link at its name, and
-// only while it is still the file the walk saw: a file or a folder on its
-// path exchanged meanwhile could otherwise make the add read from outside
-// the source folder. -1 with errno (ESTALE when exchanged).
-int QuelleOeffnen(const QString& pfad, dev_t geraet, ino_t inode) {
-    const int fd = ::open(Kodiert(pfad).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_dev != geraet || st.st_ino != inode) {
-        ::close(fd);
-        errno = ESTALE;
-        return -1;
-    }
-    return fd;
 }
 
 // Why an entry name must not be written, or empty: a name that would climb
@@ -248,353 +233,17 @@ std::string ZeitstempelDaten(std::time_t zeit) {
     return {char(1), char(t & 0xFF), char((t >> 8) & 0xFF), char((t >> 16) & 0xFF), char(t >> 24)};
 }
 
-// Files up to this size are compressed whole in memory by libdeflate on the
-// worker threads; larger ones go through libzip's zlib stream on close.
-constexpr std::uint64_t ImSpeicherHoechstens = std::uint64_t(512) << 20;
-// How many bytes of files may be read or compressed ahead of the writer.
-constexpr std::uint64_t VorlaufHoechstens = std::uint64_t(768) << 20;
-// libdeflate's level 6 compresses at least as well as zlib's default (6),
-// which Info-ZIP zip uses.
-constexpr int DeflateStufe = 6;
-constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
-
-// Data that is already compressed (gzip, images, archives, random bytes)
-// gains the same few bytes from level 1 as from level 6, at a fraction of
-// the time. Such data is recognised by the byte entropy of up to four
-// samples spread over it: all of them near 8 bits per byte.
-constexpr int DeflateStufeDicht = 1;
-bool SiehtVerdichtetAus(const unsigned char* daten, std::size_t n) {
-    constexpr std::size_t Probe = 16384;
-    constexpr double Schwelle = 7.9; // bits per byte
-    if (n < 4096)
+// A large file whose bytes look already compressed is stored: deflate
+// would make it a little larger, at the cost of a core.
+bool Speichern(const Quelle& q) {
+    if (!S_ISREG(q.st.st_mode) || std::uint64_t(q.st.st_size) <= StueckGroesse)
         return false;
-    const std::size_t probe = std::min(n, Probe);
-    const int stellen = n >= 4 * probe ? 4 : 1;
-    for (int s = 0; s < stellen; ++s) {
-        const unsigned char* a =
-            daten + (n - probe) * std::size_t(s) / std::size_t(std::max(1, stellen - 1));
-        std::uint32_t haeufigkeit[256] = {};
-        for (std::size_t i = 0; i < probe; ++i)
-            ++haeufigkeit[a[i]];
-        double bits = 0;
-        for (std::uint32_t h : haeufigkeit)
-            if (h)
-                bits -= double(h) * std::log2(double(h) / double(probe));
-        if (bits / double(probe) < Schwelle)
-            return false;
-    }
-    return true;
-}
-
-// One file compressed ahead by a worker; libzip takes the finished deflate
-// data through a source that says so in its stat, and writes it as it is.
-struct Paket {
-    QString pfad;
-    QString eintrag;
-    std::uint64_t groesse = 0;
-    std::time_t zeit = 0;
-    dev_t geraet = 0; // the file the walk saw
-    ino_t inode = 0;
-    zip_uint64_t index = 0; // in the archive: the writer's order
-    // Set by the worker under the mutex, then left alone:
-    bool fertig = false;
-    int fehler = 0; // errno of reading, 0 when fine
-    std::unique_ptr<unsigned char[]> daten;
-    std::size_t datenLaenge = 0;
-    std::uint32_t crc = 0;
-    // Used by the writer only:
-    std::size_t gelesen = 0;
-    bool freigegeben = false;
-};
-
-class Presse {
-public:
-    Presse(Rahmen& rahmen, std::uint64_t gesamt) : rahmen_(rahmen), gesamt_(gesamt) {}
-    ~Presse() { Anhalten(); }
-
-    std::deque<Paket> pakete;
-
-    // Sorts the work into the writer's order and starts the workers.
-    void Starten(int threads) {
-        std::sort(reihenfolge_.begin(), reihenfolge_.end(), [this](std::size_t a, std::size_t b) {
-            return pakete[a].index < pakete[b].index;
-        });
-        for (std::size_t k = 0; k < reihenfolge_.size(); ++k)
-            rang_[reihenfolge_[k]] = k;
-        const int anzahl =
-            int(std::min<std::size_t>(std::size_t(std::max(1, threads)), reihenfolge_.size()));
-        for (int i = 0; i < anzahl; ++i)
-            threads_.emplace_back([this] { Arbeiten(); });
-    }
-    void Anhalten() {
-        {
-            std::lock_guard<std::mutex> sperre(mutex_);
-            ende_ = true;
-        }
-        wechsel_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-    }
-    bool abgebrochen() const { return abgebrochen_; }
-
-    // For a writer other than libzip: `paket` is the next one it takes.
-    void Vormerken(std::size_t paket) {
-        pakete[paket].index = reihenfolge_.size();
-        reihenfolge_.push_back(paket);
-        rang_.push_back(0);
-    }
-    // Waits until `paket` is compressed; false on a read error or a stop.
-    bool Abwarten(std::size_t paket) { return Warten(pakete[paket]); }
-    // `gelesen` bytes of the current package's data are written.
-    void Weiter(std::size_t paket, std::size_t gelesen) {
-        pakete[paket].gelesen = gelesen;
-        Melden(false);
-    }
-    void Geschrieben(std::size_t paket) {
-        aktuell_ = nullptr;
-        Freigeben(paket);
-    }
-
-    // Takes back the source made last when libzip did not accept it.
-    void Zuruecknehmen() {
-        reihenfolge_.pop_back();
-        rang_.pop_back();
-    }
-
-    zip_source_t* Quelle(zip_t* za, std::size_t paket) {
-        reihenfolge_.push_back(paket);
-        rang_.push_back(0);
-        auto* q = new QuellDaten{this, paket};
-        zip_source_t* quelle = zip_source_function(za, &Presse::Rueckruf, q);
-        if (!quelle)
-            delete q;
-        return quelle;
-    }
-
-private:
-    struct QuellDaten {
-        Presse* presse;
-        std::size_t paket;
-    };
-
-    void Arbeiten();
-    // Waits on the caller's thread until the worker is done with `p`,
-    // reporting progress and taking a stop request meanwhile.
-    bool Warten(Paket& p);
-    void Melden(bool sofort);
-    void Freigeben(std::size_t paket);
-    static zip_int64_t Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
-                                zip_source_cmd_t befehl);
-
-    Rahmen& rahmen_;
-    std::uint64_t gesamt_;
-    std::vector<std::size_t> reihenfolge_; // writer's order → paket
-    std::vector<std::size_t> rang_;        // paket → place in that order
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wechsel_;
-    std::size_t naechster_ = 0;      // next place to take, under mutex_
-    std::size_t geschriebenBis_ = 0; // places before this are written
-    std::uint64_t imVorlauf_ = 0;    // bytes taken and not yet written
-    bool ende_ = false;
-    std::atomic<bool> abgebrochen_{false};
-    // Writer side:
-    std::uint64_t erledigt_ = 0;
-    std::uint64_t zuletztGemeldet_ = 0;
-    std::chrono::steady_clock::time_point letzteMeldung_ = std::chrono::steady_clock::now();
-    const Paket* aktuell_ = nullptr;
-};
-
-void Presse::Arbeiten() {
-    libdeflate_compressor* presse = libdeflate_alloc_compressor(DeflateStufe);
-    libdeflate_compressor* schnell = libdeflate_alloc_compressor(DeflateStufeDicht);
-    for (;;) {
-        std::size_t platz;
-        {
-            std::unique_lock<std::mutex> sperre(mutex_);
-            // The writer's next file is always taken; others only within the
-            // read-ahead bound.
-            wechsel_.wait(sperre, [this] {
-                return ende_ || naechster_ >= reihenfolge_.size() ||
-                       naechster_ == geschriebenBis_ ||
-                       imVorlauf_ + pakete[reihenfolge_[naechster_]].groesse <= VorlaufHoechstens;
-            });
-            if (ende_ || naechster_ >= reihenfolge_.size())
-                break;
-            platz = naechster_++;
-            imVorlauf_ += pakete[reihenfolge_[platz]].groesse;
-        }
-        Paket& p = pakete[reihenfolge_[platz]];
-        int fehler = presse && schnell ? 0 : ENOMEM;
-        std::unique_ptr<unsigned char[]> daten;
-        std::size_t laenge = 0;
-        std::uint32_t crc = 0;
-        if (!fehler && rahmen_.abgebrochen())
-            fehler = ECANCELED;
-        if (!fehler) {
-            const std::size_t n = std::size_t(p.groesse);
-            auto roh = std::make_unique_for_overwrite<unsigned char[]>(n);
-            const int fd = QuelleOeffnen(p.pfad, p.geraet, p.inode);
-            std::size_t gelesen = 0;
-            if (fd < 0) {
-                fehler = errno;
-            } else {
-                while (gelesen < n) {
-                    const ssize_t k = ::read(fd, roh.get() + gelesen, n - gelesen);
-                    if (k < 0 && errno == EINTR)
-                        continue;
-                    if (k < 0) {
-                        fehler = errno;
-                        break;
-                    }
-                    if (k == 0)
-                        break;
-                    gelesen += std::size_t(k);
-                }
-                ::close(fd);
-                if (!fehler && gelesen != n)
-                    fehler = EIO; // the file shrank while being added
-            }
-            if (!fehler) {
-                crc = libdeflate_crc32(0, roh.get(), n);
-                libdeflate_compressor* c = SiehtVerdichtetAus(roh.get(), n) ? schnell : presse;
-                const std::size_t grenze = libdeflate_deflate_compress_bound(c, n);
-                daten = std::make_unique_for_overwrite<unsigned char[]>(grenze);
-                laenge = libdeflate_deflate_compress(c, roh.get(), n, daten.get(), grenze);
-                if (laenge == 0)
-                    fehler = ENOMEM;
-            }
-        }
-        {
-            std::lock_guard<std::mutex> sperre(mutex_);
-            p.fehler = fehler;
-            p.daten = std::move(daten);
-            p.datenLaenge = laenge;
-            p.crc = crc;
-            p.fertig = true;
-        }
-        wechsel_.notify_all();
-    }
-    if (presse)
-        libdeflate_free_compressor(presse);
-    if (schnell)
-        libdeflate_free_compressor(schnell);
-}
-
-void Presse::Melden(bool sofort) {
-    const auto jetzt = std::chrono::steady_clock::now();
-    std::uint64_t teil = erledigt_;
-    if (aktuell_ && aktuell_->datenLaenge > 0)
-        teil += aktuell_->groesse * aktuell_->gelesen / aktuell_->datenLaenge;
-    if (!sofort && jetzt - letzteMeldung_ < FortschrittsTakt &&
-        teil - zuletztGemeldet_ < gesamt_ / 100 + 1)
-        return;
-    letzteMeldung_ = jetzt;
-    zuletztGemeldet_ = teil;
-    if (rahmen_.fortschritt)
-        rahmen_.fortschritt(qint64(teil), qint64(gesamt_),
-                            aktuell_ ? aktuell_->eintrag : QString());
-}
-
-bool Presse::Warten(Paket& p) {
-    aktuell_ = &p;
-    std::unique_lock<std::mutex> sperre(mutex_);
-    while (!p.fertig) {
-        wechsel_.wait_for(sperre, FortschrittsTakt);
-        if (p.fertig)
-            break;
-        sperre.unlock();
-        Melden(true);
-        if (rahmen_.abgebrochen())
-            abgebrochen_ = true;
-        sperre.lock();
-        if (abgebrochen_)
-            return false;
-    }
-    return p.fehler == 0;
-}
-
-void Presse::Freigeben(std::size_t paket) {
-    Paket& p = pakete[paket];
-    if (p.freigegeben)
-        return;
-    p.freigegeben = true;
-    erledigt_ += p.groesse;
-    {
-        std::lock_guard<std::mutex> sperre(mutex_);
-        p.daten.reset();
-        imVorlauf_ -= p.groesse;
-        geschriebenBis_ = std::max(geschriebenBis_, rang_[paket] + 1);
-    }
-    wechsel_.notify_all();
-}
-
-zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
-                             zip_source_cmd_t befehl) {
-    auto* q = static_cast<QuellDaten*>(daten);
-    Presse& presse = *q->presse;
-    Paket& p = presse.pakete[q->paket];
-    switch (befehl) {
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-    case ZIP_SOURCE_STAT: {
-        if (!presse.Warten(p))
-            return -1;
-        auto* st = static_cast<zip_stat_t*>(ziel);
-        if (laenge < sizeof(zip_stat_t))
-            return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
-        st->size = p.groesse;
-        st->comp_size = p.datenLaenge;
-        st->crc = p.crc;
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->mtime = p.zeit;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_OPEN:
-        if (!presse.Warten(p) || p.freigegeben)
-            return -1;
-        p.gelesen = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (presse.rahmen_.abgebrochen()) {
-            presse.abgebrochen_ = true;
-            return -1;
-        }
-        const std::size_t n =
-            std::size_t(std::min<zip_uint64_t>(laenge, p.datenLaenge - p.gelesen));
-        std::memcpy(ziel, p.daten.get() + p.gelesen, n);
-        p.gelesen += n;
-        presse.Melden(false);
-        return zip_int64_t(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-        if (p.fertig && p.fehler == 0 && p.gelesen == p.datenLaenge) {
-            presse.aktuell_ = nullptr;
-            presse.Freigeben(q->paket);
-        }
-        return 0;
-    case ZIP_SOURCE_ERROR: {
-        // Two ints: libzip's code and the system's.
-        if (laenge < 2 * sizeof(int))
-            return -1;
-        int* e = static_cast<int*>(ziel);
-        e[0] = presse.abgebrochen_ ? ZIP_ER_CANCELLED : ZIP_ER_READ;
-        e[1] = presse.abgebrochen_ ? 0 : p.fehler;
-        return 2 * sizeof(int);
-    }
-    case ZIP_SOURCE_FREE:
-        delete q;
-        return 0;
-    default:
-        return -1;
-    }
+    const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
+    if (fd < 0)
+        return false; // the workers report it
+    const bool ja = DateiSiehtVerdichtetAus(fd, std::uint64_t(q.st.st_size));
+    ::close(fd);
+    return ja;
 }
 
 struct Hinzufuegen {
@@ -683,8 +332,7 @@ struct Hinzufuegen {
             index = Quelle(name, quelle, q.eintrag);
             if (index >= 0)
                 zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
-        } else if (presse && q.st.st_size > 0 &&
-                   std::uint64_t(q.st.st_size) <= ImSpeicherHoechstens) {
+        } else if (presse && q.st.st_size > 0) {
             const std::size_t nummer = presse->pakete.size();
             presse->pakete.push_back({});
             Paket& paket = presse->pakete.back();
@@ -694,6 +342,7 @@ struct Hinzufuegen {
             paket.zeit = q.st.st_mtime;
             paket.geraet = q.st.st_dev;
             paket.inode = q.st.st_ino;
+            paket.speichern = Speichern(q);
             zip_source_t* quelle = presse->Quelle(za, nummer);
             if (!quelle) {
                 presse->Zuruecknehmen();
@@ -706,8 +355,10 @@ struct Hinzufuegen {
                 return false;
             }
             paket.index = zip_uint64_t(index);
+            if (paket.speichern)
+                zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
         } else {
-            // Too large for the workers: libzip reads it while writing.
+            // Empty: libzip reads it while writing.
             const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
             FILE* datei = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
             if (!datei) {
@@ -798,22 +449,6 @@ struct Bestand {
     }
 };
 
-bool VollLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* ziel) {
-    std::size_t gelesen = 0;
-    while (gelesen < n) {
-        const ssize_t k = ::pread(fd, ziel + gelesen, n - gelesen, off_t(position + gelesen));
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0) {
-            if (k == 0)
-                errno = EIO;
-            return false;
-        }
-        gelesen += std::size_t(k);
-    }
-    return true;
-}
-
 // The DOS date and time libzip stores for a modification time.
 void DosZeit(std::time_t t, std::uint16_t& zeit, std::uint16_t& datum) {
     struct tm tm {};
@@ -885,7 +520,7 @@ public:
                 return false;
             }
             puffer_.resize(std::min<std::size_t>(stueck, Groesse));
-            if (!VollLesen(quelle, std::uint64_t(lesen), puffer_.size(), puffer_.data())) {
+            if (!GanzLesen(quelle, std::uint64_t(lesen), puffer_.size(), puffer_.data())) {
                 fehler = errno;
                 puffer_.clear();
                 return false;
@@ -899,6 +534,11 @@ public:
         return true;
     }
 
+    // Puts `n` bytes at `stelle`, in what is already written.
+    bool Nachtragen(std::uint64_t stelle, const void* daten, std::size_t n) {
+        return Leeren() && Roh(static_cast<const unsigned char*>(daten), n, std::int64_t(stelle));
+    }
+
 private:
     static constexpr std::size_t Groesse = std::size_t(1) << 20;
     bool Direkt(const unsigned char* p, std::size_t n) {
@@ -907,9 +547,10 @@ private:
         position += n;
         return true;
     }
-    bool Roh(const unsigned char* p, std::size_t n) {
+    // Writes at the file's position, or at `stelle` when one is given.
+    bool Roh(const unsigned char* p, std::size_t n, std::int64_t stelle = -1) {
         while (n > 0) {
-            const ssize_t k = ::write(fd_, p, n);
+            const ssize_t k = stelle < 0 ? ::write(fd_, p, n) : ::pwrite(fd_, p, n, off_t(stelle));
             if (k < 0 && errno == EINTR)
                 continue;
             if (k <= 0) {
@@ -918,6 +559,8 @@ private:
             }
             p += k;
             n -= std::size_t(k);
+            if (stelle >= 0)
+                stelle += k;
         }
         return true;
     }
@@ -1006,8 +649,6 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
     for (const Quelle& q : quellen) {
         if (bestand.Enthaelt(q.eintrag))
             return Anhang::NichtMoeglich; // replacing is libzip's work
-        if (S_ISREG(q.st.st_mode) && std::uint64_t(q.st.st_size) > ImSpeicherHoechstens)
-            return Anhang::NichtMoeglich;
         Neuer n;
         n.quelle = &q;
         n.name = q.eintrag.toUtf8();
@@ -1030,7 +671,7 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
 
     // The end record, its comment reaching exactly to the end of the file.
     unsigned char ende[22];
-    if (!VollLesen(alt, vz.endePosition, sizeof ende, ende) || L32(ende) != SigEndeSatz ||
+    if (!GanzLesen(alt, vz.endePosition, sizeof ende, ende) || L32(ende) != SigEndeSatz ||
         vz.endePosition + 22 + L16(ende + 20) != std::uint64_t(archivSt.st_size) ||
         L16(ende + 4) != 0 || L16(ende + 6) != 0 || L16(ende + 8) != vz.anzahl ||
         L16(ende + 10) != vz.anzahl || L32(ende + 12) != vz.verzeichnisGroesse ||
@@ -1038,13 +679,13 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
         return Anhang::NichtMoeglich;
     std::vector<unsigned char> kommentar(L16(ende + 20));
     if (!kommentar.empty() &&
-        !VollLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
+        !GanzLesen(alt, vz.endePosition + 22, kommentar.size(), kommentar.data()))
         return Anhang::NichtMoeglich;
 
     // The data of the last entry ends where the directory starts.
     if (vz.anzahl > 0) {
         unsigned char lokal[30];
-        if (!VollLesen(alt, bestand.letzterKopf, sizeof lokal, lokal) || L32(lokal) != SigLokal)
+        if (!GanzLesen(alt, bestand.letzterKopf, sizeof lokal, lokal) || L32(lokal) != SigLokal)
             return Anhang::NichtMoeglich;
         const std::uint64_t datenEnde =
             bestand.letzterKopf + 30 + L16(lokal + 26) + L16(lokal + 28) + bestand.letzteLaenge;
@@ -1089,8 +730,9 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
             p.zeit = q.st.st_mtime;
             p.geraet = q.st.st_dev;
             p.inode = q.st.st_ino;
+            p.speichern = Speichern(q);
             presse.Vormerken(n.paket);
-            n.methode = ZIP_CM_DEFLATE;
+            n.methode = p.speichern ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
             n.groesse = p.groesse;
         }
         aufzunehmen.push_back(std::move(n));
@@ -1121,30 +763,52 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
         return scheitern(aus.fehler);
     for (Neuer& n : aufzunehmen) {
         n.kopf = aus.position;
-        if (n.paket != SIZE_MAX) {
-            if (!presse.Abwarten(n.paket)) {
-                const int fehler = presse.pakete[n.paket].fehler;
-                return scheitern(fehler ? fehler : ECANCELED);
-            }
-            const Paket& p = presse.pakete[n.paket];
-            n.crc = p.crc;
-            n.komprimiert = p.datenLaenge;
+        const auto abwarten = [&](std::size_t k) {
+            return presse.TeilAbwarten(n.paket, k) ? 0
+                   : presse.pakete[n.paket].fehler ? presse.pakete[n.paket].fehler
+                                                   : ECANCELED;
+        };
+        // A file of one piece is waited for, so that its header is written
+        // complete; the header of a larger one gets its CRC and size once
+        // all its pieces are written.
+        const bool eins = n.paket != SIZE_MAX && presse.pakete[n.paket].teile.size() == 1;
+        if (eins) {
+            if (const int fehler = abwarten(0))
+                return scheitern(fehler);
+            const Teil& t = presse.pakete[n.paket].teile[0];
+            n.crc = t.crc;
+            n.komprimiert = t.laenge;
         }
         const std::string kopf = Kopf(n, false);
         if (!aus.Schreiben(kopf.data(), kopf.size()))
             return scheitern(aus.fehler);
         if (n.paket != SIZE_MAX) {
-            const Paket& p = presse.pakete[n.paket];
+            Paket& p = presse.pakete[n.paket];
             constexpr std::size_t Stueck = std::size_t(1) << 20;
-            for (std::size_t von = 0; von < p.datenLaenge; von += Stueck) {
-                if (rahmen.abgebrochen())
-                    return scheitern(ECANCELED);
-                const std::size_t k = std::min(Stueck, p.datenLaenge - von);
-                if (!aus.Schreiben(p.daten.get() + von, k))
-                    return scheitern(aus.fehler);
-                presse.Weiter(n.paket, von + k);
+            while (!p.ganz()) {
+                if (const int fehler = abwarten(p.teil))
+                    return scheitern(fehler);
+                const Teil& t = p.teile[p.teil];
+                for (std::size_t von = 0; von < t.laenge; von += Stueck) {
+                    if (rahmen.abgebrochen())
+                        return scheitern(ECANCELED);
+                    const std::size_t k = std::min(Stueck, t.laenge - von);
+                    if (!aus.Schreiben(t.daten.get() + von, k))
+                        return scheitern(aus.fehler);
+                    presse.Weiter(n.paket, von + k);
+                }
+                presse.TeilGeschrieben(n.paket);
             }
-            presse.Geschrieben(n.paket);
+            if (!eins) {
+                n.crc = p.crc;
+                n.komprimiert = p.komprimiert;
+                std::string felder;
+                Setze32(felder, n.crc);
+                Setze32(felder, std::uint32_t(n.komprimiert));
+                Setze32(felder, std::uint32_t(n.groesse));
+                if (!aus.Nachtragen(n.kopf + 14, felder.data(), felder.size()))
+                    return scheitern(aus.fehler);
+            }
         } else if (!n.linkZiel.isEmpty() &&
                    !aus.Schreiben(n.linkZiel.constData(), std::size_t(n.linkZiel.size()))) {
             return scheitern(aus.fehler);

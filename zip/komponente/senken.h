@@ -5,14 +5,13 @@
 
 #include <QByteArray>
 
-// An entry's plain bytes into a new file (mapped when it offers that).
+// An entry's plain bytes into a new file.
 class DateiSenke : public Senke {
 public:
     explicit DateiSenke(NeueDatei& datei) : datei_(datei) {}
     bool Schreiben(const unsigned char* daten, std::size_t n, QString* grund) override {
         return datei_.Schreiben(reinterpret_cast<const char*>(daten), n, grund);
     }
-    unsigned char* Abbilden(std::uint64_t groesse) override { return datei_.Abbilden(groesse); }
 
 private:
     NeueDatei& datei_;

@@ -86,13 +86,6 @@ public:
     bool Anlegen(int ordner, QString* grund, std::uint32_t modus = 0600,
                  std::uint32_t umaske = 0777);
     bool Schreiben(const char* daten, std::size_t n, QString* grund);
-    // For a file of known size: reserves its blocks on disk and maps it, so
-    // that the data can be produced in place instead of in a buffer that is
-    // then copied. nullptr when that is not done (a file system where writing
-    // through a mapping could fail without a way to report it, no room, no
-    // support): the data then goes through Schreiben. The mapping ends with
-    // Abschliessen or Verwerfen.
-    unsigned char* Abbilden(std::uint64_t groesse);
     // Sets mode (without setuid, setgid, sticky) and time, then gives the
     // file its name `name`, replacing what was there (a link is replaced,
     // not followed).
@@ -105,13 +98,10 @@ public:
     static std::uint32_t Umaske();
 
 private:
-    void KarteLoesen();
     bool Benennen(const QString& name, QString* grund);
     int ordner_ = -1;
     int fd_ = -1;
     std::uint32_t angelegtMit_ = 0;
-    void* karte_ = nullptr;
-    std::size_t kartenLaenge_ = 0;
     QByteArray tempName_;
     bool unbenannt_ = false; // made without a name (O_TMPFILE)
 };

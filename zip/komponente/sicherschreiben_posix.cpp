@@ -10,11 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -251,72 +248,6 @@ bool NeueDatei::Anlegen(int ordner, QString* grund, std::uint32_t modus, std::ui
     return Fehler(grund, errno);
 }
 
-#ifdef MADV_POPULATE_WRITE
-constexpr int SeitenBeschreibbar = MADV_POPULATE_WRITE;
-#else
-constexpr int SeitenBeschreibbar = 23; // Linux 5.14
-#endif
-
-unsigned char* NeueDatei::Abbilden(std::uint64_t groesse) {
-    if (fd_ < 0 || karte_ || groesse == 0 || groesse > std::uint64_t(SIZE_MAX))
-        return nullptr;
-    // Only where blocks reserved ahead guarantee that storing into the
-    // mapped pages cannot fail for want of space: a failed store into a
-    // mapping is a signal, not an error code. Copy-on-write and network
-    // file systems keep to plain writes.
-    struct statfs fs;
-    if (::fstatfs(fd_, &fs) != 0)
-        return nullptr;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC: // also ext2 and ext3
-    case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        break;
-    default:
-        return nullptr;
-    }
-    // The blocks first, the file's size unchanged, so that on any failure
-    // the file is still empty for plain writes; then the mapping, and the
-    // size last (the one step that makes the mapped pages usable).
-    int r;
-    do
-        r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(groesse));
-    while (r != 0 && errno == EINTR);
-    if (r != 0)
-        return nullptr;
-    void* k = ::mmap(nullptr, std::size_t(groesse), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (k == MAP_FAILED)
-        return nullptr;
-    if (::ftruncate(fd_, off_t(groesse)) != 0) {
-        ::munmap(k, std::size_t(groesse));
-        return nullptr;
-    }
-    // All pages made present and writable in one call: a write fault per
-    // 4 KiB page costs several times the inflating itself. Kernels before
-    // 5.14 do not know the request and fault page by page instead; a
-    // failure to populate (no memory, no space) falls back to plain writes.
-    // Without read-ahead the pages come one by one rather than as large
-    // folios, the same as for plain writes (see Schreiben).
-    ::madvise(k, std::size_t(groesse), MADV_RANDOM);
-    if (::madvise(k, std::size_t(groesse), SeitenBeschreibbar) != 0 && errno != EINVAL) {
-        ::munmap(k, std::size_t(groesse));
-        // Plain writes then cover the whole size from the start, so the
-        // file ends the same whether or not it could be shortened here.
-        [[maybe_unused]] const int r0 = ::ftruncate(fd_, 0);
-        return nullptr;
-    }
-    karte_ = k;
-    kartenLaenge_ = std::size_t(groesse);
-    return static_cast<unsigned char*>(k);
-}
-
-void NeueDatei::KarteLoesen() {
-    if (karte_)
-        ::munmap(karte_, kartenLaenge_);
-    karte_ = nullptr;
-    kartenLaenge_ = 0;
-}
-
 bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
     // The page cache sizes its folios by the size of each write. Large
     // folios come from the free blocks of highest order, which a virtual
@@ -339,9 +270,6 @@ bool NeueDatei::Schreiben(const char* daten, std::size_t n, QString* grund) {
 
 bool NeueDatei::Abschliessen(const QString& name, std::uint32_t modus, Zeitpunkt zeit,
                              QString* grund) {
-    // The mapped pages are the file's page cache: once unmapped, the file
-    // holds the data exactly as after a write.
-    KarteLoesen();
     if ((modus & 0777) != angelegtMit_ && ::fchmod(fd_, modus & 0777) != 0)
         return Fehler(grund, errno);
     if (zeit.bekannt()) {
@@ -409,7 +337,6 @@ bool NeueDatei::Benennen(const QString& name, QString* grund) {
 }
 
 void NeueDatei::Verwerfen() {
-    KarteLoesen();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

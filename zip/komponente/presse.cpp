@@ -1,0 +1,367 @@
+#include "presse.h"
+
+#include "deflatestuecke.h"
+#include "lokalerkopf.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How many plain bytes may be read or compressed ahead of the writer.
+constexpr std::uint64_t VorlaufHoechstens = std::uint64_t(64) << 20;
+// libdeflate's level 6 compresses at least as well as zlib's default (6),
+// which Info-ZIP zip uses.
+constexpr int DeflateStufe = 6;
+// Pieces that look already compressed gain the same few bytes from level 1
+// as from level 6, at a fraction of the time.
+constexpr int DeflateStufeDicht = 1;
+constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
+
+} // namespace
+
+int QuelleOeffnen(const QString& pfad, dev_t geraet, ino_t inode) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != geraet || st.st_ino != inode) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+bool SiehtVerdichtetAus(const unsigned char* daten, std::size_t n) {
+    constexpr std::size_t Probe = 16384;
+    constexpr double Schwelle = 7.9; // bits per byte
+    if (n < 4096)
+        return false;
+    const std::size_t probe = std::min(n, Probe);
+    const int stellen = n >= 4 * probe ? 4 : 1;
+    for (int s = 0; s < stellen; ++s) {
+        const unsigned char* a =
+            daten + (n - probe) * std::size_t(s) / std::size_t(std::max(1, stellen - 1));
+        std::uint32_t haeufigkeit[256] = {};
+        for (std::size_t i = 0; i < probe; ++i)
+            ++haeufigkeit[a[i]];
+        double bits = 0;
+        for (std::uint32_t h : haeufigkeit)
+            if (h)
+                bits -= double(h) * std::log2(double(h) / double(probe));
+        if (bits / double(probe) < Schwelle)
+            return false;
+    }
+    return true;
+}
+
+bool DateiSiehtVerdichtetAus(int fd, std::uint64_t groesse) {
+    constexpr std::size_t Probe = 16384;
+    constexpr int Stellen = 16;
+    if (groesse < Stellen * Probe)
+        return false;
+    std::unique_ptr<unsigned char[]> probe(new unsigned char[Probe]);
+    for (int s = 0; s < Stellen; ++s) {
+        const std::uint64_t ab = (groesse - Probe) * std::uint64_t(s) / (Stellen - 1);
+        if (!GanzLesen(fd, ab, Probe, probe.get()) || !SiehtVerdichtetAus(probe.get(), Probe))
+            return false;
+    }
+    return true;
+}
+
+std::uint64_t Presse::TeilGroesse(const Arbeit& a) const {
+    const Paket& p = pakete[a.paket];
+    return std::min<std::uint64_t>(StueckGroesse,
+                                   p.groesse - std::uint64_t(a.teil) * StueckGroesse);
+}
+
+void Presse::Starten(int threads) {
+    std::sort(reihenfolge_.begin(), reihenfolge_.end(),
+              [this](std::size_t a, std::size_t b) { return pakete[a].index < pakete[b].index; });
+    erste_.assign(pakete.size(), 0);
+    for (std::size_t paket : reihenfolge_) {
+        Paket& p = pakete[paket];
+        const std::size_t anzahl =
+            std::max<std::size_t>(1, std::size_t((p.groesse + StueckGroesse - 1) / StueckGroesse));
+        p.teile.resize(anzahl);
+        erste_[paket] = arbeit_.size();
+        for (std::size_t k = 0; k < anzahl; ++k)
+            arbeit_.push_back({paket, k});
+    }
+    const int anzahl =
+        int(std::min<std::size_t>(std::size_t(std::max(1, threads)), arbeit_.size()));
+    for (int i = 0; i < anzahl; ++i)
+        threads_.emplace_back([this] { Arbeiten(); });
+}
+
+void Presse::Anhalten() {
+    {
+        std::lock_guard<std::mutex> sperre(mutex_);
+        ende_ = true;
+    }
+    wechsel_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+void Presse::Vormerken(std::size_t paket) {
+    pakete[paket].index = reihenfolge_.size();
+    reihenfolge_.push_back(paket);
+}
+
+void Presse::Zuruecknehmen() {
+    reihenfolge_.pop_back();
+}
+
+zip_source_t* Presse::Quelle(zip_t* za, std::size_t paket) {
+    reihenfolge_.push_back(paket);
+    auto* q = new QuellDaten{this, paket};
+    zip_source_t* quelle = zip_source_function(za, &Presse::Rueckruf, q);
+    if (!quelle)
+        delete q;
+    return quelle;
+}
+
+void Presse::Arbeiten() {
+    libdeflate_compressor* presse = libdeflate_alloc_compressor(DeflateStufe);
+    libdeflate_compressor* schnell = libdeflate_alloc_compressor(DeflateStufeDicht);
+    std::unique_ptr<unsigned char[]> roh;
+    for (;;) {
+        std::size_t platz;
+        {
+            std::unique_lock<std::mutex> sperre(mutex_);
+            // The writer's next piece is always taken; others only within
+            // the read-ahead bound.
+            wechsel_.wait(sperre, [this] {
+                return ende_ || naechster_ >= arbeit_.size() || naechster_ == geschriebenBis_ ||
+                       imVorlauf_ + TeilGroesse(arbeit_[naechster_]) <= VorlaufHoechstens;
+            });
+            if (ende_ || naechster_ >= arbeit_.size())
+                break;
+            platz = naechster_++;
+            imVorlauf_ += TeilGroesse(arbeit_[platz]);
+        }
+        const Arbeit a = arbeit_[platz];
+        Paket& p = pakete[a.paket];
+        const std::size_t n = std::size_t(TeilGroesse(a));
+        const bool letztes = a.teil + 1 == p.teile.size();
+        int fehler = presse && schnell ? 0 : ENOMEM;
+        if (!fehler && rahmen_.abgebrochen())
+            fehler = ECANCELED;
+        if (!fehler && !roh && !p.speichern) {
+            roh.reset(new (std::nothrow) unsigned char[StueckGroesse]);
+            if (!roh)
+                fehler = ENOMEM;
+        }
+        std::unique_ptr<unsigned char[]> daten;
+        std::size_t laenge = 0;
+        std::uint32_t crc = 0;
+        // A stored file's piece is read straight into the buffer the writer
+        // takes; a deflated one into this worker's buffer.
+        if (!fehler && p.speichern) {
+            daten.reset(new (std::nothrow) unsigned char[n]);
+            if (!daten)
+                fehler = ENOMEM;
+        }
+        unsigned char* ziel = p.speichern ? daten.get() : roh.get();
+        if (!fehler) {
+            const int fd = QuelleOeffnen(p.pfad, p.geraet, p.inode);
+            if (fd < 0) {
+                fehler = errno;
+            } else {
+                if (!GanzLesen(fd, std::uint64_t(a.teil) * StueckGroesse, n, ziel))
+                    fehler = errno;
+                ::close(fd);
+            }
+        }
+        if (!fehler && p.speichern) {
+            crc = std::uint32_t(libdeflate_crc32(0, ziel, n));
+            laenge = n;
+        } else if (!fehler) {
+            crc = std::uint32_t(libdeflate_crc32(0, roh.get(), n));
+            libdeflate_compressor* c = SiehtVerdichtetAus(roh.get(), n) ? schnell : presse;
+            const std::size_t raum = StueckRaum(c, n);
+            daten.reset(new (std::nothrow) unsigned char[raum]);
+            laenge = daten ? StueckDeflaten(c, roh.get(), n, letztes, daten.get(), raum) : 0;
+            if (laenge == 0)
+                fehler = ENOMEM;
+        }
+        {
+            std::lock_guard<std::mutex> sperre(mutex_);
+            Teil& t = p.teile[a.teil];
+            t.daten = std::move(daten);
+            t.laenge = laenge;
+            t.crc = crc;
+            t.fertig = true;
+            if (fehler && !p.fehler)
+                p.fehler = fehler;
+        }
+        wechsel_.notify_all();
+    }
+    if (presse)
+        libdeflate_free_compressor(presse);
+    if (schnell)
+        libdeflate_free_compressor(schnell);
+}
+
+void Presse::Melden(bool sofort) {
+    const auto jetzt = std::chrono::steady_clock::now();
+    std::uint64_t teil = erledigt_;
+    if (aktuell_ && !aktuell_->ganz() && aktuell_->gelesen > 0) {
+        const Teil& t = aktuell_->teile[aktuell_->teil];
+        const std::uint64_t groesse = std::min<std::uint64_t>(
+            StueckGroesse, aktuell_->groesse - std::uint64_t(aktuell_->teil) * StueckGroesse);
+        if (t.laenge > 0)
+            teil += groesse * aktuell_->gelesen / t.laenge;
+    }
+    if (!sofort && jetzt - letzteMeldung_ < FortschrittsTakt &&
+        teil - zuletztGemeldet_ < gesamt_ / 100 + 1)
+        return;
+    letzteMeldung_ = jetzt;
+    zuletztGemeldet_ = teil;
+    if (rahmen_.fortschritt)
+        rahmen_.fortschritt(qint64(teil), qint64(gesamt_),
+                            aktuell_ ? aktuell_->eintrag : QString());
+}
+
+bool Presse::TeilAbwarten(std::size_t paket, std::size_t k) {
+    Paket& p = pakete[paket];
+    aktuell_ = &p;
+    std::unique_lock<std::mutex> sperre(mutex_);
+    while (!p.teile[k].fertig) {
+        wechsel_.wait_for(sperre, FortschrittsTakt);
+        if (p.teile[k].fertig)
+            break;
+        sperre.unlock();
+        Melden(true);
+        if (rahmen_.abgebrochen())
+            abgebrochen_ = true;
+        sperre.lock();
+        if (abgebrochen_)
+            return false;
+    }
+    return p.fehler == 0;
+}
+
+void Presse::Weiter(std::size_t paket, std::size_t gelesen) {
+    pakete[paket].gelesen = gelesen;
+    Melden(false);
+}
+
+void Presse::TeilGeschrieben(std::size_t paket) {
+    Paket& p = pakete[paket];
+    if (p.ganz())
+        return;
+    Teil& t = p.teile[p.teil];
+    const std::uint64_t n = TeilGroesse({paket, p.teil});
+    p.crc = p.teil == 0 ? t.crc : std::uint32_t(crc32_combine(p.crc, t.crc, z_off_t(n)));
+    p.komprimiert += t.laenge;
+    {
+        std::lock_guard<std::mutex> sperre(mutex_);
+        t.daten.reset();
+        imVorlauf_ -= n;
+        geschriebenBis_ = std::max(geschriebenBis_, erste_[paket] + p.teil + 1);
+    }
+    wechsel_.notify_all();
+    erledigt_ += n;
+    ++p.teil;
+    p.gelesen = 0;
+    if (p.ganz()) {
+        p.freigegeben = true;
+        aktuell_ = nullptr;
+    }
+    Melden(false);
+}
+
+zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
+                             zip_source_cmd_t befehl) {
+    auto* q = static_cast<QuellDaten*>(daten);
+    Presse& presse = *q->presse;
+    Paket& p = presse.pakete[q->paket];
+    switch (befehl) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(ziel);
+        if (laenge < sizeof(zip_stat_t))
+            return -1;
+        // A file of one piece is waited for: its CRC and size go into the
+        // local header at once. A file of several pieces is written while
+        // they are compressed; libzip asks again once it has read them all
+        // and then puts the CRC and the size into the local header.
+        const bool eins = p.teile.size() == 1;
+        if (eins && !presse.TeilAbwarten(q->paket, 0))
+            return -1;
+        zip_stat_init(st);
+        st->valid =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        st->size = p.groesse;
+        st->comp_method = p.speichern ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = p.zeit;
+        if (eins || p.ganz()) {
+            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+            st->comp_size = eins ? p.teile[0].laenge : p.komprimiert;
+            st->crc = eins ? p.teile[0].crc : p.crc;
+        }
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (p.geoeffnet || p.freigegeben)
+            return -1;
+        p.geoeffnet = true;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (presse.rahmen_.abgebrochen()) {
+            presse.abgebrochen_ = true;
+            return -1;
+        }
+        std::size_t gegeben = 0;
+        while (gegeben == 0 && laenge > 0 && !p.ganz()) {
+            if (!presse.TeilAbwarten(q->paket, p.teil))
+                return -1;
+            const Teil& t = p.teile[p.teil];
+            gegeben = std::size_t(std::min<zip_uint64_t>(laenge, t.laenge - p.gelesen));
+            std::memcpy(ziel, t.daten.get() + p.gelesen, gegeben);
+            p.gelesen += gegeben;
+            if (p.gelesen == t.laenge)
+                presse.TeilGeschrieben(q->paket);
+            else
+                presse.Melden(false);
+        }
+        return zip_int64_t(gegeben);
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (p.ganz())
+            presse.aktuell_ = nullptr;
+        return 0;
+    case ZIP_SOURCE_ERROR: {
+        // Two ints: libzip's code and the system's.
+        if (laenge < 2 * sizeof(int))
+            return -1;
+        int* e = static_cast<int*>(ziel);
+        e[0] = presse.abgebrochen_ ? ZIP_ER_CANCELLED : ZIP_ER_READ;
+        e[1] = presse.abgebrochen_ ? 0 : p.fehler;
+        return 2 * sizeof(int);
+    }
+    case ZIP_SOURCE_FREE:
+        delete q;
+        return 0;
+    default:
+        return -1;
+    }
+}
