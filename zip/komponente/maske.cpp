@@ -2,9 +2,7 @@
 
 namespace {
 
-bool Gleich(QChar a, QChar b) {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
-}
+bool Gleich(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
 
 // Linear wildcard match with one backtrack point (the last "*"), so a long
 // name against many stars stays O(n*m) in the worst case and never recurses.
