@@ -674,7 +674,8 @@ void TestDekodierer::deflateStuecke() {
         QCOMPARE(r.verbraucht, std::size_t(strom.size()));
         QVERIFY(r.daten == daten);
     }
-    // Not much larger than the file deflated whole.
+    // Not much larger than the file deflated whole: a few bytes for each
+    // piece's own code tables and end.
     if (stueck >= 262'144 && stufe == 6) {
         libdeflate_compressor* ganz = libdeflate_alloc_compressor(6);
         std::vector<unsigned char> eins(
@@ -682,7 +683,8 @@ void TestDekodierer::deflateStuecke() {
         const std::size_t n = libdeflate_deflate_compress(ganz, ein, std::size_t(daten.size()),
                                                           eins.data(), eins.size());
         libdeflate_free_compressor(ganz);
-        QVERIFY2(std::size_t(strom.size()) <= n + n / 100 + 64,
+        const std::size_t stuecke = std::size_t((daten.size() + stueck - 1) / stueck);
+        QVERIFY2(std::size_t(strom.size()) <= n + n / 100 + 64 * stuecke,
                  qPrintable(QStringLiteral("%1 > %2").arg(strom.size()).arg(n)));
     }
 }

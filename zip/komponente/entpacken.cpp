@@ -33,12 +33,6 @@ constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
 enum class Antwort { Ersetzen, Behalten };
 
-// Read and write bits as stored, less what the user's file mode mask takes
-// away (as tar does for a normal user); never setuid, setgid or sticky.
-std::uint32_t Rechte(std::uint32_t modus, std::uint32_t umaske) {
-    return ((modus & 0777) ? (modus & 0777) : 0644) & ~umaske & 0777;
-}
-
 // One extraction: works through the plan on this thread, where every
 // question is asked, and hands the file entries it has checked to the
 // workers; links and names that occur twice are written here, in order.
@@ -64,7 +58,6 @@ private:
     bool Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig);
     bool KennwortPruefen(std::size_t index, Vorbereitet& v);
     void Eintrag(std::size_t index);
-    Zeitpunkt Zeit(const ZentralEintrag& e);
     bool FuerWerker(std::size_t index) const;
     void Verteilen(std::vector<std::size_t>& nacheinander);
     std::optional<Antwort> Ueberschreiben(const QString& name);
@@ -83,9 +76,7 @@ private:
     std::optional<bool> alle_; // true: replace all, false: keep all
     bool stopp_ = false;
     std::uint64_t erledigt_ = 0;
-    // The last DOS date and time converted, and its result.
-    std::uint32_t letzteDosZeit_ = 0;
-    std::time_t letzteZeit_ = 0;
+    DateiZeit zeit_;
 };
 
 bool Lauf::Abgebrochen() {
@@ -97,29 +88,6 @@ bool Lauf::Abgebrochen() {
 void Lauf::Melden(const QString& name) {
     if (rahmen_.fortschritt)
         rahmen_.fortschritt(qint64(erledigt_), qint64(plan_.gesamt), name);
-}
-
-// The modification time: the UTC time of the record's NTFS or extended
-// timestamp field when it has one, else the DOS fields read as local time,
-// daylight saving left to mktime. Neighbouring entries mostly share one
-// stamp, and mktime looks at the time zone file on every call.
-Zeitpunkt Lauf::Zeit(const ZentralEintrag& e) {
-    if (e.zeitUtc)
-        return e.utc;
-    const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
-    if (dos == letzteDosZeit_ && dos != 0)
-        return letzteZeit_;
-    std::tm tm{};
-    tm.tm_isdst = -1;
-    tm.tm_year = ((e.dosDatum >> 9) & 127) + 1980 - 1900;
-    tm.tm_mon = ((e.dosDatum >> 5) & 15) - 1;
-    tm.tm_mday = e.dosDatum & 31;
-    tm.tm_hour = (e.dosZeit >> 11) & 31;
-    tm.tm_min = (e.dosZeit >> 5) & 63;
-    tm.tm_sec = (e.dosZeit << 1) & 62;
-    letzteDosZeit_ = dos;
-    letzteZeit_ = std::mktime(&tm);
-    return letzteZeit_;
 }
 
 std::optional<Antwort> Lauf::Ueberschreiben(const QString& name) {
@@ -177,7 +145,7 @@ bool Lauf::KennwortPruefen(std::size_t index, Vorbereitet& v) {
 // folder (made at once).
 bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
     const ZentralEintrag& e = plan_.eintraege[index];
-    const EintragsPfad& pfad = plan_.pfade[index];
+    const EintragsPfad pfad = PfadFuerEintrag(e.name);
     const QString& name = e.name;
     const std::uint32_t modus = e.unixModus();
     v.istLink = S_ISLNK(modus);
@@ -198,7 +166,7 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
             probleme_.Hinzu(name, grund);
             return false;
         }
-        ziel_.OrdnerVormerken(pfad.teile, modus & 07777, Zeit(e));
+        ziel_.OrdnerVormerken(pfad.teile, modus & 07777, zeit_.Von(e));
         return false;
     }
     if (const QString fehler = EintragPruefen(e); !fehler.isEmpty()) {
@@ -240,7 +208,7 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
         return false;
     v.teile = pfad.teile;
     v.modus = modus;
-    v.zeit = Zeit(e);
+    v.zeit = zeit_.Von(e);
     return true;
 }
 
@@ -288,7 +256,7 @@ void Lauf::Eintrag(std::size_t index) {
     }
 
     NeueDatei datei;
-    if (!datei.Anlegen(v.ordner, &grund, Rechte(v.modus, ziel_.Umaske()), ziel_.Umaske())) {
+    if (!datei.Anlegen(v.ordner, &grund, DateiRechte(v.modus, ziel_.Umaske()), ziel_.Umaske())) {
         probleme_.Hinzu(name, grund);
         return;
     }
@@ -298,7 +266,7 @@ void Lauf::Eintrag(std::size_t index) {
         probleme_.Hinzu(name, grund);
     if (stand != Lesestand::Gut)
         return; // `datei` removes its temporary file
-    if (!datei.Abschliessen(letzter, Rechte(v.modus, ziel_.Umaske()), v.zeit, &grund))
+    if (!datei.Abschliessen(letzter, DateiRechte(v.modus, ziel_.Umaske()), v.zeit, &grund))
         probleme_.Hinzu(name, grund);
 }
 
@@ -350,8 +318,8 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
         if (Abgebrochen())
             break;
         const ZentralEintrag& e = plan_.eintraege[i];
-        const EintragsPfad& pfad = plan_.pfade[i];
-        const bool ordner = pfad.ordner || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
+        const bool ordner =
+            plan_.ordnerName[i] || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
         if (ordner) {
             Eintrag(i); // folders are made at once
             continue;
@@ -364,8 +332,7 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
         if (!Vorbereiten(i, v, true))
             continue;
         auftraege.push_back(
-            {i, v.teile, v.zeit, Rechte(v.modus, ziel_.Umaske()),
-             v.schluessel ? std::make_unique<const Schluessel>(*v.schluessel) : nullptr});
+            {i, v.schluessel ? std::make_unique<const Schluessel>(*v.schluessel) : nullptr});
         if (auftraege.size() - freigegeben >= Nachbarn || e.unkomprimiert >= GrossesAuftragAb) {
             freigegeben = auftraege.size();
             bank.Freigeben(freigegeben, false);
@@ -432,7 +399,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     std::uint64_t angekuendigt = 0;
     for (std::size_t i : plan_.auswahl) {
         const ZentralEintrag& e = plan_.eintraege[i];
-        if (plan_.pfade[i].gueltig() && !plan_.ueberlappt[i] && EintragPruefen(e).isEmpty())
+        if (plan_.gueltig[i] && !plan_.ueberlappt[i] && EintragPruefen(e).isEmpty())
             angekuendigt = e.unkomprimiert > UINT64_MAX - angekuendigt
                                ? UINT64_MAX
                                : angekuendigt + e.unkomprimiert;

@@ -3,7 +3,7 @@
 #include "lokalerkopf.h"
 
 #include <QFileInfo>
-#include <QHash>
+#include <QHashFunctions>
 
 #include <algorithm>
 
@@ -11,7 +11,10 @@ EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe) {
     EntpackPlan plan;
     plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
     plan.verzeichnis = ZentralverzeichnisLesen(
-        archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); });
+        archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); },
+        [&plan](std::uint64_t anzahl, std::uint64_t) {
+            plan.eintraege.reserve(std::size_t(std::min<std::uint64_t>(anzahl, 1u << 24)));
+        });
     const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
 
     const bool alle = angabe == QLatin1String("*.*");
@@ -53,23 +56,27 @@ EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe) {
             grenze = std::min(grenze, plan.verzeichnis.verzeichnisAnfang);
     }
 
-    // Each entry's path once, and whether its target occurs only once in
-    // the selection (names that occur twice are written one after the
-    // other, in directory order).
-    plan.pfade.resize(eintraege.size());
-    std::vector<QString> relativ(eintraege.size());
-    QHash<QString, int> ziele;
-    ziele.reserve(qsizetype(plan.auswahl.size()));
-    for (std::size_t i : plan.auswahl) {
-        plan.pfade[i] = PfadFuerEintrag(eintraege[i].name);
-        relativ[i] = plan.pfade[i].teile.join(u'/');
-        ++ziele[relativ[i]];
-    }
+    // Whether each entry's target occurs only once in the selection (names
+    // that occur twice are written one after the other, in directory
+    // order), told by the hashes of the targets: equal hashes of different
+    // targets, which are rare, only send both down that path too.
+    plan.gueltig.assign(eintraege.size(), false);
+    plan.ordnerName.assign(eintraege.size(), false);
     plan.einmalig.assign(eintraege.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> ziele; // hash of the target, entry
+    ziele.reserve(plan.auswahl.size());
     for (std::size_t i : plan.auswahl) {
-        plan.einmalig[i] = ziele.value(relativ[i]) == 1;
+        const EintragsPfad pfad = PfadFuerEintrag(eintraege[i].name);
+        plan.gueltig[i] = pfad.gueltig();
+        plan.ordnerName[i] = pfad.ordner;
+        ziele.emplace_back(qHash(pfad.relativ()), i);
         plan.gesamt += eintraege[i].unkomprimiert;
     }
+    std::sort(ziele.begin(), ziele.end());
+    for (std::size_t k = 0; k < ziele.size(); ++k)
+        plan.einmalig[ziele[k].second] =
+            (k == 0 || ziele[k - 1].first != ziele[k].first) &&
+            (k + 1 == ziele.size() || ziele[k + 1].first != ziele[k].first);
 
     plan.reihe = plan.auswahl;
     const auto gross =

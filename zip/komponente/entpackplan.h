@@ -22,10 +22,13 @@ struct EntpackPlan {
     // last piece of work is a small one; the small ones after them stay in
     // directory order, where neighbours share a folder.
     std::vector<std::size_t> reihe;
-    // Per entry (filled for the selected ones): its path below the target,
-    // whether that target occurs only once in the selection, and whether
-    // its data overlaps another entry's.
-    std::vector<EintragsPfad> pfade;
+    // Per entry (filled for the selected ones): whether its name has a
+    // place below the target and names a folder (the path itself is worked
+    // out again where it is needed: a million of them held at once would
+    // cost hundreds of MB), whether that target occurs only once in the
+    // selection, and whether its data overlaps another entry's.
+    std::vector<bool> gueltig;
+    std::vector<bool> ordnerName;
     std::vector<bool> einmalig;
     std::vector<bool> ueberlappt;
     // Per entry: where the next local header in file order (or the

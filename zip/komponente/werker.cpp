@@ -1,11 +1,13 @@
 #include "werker.h"
 
 #include "eintragsdaten.h"
+#include "eintragspfad.h"
 #include "entpackplan.h"
 #include "senken.h"
 #include "zipfehler.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@ private:
 
     Werkbank& bank_;
     ZielOrdner ziel_;
+    DateiZeit zeit_;
     int fd_;
     EintragsLeser leser_;
 };
@@ -72,13 +75,16 @@ void Werker::Laufen() {
 
 void Werker::Schreiben(const Auftrag& a) {
     QString grund;
-    const int ordner = ziel_.Ordner(a.teile, a.teile.size() - 1, &grund);
+    const QStringList teile = PfadFuerEintrag((*bank_.eintraege)[a.index].name).teile;
+    const int ordner = ziel_.Ordner(teile, teile.size() - 1, &grund);
     if (ordner < 0) {
         bank_.Problem(a.index, grund);
         return;
     }
     NeueDatei datei;
-    if (!datei.Anlegen(ordner, &grund, a.rechte, ziel_.Umaske())) {
+    const ZentralEintrag& e = (*bank_.eintraege)[a.index];
+    const std::uint32_t rechte = DateiRechte(e.unixModus(), ziel_.Umaske());
+    if (!datei.Anlegen(ordner, &grund, rechte, ziel_.Umaske())) {
         bank_.Problem(a.index, grund);
         return;
     }
@@ -87,8 +93,7 @@ void Werker::Schreiben(const Auftrag& a) {
         bank_.erledigt += n;
         return !bank_.Abbruch();
     };
-    switch (leser_.Lesen((*bank_.eintraege)[a.index], (*bank_.grenzen)[a.index], a.schluessel.get(),
-                         senke, voran, &grund)) {
+    switch (leser_.Lesen(e, (*bank_.grenzen)[a.index], a.schluessel.get(), senke, voran, &grund)) {
     case Lesestand::Gut:
         break;
     case Lesestand::Fehler:
@@ -97,11 +102,34 @@ void Werker::Schreiben(const Auftrag& a) {
     case Lesestand::Abbruch:
         return;
     }
-    if (!datei.Abschliessen(a.teile.last(), a.rechte, a.zeit, &grund))
+    if (!datei.Abschliessen(teile.last(), rechte, zeit_.Von(e), &grund))
         bank_.Problem(a.index, grund);
 }
 
 } // namespace
+
+std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske) {
+    return ((modus & 0777) ? (modus & 0777) : 0644) & ~umaske & 0777;
+}
+
+Zeitpunkt DateiZeit::Von(const ZentralEintrag& e) {
+    if (e.zeitUtc)
+        return e.utc;
+    const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
+    if (dos == letzteDos_ && dos != 0)
+        return letzte_;
+    std::tm tm{};
+    tm.tm_isdst = -1;
+    tm.tm_year = ((e.dosDatum >> 9) & 127) + 1980 - 1900;
+    tm.tm_mon = ((e.dosDatum >> 5) & 15) - 1;
+    tm.tm_mday = e.dosDatum & 31;
+    tm.tm_hour = (e.dosZeit >> 11) & 31;
+    tm.tm_min = (e.dosZeit >> 5) & 63;
+    tm.tm_sec = (e.dosZeit << 1) & 62;
+    letzteDos_ = dos;
+    letzte_ = std::mktime(&tm);
+    return letzte_;
+}
 
 void Werkbank::Freigeben(std::size_t bis, bool letzte) {
     {

@@ -26,13 +26,30 @@
 // share a folder, which two threads writing at once would take turns to lock.
 constexpr std::size_t Nachbarn = 32;
 
-// One file entry to be written by a worker.
+// One file entry to be written by a worker, which works out its path, mode
+// and time again from the entry: held for each of a million entries at
+// once, they would cost more than all the rest.
 struct Auftrag {
-    std::size_t index; // into the directory's entries
-    QStringList teile;
-    Zeitpunkt zeit;
-    std::uint32_t rechte;
+    std::size_t index;                            // into the directory's entries
     std::unique_ptr<const Schluessel> schluessel; // an encrypted entry's checked key
+};
+
+// Read and write bits as stored, less what the user's file mode mask takes
+// away (as tar does for a normal user); never setuid, setgid or sticky.
+std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske);
+
+// The modification time of an extracted entry: the UTC time of the
+// record's NTFS or extended timestamp field when it has one, else the DOS
+// fields read as local time, daylight saving left to mktime. Neighbouring
+// entries mostly share one stamp, and mktime looks at the time zone file on
+// every call: the last one converted is kept.
+class DateiZeit {
+public:
+    Zeitpunkt Von(const ZentralEintrag& e);
+
+private:
+    std::uint32_t letzteDos_ = 0;
+    std::int64_t letzte_ = 0;
 };
 
 struct WerkProblem {
