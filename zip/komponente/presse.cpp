@@ -18,8 +18,10 @@
 
 namespace {
 
-// How many plain bytes may be read or compressed ahead of the writer.
-constexpr std::uint64_t VorlaufHoechstens = std::uint64_t(64) << 20;
+// How many plain bytes may be read or compressed ahead of the writer: at
+// least this many, and four pieces for each worker, so that every worker
+// has work while the writer waits for the oldest piece.
+constexpr std::uint64_t VorlaufMindestens = std::uint64_t(64) << 20;
 // libdeflate's level 6 compresses at least as well as zlib's default (6),
 // which Info-ZIP zip uses.
 constexpr int DeflateStufe = 6;
@@ -101,6 +103,8 @@ void Presse::Starten(int threads) {
     }
     const int anzahl =
         int(std::min<std::size_t>(std::size_t(std::max(1, threads)), arbeit_.size()));
+    vorlauf_ = std::max<std::uint64_t>(VorlaufMindestens,
+                                       std::uint64_t(anzahl) * 4 * StueckGroesse);
     for (int i = 0; i < anzahl; ++i)
         threads_.emplace_back([this] { Arbeiten(); });
 }
@@ -146,7 +150,7 @@ void Presse::Arbeiten() {
             // the read-ahead bound.
             wechsel_.wait(sperre, [this] {
                 return ende_ || naechster_ >= arbeit_.size() || naechster_ == geschriebenBis_ ||
-                       imVorlauf_ + TeilGroesse(arbeit_[naechster_]) <= VorlaufHoechstens;
+                       imVorlauf_ + TeilGroesse(arbeit_[naechster_]) <= vorlauf_;
             });
             if (ende_ || naechster_ >= arbeit_.size())
                 break;

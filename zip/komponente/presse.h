@@ -115,6 +115,7 @@ private:
     std::size_t naechster_ = 0;      // next place in arbeit_ to take, under mutex_
     std::size_t geschriebenBis_ = 0; // places before this are written
     std::uint64_t imVorlauf_ = 0;    // plain bytes taken and not yet written
+    std::uint64_t vorlauf_ = 0;      // the bound on imVorlauf_
     bool ende_ = false;
     std::atomic<bool> abgebrochen_{false};
     // Writer side:
