@@ -7,11 +7,19 @@
 
 #include <algorithm>
 
-EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe) {
+EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
+                          const std::vector<ZentralEintrag>* gefunden) {
     EntpackPlan plan;
     plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
-    plan.verzeichnis = ZentralverzeichnisLesen(
-        archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); });
+    if (gefunden) {
+        // The scan's entries lie one after the other; no directory bounds them.
+        plan.eintraege = *gefunden;
+        plan.verzeichnis.status = VerzeichnisStatus::Gelesen;
+        plan.verzeichnis.anzahl = gefunden->size();
+    } else {
+        plan.verzeichnis = ZentralverzeichnisLesen(
+            archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); });
+    }
     const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
 
     const bool alle = angabe == QLatin1String("*.*");
