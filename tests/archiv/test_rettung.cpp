@@ -160,6 +160,8 @@ class TestRettung : public QObject {
 private slots:
     void fixtures_data();
     void fixtures();
+    void unsereArchive_data();
+    void unsereArchive();
     void wieZipFF_data();
     void wieZipFF();
     void feindlich_data();
@@ -271,6 +273,68 @@ void TestRettung::fixtures() {
     }
     QCOMPARE(alles, getroffen.isEmpty());
     QVERIFY(TempReste(ziel).isEmpty());
+}
+
+void TestRettung::unsereArchive_data() {
+    QTest::addColumn<QString>("art");
+    QTest::newRow("im Verzeichnis") << "verzeichnis";
+    QTest::newRow("im letzten Eintrag") << "letzter";
+    QTest::newRow("in einem mittleren Eintrag") << "mitte";
+}
+
+// Archives this component writes, cut at the same places: the entries in
+// front of the cut come out as they went in, the cut one is named.
+void TestRettung::unsereArchive() {
+    QFETCH(QString, art);
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath(QStringLiteral("quelle"));
+    QMap<QString, QByteArray> dateien;
+    for (int i = 0; i < 5; ++i) {
+        QByteArray inhalt;
+        for (int z = 0; z < 300; ++z)
+            inhalt += "Datei " + QByteArray::number(i) + ", Zeile " + QByteArray::number(z) + "\n";
+        dateien.insert(QStringLiteral("d%1/t%1.txt").arg(i), inhalt);
+        Schreiben(quelle + QStringLiteral("/d%1/t%1.txt").arg(i), inhalt);
+    }
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(quelle, QStringLiteral("*.*"), tmp.path(), QStringLiteral("ganz.zip"),
+                            QStringLiteral("-r")));
+    const QString ganz = tmp.filePath(QStringLiteral("ganz.zip"));
+    std::vector<ZentralEintrag> eintraege;
+    const VerzeichnisErgebnis v =
+        ZentralverzeichnisLesen(ganz, [&eintraege](const ZentralEintrag& e) {
+            if (!e.name.endsWith(u'/'))
+                eintraege.push_back(e);
+        });
+    QVERIFY(v.ok());
+    QCOMPARE(eintraege.size(), std::size_t(5));
+    std::sort(eintraege.begin(), eintraege.end(),
+              [](const ZentralEintrag& a, const ZentralEintrag& b) {
+                  return a.lokalerKopf < b.lokalerKopf;
+              });
+    const ZentralEintrag& getroffen = eintraege[art == QLatin1String("mitte") ? 2 : 4];
+    const std::uint64_t schnitt = art == QLatin1String("verzeichnis")
+                                      ? v.verzeichnisAnfang + v.verzeichnisGroesse / 2
+                                      : getroffen.lokalerKopf + 30 + getroffen.lokalerNamensLaenge +
+                                            getroffen.komprimiert / 2;
+    const QString kaputt = tmp.filePath(QStringLiteral("kaputt.zip"));
+    Schreiben(kaputt, Lesen(ganz).left(qsizetype(schnitt)));
+
+    QVERIFY(!zip.ZipReadDirectory(kaputt));
+    QVERIFY(zip.EintraegeSuchen(kaputt) > 0);
+    zip.GefundeneNehmen(kaputt);
+    const QString ziel = tmp.filePath(QStringLiteral("ziel"));
+    const bool alles = zip.ZipExtract(kaputt, QStringLiteral("*.*"), ziel, QString());
+    const QMap<QString, QByteArray> bekommen = Dateien(Baum(ziel));
+    QMap<QString, QByteArray> erwartet;
+    for (const ZentralEintrag& e : eintraege)
+        if (e.lokalerKopf + 30 + e.lokalerNamensLaenge + e.komprimiert <= schnitt)
+            erwartet.insert(e.name, dateien.value(e.name));
+    QCOMPARE(bekommen, erwartet);
+    QCOMPARE(alles, art == QLatin1String("verzeichnis"));
+    if (!alles)
+        QVERIFY(MeldungsTexte(fragen).contains(getroffen.name.toUtf8()));
 }
 
 void TestRettung::wieZipFF_data() {

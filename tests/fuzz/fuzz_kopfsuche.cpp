@@ -1,0 +1,34 @@
+// The scan of local headers over arbitrary bytes: every entry it delivers
+// lies inside the file, the entries one after the other without overlap,
+// and the count it reports is the count it delivered.
+
+#include "zip/komponente/kopfsuche.h"
+#include "zip/komponente/lokalerkopf.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
+    ArchivQuelle quelle;
+    quelle.groesse = groesse;
+    quelle.lesen = [&](std::uint64_t position, std::size_t n, unsigned char* ziel) {
+        if (position > groesse || n > groesse - position)
+            return false;
+        std::memcpy(ziel, daten + position, n);
+        return true;
+    };
+    std::uint64_t gesehen = 0, bisher = 0;
+    const SuchErgebnis ergebnis = LokaleKoepfeLesen(quelle, [&](const ZentralEintrag& e) {
+        ++gesehen;
+        const std::uint64_t kopf = LokalerKopfLaenge + e.lokalerNamensLaenge;
+        if (e.lokalerKopf < bisher || e.lokalerKopf > groesse || groesse - e.lokalerKopf < kopf)
+            std::abort();
+        if (!e.beschaedigt && e.komprimiert > groesse - e.lokalerKopf - kopf)
+            std::abort();
+        bisher = e.lokalerKopf + LokalerKopfLaenge + e.komprimiert;
+    });
+    if (ergebnis.anzahl != gesehen || ergebnis.beschaedigt > gesehen)
+        std::abort();
+    return 0;
+}
