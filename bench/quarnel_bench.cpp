@@ -9,11 +9,12 @@
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
+//   quarnel_bench suchen <archiv>             the scan of local headers of a damaged archive
 //
 // Prints one line "OK <figure>" (entries listed, rows shown; for deflate64
 // the ratio of the times in hundredths, for dekodieren MB/s, after lines
-// with the rates) or "FEHLER ..."; the exit code is 0 only when the call
-// succeeded. `ansichten` first prints one line
+// with the rates; for suchen the entries found) or "FEHLER ..."; the exit
+// code is 0 only when the call succeeded. `ansichten` first prints one line
 // "ZEIT <step> <seconds> <processor seconds>" per step, each timed until the
 // lists have laid out every item and painted.
 
@@ -25,6 +26,7 @@
 #include "zip/form1.h"
 #include "zip/form2.h"
 #include "zip/hauptfenster.h"
+#include "zip/komponente/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
 #include "zip/module1.h"
 
@@ -97,7 +99,7 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv> | deflate64|dekodieren <archiv>\n");
+                         "packen <quelle> <archiv> | deflate64|dekodieren|suchen <archiv>\n");
     return 2;
 }
 
@@ -109,6 +111,12 @@ int main(int argc, char** argv) {
     const QByteArray art = argv[1];
     // The decoder measurements need no application object: its start-up
     // is not part of what they time.
+    if (art == "suchen") {
+        const SuchErgebnis e = LokaleKoepfeLesen(QFile::decodeName(argv[2]), [](const auto&) {});
+        const bool ok = e.status != VerzeichnisStatus::Unlesbar && e.vollstaendig;
+        std::printf("%s %llu\n", ok ? "OK" : "FEHLER", static_cast<unsigned long long>(e.anzahl));
+        return ok ? 0 : 1;
+    }
     if (art == "deflate64" || art == "dekodieren") {
         const QString archiv = QFile::decodeName(argv[2]);
         double wert = 0;

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,11 @@ private:
     bool Lesen(std::uint64_t pos, std::size_t n, unsigned char* ziel) {
         if (pos > q_.groesse || q_.groesse - pos < n)
             return false;
+        // Headers and descriptors mostly lie in the piece the search holds.
+        if (pos >= stueckVon_ && pos - stueckVon_ + n <= stueckN_) {
+            std::memcpy(ziel, stueck_.data() + (pos - stueckVon_), n);
+            return true;
+        }
         if (!q_.lesen(pos, n, ziel)) {
             unlesbar_ = true;
             return false;
