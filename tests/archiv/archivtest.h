@@ -4,6 +4,7 @@
 // disk, peer programs, the messages the component showed.
 
 #include "support/skript.h"
+#include "support/speicherquelle.h"
 #include "zip/komponente/verzeichnislesen.h"
 
 #include <QDir>
@@ -97,13 +98,5 @@ inline QByteArray MeldungsTexte(const SkriptFragen& f) {
 
 // An archive's bytes in memory as the readers take them.
 inline ArchivQuelle SpeicherQuelle(const QByteArray& d) {
-    ArchivQuelle q;
-    q.groesse = quint64(d.size());
-    q.lesen = [&d](std::uint64_t pos, std::size_t n, unsigned char* ziel) {
-        if (pos > std::uint64_t(d.size()) || n > std::uint64_t(d.size()) - pos)
-            return false;
-        std::memcpy(ziel, d.constData() + pos, n);
-        return true;
-    };
-    return q;
+    return SpeicherQuelle(d.constData(), std::size_t(d.size()));
 }

@@ -2,22 +2,15 @@
 // lies inside the file, the entries one after the other without overlap,
 // and the count it reports is the count it delivered.
 
+#include "tests/support/speicherquelle.h"
 #include "zip/komponente/kopfsuche.h"
 #include "zip/komponente/lokalerkopf.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
-    ArchivQuelle quelle;
-    quelle.groesse = groesse;
-    quelle.lesen = [&](std::uint64_t position, std::size_t n, unsigned char* ziel) {
-        if (position > groesse || n > groesse - position)
-            return false;
-        std::memcpy(ziel, daten + position, n);
-        return true;
-    };
+    const ArchivQuelle quelle = SpeicherQuelle(daten, groesse);
     std::uint64_t gesehen = 0, bisher = 0;
     const SuchErgebnis ergebnis = LokaleKoepfeLesen(quelle, [&](const ZentralEintrag& e) {
         ++gesehen;

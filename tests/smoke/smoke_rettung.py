@@ -13,7 +13,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarnel_smoke import (ausfuehren, bildschirmfoto, fehler, fenster, fokus,  # noqa: E402
-                           knoten, taste, tippen, warten)
+                           knoten, ordner_inhalt, taste, warten)
 
 INHALT = {
     "brief.txt": b"Sehr geehrte Damen und Herren,\n" * 80,
@@ -21,16 +21,6 @@ INHALT = {
     "tabelle.csv": b"1;2;3\n" * 300,
 }
 LETZTER = "bericht.txt"
-
-
-def ordner_inhalt(wurzel):
-    gefunden = {}
-    for ordner, _, dateien in os.walk(wurzel):
-        for name in dateien:
-            pfad = os.path.join(ordner, name)
-            with open(pfad, "rb") as f:
-                gefunden[os.path.relpath(pfad, wurzel)] = f.read()
-    return gefunden
 
 
 def meldung(u, anfang):
@@ -54,13 +44,7 @@ def innen(u):
     u.starten()
     hauptfenster = warten(lambda: fenster("Quarnel 4.0"), "Fenster Quarnel 4.0")[0]
 
-    fokus(hauptfenster)
-    taste("ctrl+o")
-    dialog = warten(lambda: fenster("Archiv öffnen"), "Dialog Archiv öffnen")[0]
-    fokus(dialog)
-    time.sleep(0.5)
-    tippen(archiv)
-    taste("Return")
+    u.pfad_waehlen(hauptfenster, archiv)
     frage = meldung(u, "Das Verzeichnis des Archivs")
     erwartet = ("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. Es wurden 4 "
                 "Einträge gefunden. Sollen sie angezeigt werden?")
