@@ -9,13 +9,14 @@
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
+//   quarnel_bench suchen <archiv>             the scan of local headers of a damaged archive
 //   quarnel_bench inflategrenze <archiv>      libdeflate inflating every entry on all cores
 //   quarnel_bench deflategrenze <ordner>      libdeflate level 6 of every file on all cores
 //
 // Prints one line "OK <figure>" (entries listed, rows shown; for deflate64
 // the ratio of the times in hundredths, for dekodieren MB/s, after lines
-// with the rates; for the bounds the wall time in milliseconds) or
-// "FEHLER ..."; the exit code is 0 only when the call
+// with the rates; for suchen the entries found; for the bounds the wall time
+// in milliseconds) or "FEHLER ..."; the exit code is 0 only when the call
 // succeeded. `ansichten` first prints one line
 // "ZEIT <step> <seconds> <processor seconds>" per step, each timed until the
 // lists have laid out every item and painted.
@@ -29,6 +30,7 @@
 #include "zip/form1.h"
 #include "zip/form2.h"
 #include "zip/hauptfenster.h"
+#include "zip/komponente/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
 #include "zip/module1.h"
 
@@ -103,8 +105,8 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken <archiv> <ziel> | "
-                         "packen <quelle> <archiv> | deflate64|dekodieren|inflategrenze <archiv> | "
-                         "deflategrenze <ordner>\n");
+                         "packen <quelle> <archiv> | deflate64|dekodieren|suchen|inflategrenze "
+                         "<archiv> | deflategrenze <ordner>\n");
     return 2;
 }
 
@@ -116,6 +118,12 @@ int main(int argc, char** argv) {
     const QByteArray art = argv[1];
     // The decoder measurements need no application object: its start-up
     // is not part of what they time.
+    if (art == "suchen") {
+        const SuchErgebnis e = LokaleKoepfeLesen(QFile::decodeName(argv[2]), [](const auto&) {});
+        const bool ok = e.status != VerzeichnisStatus::Unlesbar && e.vollstaendig;
+        std::printf("%s %llu\n", ok ? "OK" : "FEHLER", static_cast<unsigned long long>(e.anzahl));
+        return ok ? 0 : 1;
+    }
     if (art == "deflate64" || art == "dekodieren") {
         const QString archiv = QFile::decodeName(argv[2]);
         double wert = 0;

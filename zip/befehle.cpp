@@ -93,7 +93,12 @@ bool ZipFormatPruefen(const QString& pfad) {
 }
 
 void TitelSetzen() {
-    form1().setWindowTitle(ArchivDatei + QStringLiteral(" - ") + Programmtitel);
+    // An archive read from the entries found without its directory is
+    // marked as damaged.
+    const QString marke = form10().Zip1().Gerettet(ArchivPfad()) && !ArchivDatei.isEmpty()
+                              ? QStringLiteral(" (beschädigt)")
+                              : QString();
+    form1().setWindowTitle(ArchivDatei + marke + QStringLiteral(" - ") + Programmtitel);
 }
 
 namespace {
@@ -134,6 +139,35 @@ void LesenFehlgeschlagen(const OffenesArchiv& vorher, EintragModell::Stand&& zei
                               Programmtitel, MeldungsSymbol::Fehler);
 }
 
+enum class Rettung { NichtsGefunden, Abgelehnt, Gezeigt };
+
+// The directory cannot be read, but the local headers may still hold
+// entries: the user is asked whether to show those.
+Rettung GefundeneAnbieten(const QString& pfad) {
+    ZipKomponente& zip = form10().Zip1();
+    qint64 anzahl = 0;
+    {
+        Sanduhr sanduhr; // the scan reads the whole file
+        anzahl = zip.EintraegeSuchen(ArchivPfad());
+    }
+    if (anzahl <= 0)
+        return Rettung::NichtsGefunden;
+    const QString frage = QStringLiteral("Das Verzeichnis des Archivs „%1“ fehlt oder ist "
+                                         "beschädigt. Es wurden %2 Einträge gefunden. Sollen sie "
+                                         "angezeigt werden?")
+                              .arg(QFileInfo(pfad).fileName())
+                              .arg(anzahl);
+    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
+        return Rettung::Abgelehnt;
+    zip.GefundeneNehmen(ArchivPfad());
+    {
+        Sanduhr sanduhr;
+        ArchivEinlesen();
+    }
+    TitelSetzen();
+    return Rettung::Gezeigt;
+}
+
 } // namespace
 
 void ArchivOeffnen() {
@@ -171,15 +205,28 @@ void ArchivOeffnenPfad(const QString& pfad) {
         Sanduhr sanduhr; // reading a large directory takes a moment
         ergebnis = ArchivEinlesen();
     }
-    if (ergebnis == Einlesung::Fehlgeschlagen)
-        LesenFehlgeschlagen(vorher, std::move(zeilen), pfad, form10().Zip1().LeseFehler());
-    else if (ergebnis == Einlesung::KeineDatei) // gone since the check
+    if (ergebnis == Einlesung::Gelesen) {
+        TitelSetzen(); // marked when this is the damaged archive in use
+    } else if (ergebnis == Einlesung::Fehlgeschlagen) {
+        const QString grund = form10().Zip1().LeseFehler();
+        switch (GefundeneAnbieten(pfad)) {
+        case Rettung::NichtsGefunden:
+            LesenFehlgeschlagen(vorher, std::move(zeilen), pfad, grund);
+            break;
+        case Rettung::Abgelehnt: // the archive before stays, as after a failed format check
+            vorher.AllesZurueck(std::move(zeilen));
+            break;
+        case Rettung::Gezeigt:
+            break;
+        }
+    } else if (ergebnis == Einlesung::KeineDatei) // gone since the check
         LesenFehlgeschlagen(vorher, std::move(zeilen), pfad,
                             QStringLiteral("Die Datei wurde nicht gefunden."));
 }
 
 void ArchivSchliessen() {
     form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    form10().Zip1().GerettetVergessen();
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
@@ -187,6 +234,9 @@ void ArchivSchliessen() {
 }
 
 void DateienHinzufuegen() {
+    // Nothing is written into an archive whose structure was guessed.
+    if (form10().Zip1().HinzufuegenAbweisen(ArchivPfad()))
+        return;
     // The dialog belongs to the main window in use, so it stays above it.
     QWidget* besitzer = form2().isVisible() ? static_cast<QWidget*>(&form2()) : &form1();
     Form3 dialog(besitzer);

@@ -126,7 +126,7 @@ void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
     e.stunde = quint8(info.ZipHour);
     e.minute = quint8(info.ZipMinute);
     e.sekunde = quint8(info.ZipSecond);
-    e.symbol = quint8(SymbolFuerName(info.Filename));
+    e.symbol = quint8(info.Beschaedigt ? Symbolschluessel::defekt : SymbolFuerName(info.Filename));
     if (sammeln_) {
         eintraege_.push_back(e);
         return;

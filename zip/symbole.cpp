@@ -7,13 +7,20 @@
 namespace {
 
 const char* const Namen[SymbolAnzahl] = {"app", "avi", "ie",   "bmp", "so",
-                                         "wav", "gen", "word", "lt"};
+                                         "wav", "gen", "word", "lt",  "defekt"};
 
 // Names in the desktop's icon theme, used when the theme has them.
 const char* const ThemaNamen[SymbolAnzahl] = {
-    "application-x-executable", "video-x-generic",   "text-html",
-    "image-x-generic",          "audio-x-generic",   "audio-x-generic",
-    "text-x-generic",           "x-office-document", "text-x-generic"};
+    "application-x-executable",
+    "video-x-generic",
+    "text-html",
+    "image-x-generic",
+    "audio-x-generic",
+    "audio-x-generic",
+    "text-x-generic",
+    "x-office-document",
+    "text-x-generic",
+    nullptr}; // the damaged entry is always our own picture: a torn page
 
 // A page with a folded corner, the base of the fallback pictures.
 void Blatt(QPainter& m, int g) {
@@ -99,13 +106,24 @@ QPixmap Ersatzbild(Symbolschluessel s, int g) {
     case Symbolschluessel::gen:
         Blatt(m, g);
         break;
+    case Symbolschluessel::defekt: { // a page torn across, the tear in red
+        Blatt(m, g);
+        Zeilen(m, g, QColor(150, 150, 150));
+        const QPolygonF riss({QPointF(2 * r, 9 * r), QPointF(5 * r, 7 * r), QPointF(7 * r, 10 * r),
+                              QPointF(10 * r, 7.5 * r), QPointF(12 * r, 10 * r),
+                              QPointF(14.5 * r, 8 * r)});
+        m.setPen(QPen(QColor(200, 30, 30), std::max(1.5, r * 1.6), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        m.drawPolyline(riss);
+        break;
+    }
     }
     return bild;
 }
 
 QIcon Erzeugen(Symbolschluessel s) {
     const char* thema = ThemaNamen[int(s)];
-    if (QIcon::hasThemeIcon(QLatin1String(thema)))
+    if (thema && QIcon::hasThemeIcon(QLatin1String(thema)))
         return QIcon::fromTheme(QLatin1String(thema));
     QIcon symbol;
     symbol.addPixmap(Ersatzbild(s, 16));

@@ -4,9 +4,10 @@
 #include <QPixmap>
 #include <QString>
 
-// The nine keys of the entry-type pictures, in the order of the image lists.
-enum class Symbolschluessel { app, avi, ie, bmp, so, wav, gen, word, lt };
-inline constexpr int SymbolAnzahl = 9;
+// The nine keys of the entry-type pictures, in the order of the image lists,
+// and the picture of an entry found damaged in a damaged archive.
+enum class Symbolschluessel { app, avi, ie, bmp, so, wav, gen, word, lt, defekt };
+inline constexpr int SymbolAnzahl = 10;
 
 QString SchluesselName(Symbolschluessel schluessel);
 // The picture of an entry type, 16 × 16 and 32 × 32.

@@ -1,3 +1,4 @@
+#include "archivtest.h"
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/eintragspfad.h"
@@ -30,10 +31,6 @@
 
 namespace {
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + name;
-}
-
 QList<ZipDateiInformation> Auflisten(const QString& pfad, bool* ok = nullptr) {
     ZipKomponente zip;
     QList<ZipDateiInformation> liste;
@@ -50,80 +47,6 @@ QStringList Namen(const QList<ZipDateiInformation>& liste) {
     for (const auto& i : liste)
         n.append(i.Filename);
     return n;
-}
-
-QByteArray Lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
-}
-
-void Schreiben(const QString& pfad, const QByteArray& inhalt) {
-    QDir().mkpath(QFileInfo(pfad).path());
-    QFile f(pfad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
-
-// Everything below `wurzel`: path → content, "-> target" for links, "<Ordner>".
-QMap<QString, QByteArray> Baum(const QString& wurzel) {
-    QMap<QString, QByteArray> baum;
-    QDirIterator it(wurzel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QFileInfo fi(p);
-        const QString rel = QDir(wurzel).relativeFilePath(p);
-        if (fi.isSymLink()) {
-            char ziel[4096];
-            const ssize_t n = ::readlink(QFile::encodeName(p).constData(), ziel, sizeof ziel);
-            baum[rel] = "-> " + QByteArray(ziel, n > 0 ? qsizetype(n) : 0);
-        } else if (fi.isDir())
-            baum[rel] = "<Ordner>";
-        else
-            baum[rel] = Lesen(p);
-    }
-    return baum;
-}
-
-QStringList TempReste(const QString& wurzel) {
-    QStringList reste;
-    QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        if (p.contains(QLatin1String(".quarnel-")))
-            reste.append(p);
-    }
-    return reste;
-}
-
-int Ausfuehren(const QString& programm, const QStringList& argumente, QByteArray* ausgabe = nullptr,
-               const QString& ordner = QString()) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    if (!ordner.isEmpty())
-        p.setWorkingDirectory(ordner);
-    p.start(programm, argumente);
-    if (!p.waitForFinished(-1))
-        return -1;
-    if (ausgabe)
-        *ausgabe = p.readAll();
-    return p.exitCode();
-}
-
-QList<GestellteFrage> Meldungen(const SkriptFragen& f) {
-    QList<GestellteFrage> m;
-    for (const auto& g : f.gestellt)
-        if (g.art == GestellteFrage::Meldung)
-            m.append(g);
-    return m;
-}
-
-QByteArray MeldungsTexte(const SkriptFragen& f) {
-    QStringList t;
-    for (const auto& g : f.gestellt)
-        t.append(g.text);
-    return t.join(QStringLiteral(" | ")).replace(u'\n', u' ').toUtf8();
 }
 
 // Text runs between random bytes: a large file that deflate really shrinks.
@@ -781,14 +704,7 @@ void TestArchiv::zufallsmutationen() {
                     d[von + qsizetype(zufall.bounded(quint32(d.size() - von)))] =
                         char(zufall.bounded(256));
             }
-            ArchivQuelle q;
-            q.groesse = quint64(d.size());
-            q.lesen = [&d](std::uint64_t pos, std::size_t n, unsigned char* ziel) {
-                if (pos > std::uint64_t(d.size()) || n > std::uint64_t(d.size()) - pos)
-                    return false;
-                std::memcpy(ziel, d.constData() + pos, n);
-                return true;
-            };
+            const ArchivQuelle q = SpeicherQuelle(d);
             std::uint64_t gemeldet = 0;
             const auto e = ZentralverzeichnisLesen(q, [&](const ZentralEintrag& z) {
                 ++gemeldet;

@@ -1,22 +1,15 @@
 // The central directory reader over arbitrary bytes, and the mapping of
 // every name it gives to a place below a target folder.
 
+#include "tests/support/speicherquelle.h"
 #include "zip/komponente/eintragspfad.h"
 #include "zip/komponente/verzeichnislesen.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
-    ArchivQuelle quelle;
-    quelle.groesse = groesse;
-    quelle.lesen = [&](std::uint64_t position, std::size_t n, unsigned char* ziel) {
-        if (position > groesse || n > groesse - position)
-            return false;
-        std::memcpy(ziel, daten + position, n);
-        return true;
-    };
+    const ArchivQuelle quelle = SpeicherQuelle(daten, groesse);
     std::uint64_t angekuendigt = 0, gesehen = 0;
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
         quelle,

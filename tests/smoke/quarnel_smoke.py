@@ -168,7 +168,7 @@ class Umgebung:
 
         return warten(suchen, programm + " auf dem Accessibility-Bus")
 
-    def archiv_oeffnen(self, hauptfenster, pfad):
+    def pfad_waehlen(self, hauptfenster, pfad):
         """Ctrl+O in the main window, the path typed into the real dialog."""
         fokus(hauptfenster)
         taste("ctrl+o")
@@ -177,6 +177,10 @@ class Umgebung:
         time.sleep(0.5)
         tippen(pfad)
         taste("Return")
+
+    def archiv_oeffnen(self, hauptfenster, pfad):
+        """Opens through the real dialog; the main window with its new title."""
+        self.pfad_waehlen(hauptfenster, pfad)
         name = os.path.basename(pfad)
         return warten(lambda: fenster(name + " - Quarnel 4.0"), "Titel " + name)[0]
 
@@ -215,6 +219,17 @@ class Umgebung:
             self.prozess.kill()
             self.prozess.wait()
         self.fenstermanager_beenden()
+
+
+def ordner_inhalt(wurzel):
+    """Every file below `wurzel`: relative path → contents."""
+    gefunden = {}
+    for ordner, _, dateien in os.walk(wurzel):
+        for name in dateien:
+            pfad = os.path.join(ordner, name)
+            with open(pfad, "rb") as f:
+                gefunden[os.path.relpath(pfad, wurzel)] = f.read()
+    return gefunden
 
 
 def baum_ausgeben(wurzel, tiefe=0):

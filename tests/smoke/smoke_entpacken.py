@@ -11,7 +11,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarnel_smoke import (ausfuehren, bildschirmfoto, fehler, fenster, fokus,  # noqa: E402
-                           taste, tippen, warten)
+                           ordner_inhalt, taste, tippen, warten)
 
 INHALT = {
     "a.txt": b"eins\n" * 200,
@@ -19,16 +19,6 @@ INHALT = {
     "bilder/tief/notiz.txt": b"ganz unten",
     "leer.txt": b"",
 }
-
-
-def ordner_inhalt(wurzel):
-    gefunden = {}
-    for ordner, _, dateien in os.walk(wurzel):
-        for name in dateien:
-            pfad = os.path.join(ordner, name)
-            with open(pfad, "rb") as f:
-                gefunden[os.path.relpath(pfad, wurzel)] = f.read()
-    return gefunden
 
 
 def innen(u):

@@ -7,6 +7,7 @@
 #include "eintragliste.h"
 #include "eintragmodell.h"
 #include "form1.h"
+#include "form10.h"
 #include "form2.h"
 #include "komponente/zipkomponente.h"
 #include "module1.h"
@@ -310,15 +311,19 @@ private slots:
 
     // A file that begins like a ZIP archive but whose directory cannot be
     // read: a message says why, and the windows are as after a failed format
-    // check, the archive open before (if any) still open and shown.
+    // check, the archive open before (if any) still open and shown. Where
+    // the local headers still hold entries, the question whether to show
+    // them comes instead; "Nein" leaves the windows the same way.
     void unlesbaresArchiv_data() {
         QTest::addColumn<QString>("fixture");
-        QTest::addColumn<QString>("grund");
-        QTest::addColumn<bool>("vorher"); // an archive was open before
+        QTest::addColumn<QString>("grund"); // the message, or the question
+        QTest::addColumn<bool>("vorher");   // an archive was open before
         const QString kaputt = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
         const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
         QTest::newRow("abgeschnitten")
-            << "abgeschnitten.zip" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt."
+            << "abgeschnitten.zip"
+            << "Das Verzeichnis des Archivs „abgeschnitten.zip“ fehlt oder ist beschädigt. Es "
+               "wurden 3 Einträge gefunden. Sollen sie angezeigt werden?"
             << true;
         QTest::newRow("erster Teil") << "teil.zip.001" << teile << true;
         QTest::newRow("Müll nach dem Kopf")
@@ -356,11 +361,17 @@ private slots:
         QCOMPARE(fragen.gestellt.size(), vorher ? 3 : 2);
         const GestellteFrage& meldung = fragen.gestellt.last();
         QCOMPARE(meldung.art, GestellteFrage::Meldung);
-        QCOMPARE(meldung.text, QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
-                                   .arg(QFileInfo(abgelehnt).fileName(), grund));
         QCOMPARE(meldung.titel, QStringLiteral("Quarnel 4.0"));
-        QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
-        QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        if (grund.startsWith(QStringLiteral("Das Verzeichnis"))) {
+            QCOMPARE(meldung.text, grund);
+            QCOMPARE(meldung.symbol, MeldungsSymbol::Frage);
+            QCOMPARE(meldung.knoepfe, (QStringList{KnopfJa, KnopfNein}));
+        } else {
+            QCOMPARE(meldung.text, QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                       .arg(QFileInfo(abgelehnt).fileName(), grund));
+            QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
+            QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        }
         QCOMPARE(form1().windowTitle(), titel);
         QCOMPARE(ArchivPfad(), pfad);
         QCOMPARE(Zeilen(form1().ListView1()), zeilen);
@@ -375,6 +386,58 @@ private slots:
         QFile danach(abgelehnt);
         QVERIFY(danach.open(QIODevice::ReadOnly));
         QCOMPARE(danach.readAll(), inhalt);
+    }
+
+    // "Ja" to the question: the lists show the entries found, the caption
+    // says the archive is damaged, the entry cut by the file's end has its
+    // own picture; extracting writes the whole ones and names the cut one;
+    // adding is refused; closing forgets it, so the next open asks again.
+    void beschaedigtesArchivAnzeigen() {
+        const QString archiv = Pfad(QStringLiteral("Post.zip"));
+        QVERIFY(QFile::copy(
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/rettung/infozip_letzter.zip"),
+            archiv));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << archiv;
+        fragen.knopfAntworten << 0; // Ja
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fragen.gestellt.size(), 2);
+        QCOMPARE(fragen.gestellt[1].text,
+                 QStringLiteral("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. "
+                                "Es wurden 6 Einträge gefunden. Sollen sie angezeigt werden?"));
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), archiv);
+        const QStringList erwartet{"schluss.txt", "ordner/leer.txt", "ordner/mitte.txt",
+                                   "ordner/",     "zufall.bin",      "anfang.txt"};
+        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
+        QCOMPARE(Zeilen(form2().ListView1()), erwartet);
+        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 6 Datei(en)")));
+        QCOMPARE(Eintraege().Symbol(0), Symbolschluessel::defekt);
+        for (int i = 1; i < erwartet.size(); ++i)
+            QVERIFY(Eintraege().Symbol(i) != Symbolschluessel::defekt);
+        QVERIFY(form1().Picture1()->Symb(3)->isEnabled());
+
+        const QString ziel = Pfad(QStringLiteral("ziel"));
+        form10().Zip1().autoFortschritt = false;
+        QVERIFY(!form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString()));
+        QVERIFY(QFileInfo(ziel + QStringLiteral("/anfang.txt")).size() > 0);
+        QVERIFY(QFileInfo::exists(ziel + QStringLiteral("/ordner/mitte.txt")));
+        QVERIFY(!QFileInfo::exists(ziel + QStringLiteral("/schluss.txt")));
+        QVERIFY(fragen.gestellt.last().text.contains(
+            QStringLiteral("schluss.txt: Der Eintrag ist abgeschnitten oder beschädigt")));
+
+        const qsizetype vorher = fragen.gestellt.size();
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_dateienhinzufügen"));
+        QCOMPARE(fragen.gestellt.size(), vorher + 1);
+        QVERIFY(fragen.gestellt.last().text.contains(QStringLiteral("Entpacken Sie zuerst")));
+
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_schließen"));
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        fragen.dateiAntworten << archiv; // and "Nein"
+        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Verzeichnis")));
+        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(Zeilen(form1().ListView1()).isEmpty());
     }
 
     void punktArchiv() {

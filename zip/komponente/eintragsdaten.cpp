@@ -56,6 +56,8 @@ QString Urteil(const ZentralEintrag& e, bool crcPruefen, std::uint64_t erzeugt, 
 } // namespace
 
 QString EintragPruefen(const ZentralEintrag& e) {
+    if (e.beschaedigt)
+        return Gruende::EintragBeschaedigt();
     const Verschluesselung art = VerschluesselungVon(e);
     if (art == Verschluesselung::Unbekannt)
         return Gruende::VerschluesselungUnbekannt();

@@ -38,7 +38,8 @@ enum class Antwort { Ersetzen, Behalten };
 // workers; links and names that occur twice are written here, in order.
 class Lauf {
 public:
-    Lauf(const QString& archiv, Rahmen& rahmen) : archiv_(archiv), rahmen_(rahmen) {}
+    Lauf(const QString& archiv, Rahmen& rahmen, const std::vector<ZentralEintrag>* gefunden)
+        : archiv_(archiv), rahmen_(rahmen), gefunden_(gefunden) {}
     ~Lauf() {
         leser_.reset();
         if (fd_ >= 0)
@@ -66,6 +67,7 @@ private:
 
     QString archiv_;
     Rahmen& rahmen_;
+    const std::vector<ZentralEintrag>* gefunden_;
     EntpackPlan plan_;
     int fd_ = -1;
     std::unique_ptr<EintragsLeser> leser_;
@@ -369,7 +371,7 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
 }
 
 bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
-    plan_ = PlanErstellen(archiv_, angabe);
+    plan_ = PlanErstellen(archiv_, angabe, gefunden_);
     const QString nichts = QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_);
     if (!plan_.verzeichnis.ok() || plan_.verzeichnis.zweiVerzeichnisse) {
         probleme_.Allgemein(QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
@@ -450,7 +452,8 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
 
 } // namespace
 
-bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen) {
-    Lauf lauf(archiv, rahmen);
+bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen,
+               const std::vector<ZentralEintrag>* gefunden) {
+    Lauf lauf(archiv, rahmen, gefunden);
     return lauf.Ausfuehren(angabe, ziel);
 }

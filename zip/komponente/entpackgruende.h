@@ -41,6 +41,11 @@ inline QString Ueberlappt() {
     return QStringLiteral(
         "Die Daten überlappen sich mit einem anderen Eintrag (ZIP-Bombe?); nicht entpackt.");
 }
+// An entry found by the scan of local headers whose data the file's end
+// cuts off or that does not end as its header says.
+inline QString EintragBeschaedigt() {
+    return QStringLiteral("Der Eintrag ist abgeschnitten oder beschädigt; nicht entpackt.");
+}
 inline QString VerschluesselungUnbekannt() {
     return QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt.");
 }

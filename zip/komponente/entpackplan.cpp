@@ -7,14 +7,22 @@
 
 #include <algorithm>
 
-EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe) {
+EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
+                          const std::vector<ZentralEintrag>* gefunden) {
     EntpackPlan plan;
     plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
-    plan.verzeichnis = ZentralverzeichnisLesen(
-        archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); },
-        [&plan](std::uint64_t anzahl, std::uint64_t) {
-            plan.eintraege.reserve(std::size_t(std::min<std::uint64_t>(anzahl, 1u << 24)));
-        });
+    if (gefunden) {
+        // The scan's entries lie one after the other; no directory bounds them.
+        plan.eintraege = *gefunden;
+        plan.verzeichnis.status = VerzeichnisStatus::Gelesen;
+        plan.verzeichnis.anzahl = gefunden->size();
+    } else {
+        plan.verzeichnis = ZentralverzeichnisLesen(
+            archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); },
+            [&plan](std::uint64_t anzahl, std::uint64_t) {
+                plan.eintraege.reserve(std::size_t(std::min<std::uint64_t>(anzahl, 1u << 24)));
+            });
+    }
     const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
 
     const bool alle = angabe == QLatin1String("*.*");

@@ -38,4 +38,8 @@ struct EntpackPlan {
 };
 
 // "*.*" selects every entry, anything else the entries of exactly that name.
-EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe);
+// Without `gefunden` the entries are the directory's; with it, they are
+// those (found by the scan of local headers for an archive whose directory
+// is damaged).
+EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
+                          const std::vector<ZentralEintrag>* gefunden = nullptr);

@@ -2,14 +2,11 @@
 
 #include "entpackgruende.h"
 #include "kleinendian.h"
+#include "signaturen.h"
 #include "zipfehler.h"
 
 #include <cerrno>
 #include <unistd.h>
-
-namespace {
-constexpr std::uint32_t SigLokal = 0x04034b50;
-}
 
 bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* ziel) {
     while (n > 0) {
@@ -31,7 +28,7 @@ bool GanzLesen(int fd, std::uint64_t position, std::size_t n, unsigned char* zie
 bool DatenLageDeuten(const unsigned char* kopf, std::size_t n, const ZentralEintrag& e,
                      std::uint64_t dateigroesse, std::uint64_t grenze, DatenLage& lage,
                      QString* grund) {
-    if (n < LokalerKopfLaenge || L32(kopf) != SigLokal) {
+    if (n < LokalerKopfLaenge || L32(kopf) != Signatur::Lokal) {
         if (grund)
             *grund = Gruende::KopfBeschaedigt();
         return false;

@@ -3,7 +3,9 @@
 #include "kleinendian.h"
 
 #include "codeseitenwahl.h"
+#include "extrafelder.h"
 #include "namenskodierung.h"
+#include "signaturen.h"
 
 #include <QFile>
 
@@ -13,19 +15,10 @@
 
 namespace {
 
-constexpr std::uint32_t SigZentral = 0x02014b50;
-constexpr std::uint32_t SigEnde = 0x06054b50;
-constexpr std::uint32_t SigZip64Ende = 0x06064b50;
-constexpr std::uint32_t SigZip64Zeiger = 0x07064b50;
 constexpr std::size_t EndeLaenge = 22;
 constexpr std::size_t ZeigerLaenge = 20;
 constexpr std::size_t Zip64EndeLaenge = 56;
 constexpr std::size_t ZentralLaenge = 46;
-constexpr std::uint16_t ExtraZip64 = 0x0001;
-constexpr std::uint16_t ExtraUnicodePfad = 0x7075;
-constexpr std::uint16_t ExtraAes = 0x9901;
-constexpr std::uint16_t ExtraZeitstempel = 0x5455;
-constexpr std::uint16_t ExtraNtfs = 0x000a;
 // Names that need a code page are gathered up to this many bytes to choose
 // it: far more than the detector needs to decide, and a bound on what a
 // huge directory of such names holds in memory.
@@ -54,11 +47,11 @@ VerzeichnisStatus EndeDeuten(const ArchivQuelle& q, const std::vector<unsigned c
     ende.zip64 = false;
 
     bool zip64Zeiger = false;
-    if (i >= ZeigerLaenge && L32(puffer.data() + i - ZeigerLaenge) == SigZip64Zeiger) {
+    if (i >= ZeigerLaenge && L32(puffer.data() + i - ZeigerLaenge) == Signatur::Zip64Zeiger) {
         zip64Zeiger = true;
     } else if (i < ZeigerLaenge && endePosition >= ZeigerLaenge) {
         unsigned char z[4];
-        if (q.lesen(endePosition - ZeigerLaenge, 4, z) && L32(z) == SigZip64Zeiger)
+        if (q.lesen(endePosition - ZeigerLaenge, 4, z) && L32(z) == Signatur::Zip64Zeiger)
             zip64Zeiger = true;
     }
     const bool gesaettigt = anzahl == 0xFFFF || anzahlHier == 0xFFFF ||
@@ -71,7 +64,7 @@ VerzeichnisStatus EndeDeuten(const ArchivQuelle& q, const std::vector<unsigned c
         unsigned char r[Zip64EndeLaenge];
         if (z64 > endePosition - ZeigerLaenge ||
             endePosition - ZeigerLaenge - z64 < Zip64EndeLaenge ||
-            !q.lesen(z64, Zip64EndeLaenge, r) || L32(r) != SigZip64Ende) {
+            !q.lesen(z64, Zip64EndeLaenge, r) || L32(r) != Signatur::Zip64Ende) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
         } else {
@@ -108,7 +101,7 @@ bool AndereVollstaendigeEnden(const ArchivQuelle& q, const std::vector<unsigned 
     const std::size_t hinten = puffer.size();
     for (std::size_t i = 0; i + EndeLaenge <= hinten; ++i) {
         const unsigned char* p = puffer.data() + i;
-        if (i == genommen || p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
+        if (i == genommen || p[0] != 'P' || p[1] != 'K' || L32(p) != Signatur::Ende)
             continue;
         if (i + EndeLaenge + L16(p + 20) > hinten)
             continue; // its comment would reach past the end of the file
@@ -124,7 +117,7 @@ bool AndereVollstaendigeEnden(const ArchivQuelle& q, const std::vector<unsigned 
             return true;
         unsigned char s[4];
         if (anderes.anzahl > 0 && anderes.groesse >= ZentralLaenge &&
-            q.lesen(anderes.offset, 4, s) && L32(s) == SigZentral)
+            q.lesen(anderes.offset, 4, s) && L32(s) == Signatur::Zentral)
             return true;
     }
     return false;
@@ -151,7 +144,7 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende, std::vector<unsi
     for (int durchgang = 0; durchgang < 2 && gefunden < 0; ++durchgang) {
         for (std::int64_t i = std::int64_t(hinten - EndeLaenge); i >= 0; --i) {
             const unsigned char* p = puffer.data() + i;
-            if (p[0] != 'P' || p[1] != 'K' || L32(p) != SigEnde)
+            if (p[0] != 'P' || p[1] != 'K' || L32(p) != Signatur::Ende)
                 continue;
             const std::uint64_t kommentarEnde = std::uint64_t(i) + EndeLaenge + L16(p + 20);
             if (durchgang == 0 ? kommentarEnde == hinten : kommentarEnde <= hinten) {
@@ -164,81 +157,6 @@ VerzeichnisStatus EndeFinden(const ArchivQuelle& q, Ende& ende, std::vector<unsi
         return VerzeichnisStatus::KeinZip;
     index = std::size_t(gefunden);
     return EndeDeuten(q, puffer, basis, index, ende);
-}
-
-// Parses one zip64 extra field into the saturated fields of `e`.
-bool Zip64Lesen(const unsigned char* p, std::size_t n, ZentralEintrag& e, bool unkGesaettigt,
-                bool kompGesaettigt, bool offsetGesaettigt) {
-    std::size_t pos = 0;
-    auto nimm = [&](std::uint64_t& feld) {
-        if (n - pos < 8)
-            return false;
-        feld = L64(p + pos);
-        pos += 8;
-        return true;
-    };
-    if (unkGesaettigt && !nimm(e.unkomprimiert))
-        return false;
-    if (kompGesaettigt && !nimm(e.komprimiert))
-        return false;
-    if (offsetGesaettigt && !nimm(e.lokalerKopf))
-        return false;
-    return true;
-}
-
-// Calls `feld(id, daten, laenge)` for each field of an extra block in turn
-// until it returns false; a malformed tail is ignored, as libzip does.
-template <class F> bool ExtraFelder(const unsigned char* p, std::size_t n, F feld) {
-    for (std::size_t x = 0; n - x >= 4;) {
-        const std::uint16_t id = L16(p + x), laenge = L16(p + x + 2);
-        if (n - x - 4 < laenge)
-            break;
-        if (!feld(id, p + x + 4, std::size_t(laenge)))
-            return false;
-        x += 4 + std::size_t(laenge);
-    }
-    return true;
-}
-
-// Info-ZIP's Unicode path field counts only while it belongs to the name
-// stored beside it (its CRC is that name's).
-bool UnicodePfadGilt(const unsigned char* daten, std::size_t laenge, const unsigned char* name,
-                     std::size_t nameLaenge) {
-    return laenge >= 5 && daten[0] == 1 && L32(daten + 1) == Crc32(name, nameLaenge);
-}
-
-// The modification time of an NTFS field: attribute 1 holds the times of
-// change, access and creation as 100 ns ticks since 1601-01-01 UTC. A zero
-// time means the writer had none.
-bool NtfsZeitLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden,
-                   std::uint32_t& nanosekunden) {
-    constexpr std::uint64_t TicksJeSekunde = 10000000;
-    constexpr std::int64_t Von1601Bis1970 = 11644473600;
-    for (std::size_t x = 4; n >= x + 4;) {
-        const std::uint16_t art = L16(p + x), laenge = L16(p + x + 2);
-        if (n - x - 4 < laenge)
-            return false;
-        if (art == 1 && laenge >= 24) {
-            const std::uint64_t ticks = L64(p + x + 4);
-            if (ticks == 0)
-                return false;
-            sekunden = std::int64_t(ticks / TicksJeSekunde) - Von1601Bis1970;
-            nanosekunden = std::uint32_t(ticks % TicksJeSekunde) * 100;
-            return true;
-        }
-        x += 4 + std::size_t(laenge);
-    }
-    return false;
-}
-
-// The modification time of an extended timestamp field: a flags byte whose
-// bit 0 says that the time of change follows as signed 32-bit seconds since
-// 1970 UTC (in the directory it is the only time that follows).
-bool ZeitstempelLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden) {
-    if (n < 5 || !(p[0] & 1))
-        return false;
-    sekunden = std::int32_t(L32(p + 1));
-    return true;
 }
 
 // A window of about a megabyte over the directory, so that listing a huge
@@ -260,7 +178,7 @@ public:
             return nullptr;
         }
         const unsigned char* kopf = puffer_.data() + (pos - von_);
-        if (L32(kopf) != SigZentral) {
+        if (L32(kopf) != Signatur::Zentral) {
             fehler = VerzeichnisStatus::Beschaedigt;
             return nullptr;
         }
@@ -316,21 +234,9 @@ QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang
             break;
         const std::size_t nameLaenge = L16(r + 28);
         const unsigned char* name = r + ZentralLaenge;
-        // As the reading proper: the last Unicode path field that belongs
-        // to the name decides.
-        const unsigned char* unicode = nullptr;
-        std::size_t unicodeLaenge = 0;
-        ExtraFelder(name + nameLaenge, L16(r + 30),
-                    [&](std::uint16_t id, const unsigned char* daten, std::size_t laenge) {
-                        if (id == ExtraUnicodePfad &&
-                            UnicodePfadGilt(daten, laenge, name, nameLaenge)) {
-                            unicode = daten + 5;
-                            unicodeLaenge = laenge - 5;
-                        }
-                        return true;
-                    });
-        if (!(unicode && IstUtf8Struktur(unicode, unicodeLaenge)) &&
-            BrauchtCodeseite(name, nameLaenge, L16(r + 8) & (1u << 11))) {
+        if (NameBrauchtCodeseite(
+                name, nameLaenge, L16(r + 8),
+                UnicodeNameSuchen(name + nameLaenge, L16(r + 30), name, nameLaenge))) {
             namen.append(QByteArray(reinterpret_cast<const char*>(name), qsizetype(nameLaenge)));
             menge += nameLaenge;
         }
@@ -366,7 +272,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         verschiebung = ende.position - ende.groesse - ende.offset;
         // Only when the directory does not start where declared.
         unsigned char s[4];
-        if (ende.groesse >= 4 && q.lesen(ende.offset, 4, s) && L32(s) == SigZentral)
+        if (ende.groesse >= 4 && q.lesen(ende.offset, 4, s) && L32(s) == Signatur::Zentral)
             verschiebung = 0;
     }
     if (ende.anzahl > ende.groesse / ZentralLaenge)
@@ -411,54 +317,12 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         const unsigned char* name = r + ZentralLaenge;
         const unsigned char* extra = name + nameLaenge;
 
-        const bool unkG = unkomp == 0xFFFFFFFF, kompG = komp == 0xFFFFFFFF,
-                   offG = offset == 0xFFFFFFFF;
-        bool zip64Gesehen = false;
-        e.aesVersion = 0;
-        e.aesStaerke = 0;
-        e.aesMethode = 0;
-        const unsigned char* unicodeName = nullptr;
-        std::size_t unicodeLaenge = 0;
-        bool ntfs = false, zeitstempel = false;
-        std::int64_t ntfsSekunden = 0, zeitstempelSekunden = 0;
-        std::uint32_t ntfsNanosekunden = 0;
-        const bool zip64Gut = ExtraFelder(
-            extra, extraLaenge,
-            [&](std::uint16_t id, const unsigned char* daten, std::size_t laenge) {
-                if (id == ExtraZip64 && !zip64Gesehen) {
-                    zip64Gesehen = true;
-                    return Zip64Lesen(daten, laenge, e, unkG, kompG, offG);
-                }
-                if (id == ExtraUnicodePfad && UnicodePfadGilt(daten, laenge, name, nameLaenge)) {
-                    unicodeName = daten + 5;
-                    unicodeLaenge = laenge - 5;
-                } else if (id == ExtraNtfs && !ntfs) {
-                    ntfs = NtfsZeitLesen(daten, laenge, ntfsSekunden, ntfsNanosekunden);
-                } else if (id == ExtraZeitstempel && !zeitstempel) {
-                    zeitstempel = ZeitstempelLesen(daten, laenge, zeitstempelSekunden);
-                } else if (id == ExtraAes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
-                    // WinZip AES: vendor version (AE-1, AE-2), key strength,
-                    // the compression method the data really has.
-                    e.aesVersion = L16(daten);
-                    e.aesStaerke = daten[4];
-                    e.aesMethode = L16(daten + 5);
-                }
-                return true;
-            });
-        if (!zip64Gut || ((unkG || kompG || offG) && !zip64Gesehen))
+        const Gesaettigt gesaettigt{unkomp == 0xFFFFFFFF, komp == 0xFFFFFFFF, offset == 0xFFFFFFFF};
+        ExtraAngaben angaben;
+        if (!ExtraLesen(extra, extraLaenge, name, nameLaenge, gesaettigt, e, angaben))
             return {VerzeichnisStatus::Beschaedigt, anzahl};
         e.lokalerKopf += verschiebung;
-        // The NTFS field is the finer of the two; writers that store both
-        // give the same second in each.
-        e.zeitUtc = ntfs || zeitstempel;
-        e.utc = ntfs ? Zeitpunkt(ntfsSekunden, ntfsNanosekunden) : Zeitpunkt(zeitstempelSekunden);
-
-        if (unicodeName && IstUtf8Struktur(unicodeName, unicodeLaenge)) {
-            e.name = QString::fromUtf8(reinterpret_cast<const char*>(unicodeName),
-                                       qsizetype(unicodeLaenge));
-        } else {
-            e.name = dekodierer.Dekodieren(name, nameLaenge, e.flags & (1u << 11));
-        }
+        e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben);
         proEintrag(e);
         ++anzahl;
         pos += satz;
@@ -477,13 +341,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     return gelesen;
 }
 
-VerzeichnisErgebnis
-ZentralverzeichnisLesen(const QString& pfad,
-                        const std::function<void(const ZentralEintrag&)>& proEintrag,
-                        const VerzeichnisVorab& vorab) {
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
-        return {VerzeichnisStatus::Unlesbar, 0};
+ArchivQuelle DateiQuelle(QFile& datei) {
     ArchivQuelle q;
     q.groesse = std::uint64_t(datei.size());
     q.lesen = [&datei](std::uint64_t position, std::size_t n, unsigned char* ziel) {
@@ -499,5 +357,15 @@ ZentralverzeichnisLesen(const QString& pfad,
         }
         return true;
     };
-    return ZentralverzeichnisLesen(q, proEintrag, vorab);
+    return q;
+}
+
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const QString& pfad,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab) {
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return {VerzeichnisStatus::Unlesbar, 0};
+    return ZentralverzeichnisLesen(DateiQuelle(datei), proEintrag, vorab);
 }

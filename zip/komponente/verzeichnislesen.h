@@ -39,6 +39,9 @@ struct ZentralEintrag {
     // tell it, in local time. Listing and extraction both read it here.
     bool zeitUtc = false;
     Zeitpunkt utc;
+    // Only from the scan of local headers (kopfsuche.h): the entry was
+    // found, but its data is cut off or does not end as its header says.
+    bool beschaedigt = false;
 
     bool verschluesselt() const { return flags & 1; }
     // The compression method of the stored data: under WinZip AES
@@ -58,6 +61,10 @@ struct ArchivQuelle {
     std::uint64_t groesse = 0;
     std::function<bool(std::uint64_t position, std::size_t n, unsigned char* ziel)> lesen;
 };
+
+class QFile;
+// The bytes of an open file.
+ArchivQuelle DateiQuelle(QFile& datei);
 
 // KeinZip: no end record (not an archive, or one cut off before its end);
 // Mehrteilig: the end record belongs to an archive split over several files.

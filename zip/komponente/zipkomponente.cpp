@@ -2,11 +2,16 @@
 
 #include "eintragszeit.h"
 #include "entpacken.h"
+#include "kopfsuche.h"
 #include "packen.h"
 #include "verzeichnislesen.h"
 #include "zipfehler.h"
 
+#include "common/fragen.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -15,6 +20,26 @@
 
 struct ZipKomponente::Intern {
     std::atomic<bool> abbrechen{false};
+    // The entries the last EintraegeSuchen found, for which file (its
+    // absolute path, size and time of change then).
+    std::vector<ZentralEintrag> gefunden;
+    QString gesucht;
+    qint64 groesse = -1;
+    QDateTime geaendert;
+    // The archive read from `gefunden`, empty when none.
+    QString gerettet;
+    // Why the last ZipReadDirectory failed.
+    VerzeichnisStatus status = VerzeichnisStatus::Gelesen;
+
+    void Suchen(const QString& pfad) {
+        const QFileInfo datei(pfad);
+        gesucht = pfad;
+        groesse = datei.size();
+        geaendert = datei.lastModified();
+        std::vector<ZentralEintrag> neu;
+        LokaleKoepfeLesen(pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); });
+        gefunden = std::move(neu);
+    }
 };
 
 ZipKomponente::ZipKomponente(QObject* eltern)
@@ -64,6 +89,29 @@ const QRegularExpression& ErsterTeilRegel() {
     return regel;
 }
 
+QString Absolut(const QString& pfad) {
+    return QFileInfo(QDir::fromNativeSeparators(pfad)).absoluteFilePath();
+}
+
+// One entry as the event reports it; `info` is reused from entry to entry.
+void InfoFuellen(const ZentralEintrag& e, Ortszeit& ortszeit, ZipDateiInformation& info) {
+    info.Filename = e.name;
+    const Kalenderzeit zeit = ortszeit.Von(e);
+    info.ZipDay = zeit.tag;
+    info.ZipMonth = zeit.monat;
+    info.ZipYear = zeit.jahr;
+    info.ZipHour = zeit.stunde;
+    info.ZipMinute = zeit.minute;
+    info.ZipSecond = zeit.sekunde;
+    CrcText(e.crc, info.ZipCRC32);
+    info.ZipVersion = e.versionBenoetigt;
+    info.ZipCompressedSize = Begrenzt(e.komprimiert);
+    info.ZipUncompressedSize = Begrenzt(e.unkomprimiert);
+    info.ZipRatio = Verhaeltnis(e.komprimiert, e.unkomprimiert);
+    info.ZipCompressionType = e.methode;
+    info.Beschaedigt = e.beschaedigt;
+}
+
 // The bound on worker threads of one call: the "cpuusage" setting, never
 // more than the machine has.
 int Threads(int cpuusage) {
@@ -81,40 +129,89 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     info.ZipSignature = 0x02014b50;
     qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
     Ortszeit ortszeit;
+    const auto melden = [&](const ZentralEintrag& e) {
+        InfoFuellen(e, ortszeit, info);
+        ++anzahl;
+        komprimiert += info.ZipCompressedSize;
+        unkomprimiert += info.ZipUncompressedSize;
+        emit ZipFileInformation(info);
+    };
+    const auto abschliessen = [&] {
+        anzahl_ = anzahl;
+        summeKomprimiert_ = komprimiert;
+        summeUnkomprimiert_ = unkomprimiert;
+    };
+    if (Gerettet(archivPfad)) {
+        // The damaged archive in use is read from the entries found.
+        const std::vector<ZentralEintrag>& gefunden = Gefundene();
+        emit VerzeichnisBeginnt(qint64(gefunden.size()), 0);
+        for (const ZentralEintrag& e : gefunden)
+            melden(e);
+        abschliessen();
+        leseFehler_.clear();
+        intern_->status = VerzeichnisStatus::Gelesen;
+        return true;
+    }
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
-        archivPfad,
-        [&](const ZentralEintrag& e) {
-            info.Filename = e.name;
-            const Kalenderzeit zeit = ortszeit.Von(e);
-            info.ZipDay = zeit.tag;
-            info.ZipMonth = zeit.monat;
-            info.ZipYear = zeit.jahr;
-            info.ZipHour = zeit.stunde;
-            info.ZipMinute = zeit.minute;
-            info.ZipSecond = zeit.sekunde;
-            CrcText(e.crc, info.ZipCRC32);
-            info.ZipVersion = e.versionBenoetigt;
-            info.ZipCompressedSize = Begrenzt(e.komprimiert);
-            info.ZipUncompressedSize = Begrenzt(e.unkomprimiert);
-            info.ZipRatio = Verhaeltnis(e.komprimiert, e.unkomprimiert);
-            info.ZipCompressionType = e.methode;
-            ++anzahl;
-            komprimiert += info.ZipCompressedSize;
-            unkomprimiert += info.ZipUncompressedSize;
-            emit ZipFileInformation(info);
-        },
-        [this](std::uint64_t anzahl, std::uint64_t groesse) {
+        archivPfad, melden, [this](std::uint64_t anzahl, std::uint64_t groesse) {
             emit VerzeichnisBeginnt(Begrenzt(anzahl), Begrenzt(groesse));
         });
-    anzahl_ = anzahl;
-    summeKomprimiert_ = komprimiert;
-    summeUnkomprimiert_ = unkomprimiert;
+    abschliessen();
+    if (ergebnis.ok())
+        intern_->gerettet.clear(); // another archive is read now
     // Without an end record the file may be the first part of a split
     // archive, which only its name tells ("x.zip.001", "x.z01").
     const bool ersterTeil = ergebnis.status == VerzeichnisStatus::KeinZip &&
                             ErsterTeilRegel().match(archivPfad).hasMatch();
-    leseFehler_ = VerzeichnisGrund(ersterTeil ? VerzeichnisStatus::Mehrteilig : ergebnis.status);
+    intern_->status = ersterTeil ? VerzeichnisStatus::Mehrteilig : ergebnis.status;
+    leseFehler_ = VerzeichnisGrund(intern_->status);
     return ergebnis.ok();
+}
+
+qint64 ZipKomponente::EintraegeSuchen(const QString& archivPfad) {
+    // Only a directory that is missing or damaged is looked past; a part
+    // of a split archive or a file that cannot be read is not.
+    if (intern_->status != VerzeichnisStatus::KeinZip &&
+        intern_->status != VerzeichnisStatus::Beschaedigt)
+        return 0;
+    intern_->Suchen(Absolut(archivPfad));
+    return qint64(intern_->gefunden.size());
+}
+
+void ZipKomponente::GefundeneNehmen(const QString& archivPfad) {
+    const QString pfad = Absolut(archivPfad);
+    if (pfad != intern_->gesucht)
+        intern_->Suchen(pfad);
+    intern_->gerettet = pfad;
+}
+
+bool ZipKomponente::Gerettet(const QString& archivPfad) const {
+    return !intern_->gerettet.isEmpty() && Absolut(archivPfad) == intern_->gerettet;
+}
+
+void ZipKomponente::GerettetVergessen() {
+    intern_->gerettet.clear();
+}
+
+const std::vector<ZentralEintrag>& ZipKomponente::Gefundene() {
+    Intern& i = *intern_;
+    const QFileInfo datei(i.gerettet);
+    if (i.gesucht != i.gerettet || datei.size() != i.groesse || datei.lastModified() != i.geaendert)
+        i.Suchen(i.gerettet);
+    return i.gefunden;
+}
+
+bool ZipKomponente::HinzufuegenAbweisen(const QString& archivPfad) {
+    if (!Gerettet(archivPfad))
+        return false;
+    Fragen::Aktuell().Hinweis(
+        QStringLiteral("Das Archiv „%1“ ist beschädigt; seine Einträge wurden ohne sein "
+                       "Verzeichnis gefunden. In ein solches Archiv wird nichts geschrieben.\n\n"
+                       "Entpacken Sie zuerst die Einträge und legen Sie daraus ein neues "
+                       "Archiv an.")
+            .arg(QFileInfo(archivPfad).fileName()),
+        Programmtitel, MeldungsSymbol::Fehler);
+    return true;
 }
 
 bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit) {
@@ -148,6 +245,8 @@ bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& datei
                                 const QString& archivOrdner, const QString& archivDatei,
                                 const QString& optionen) {
     const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
+    if (HinzufuegenAbweisen(archiv))
+        return false;
     return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
         return Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen,
                       rahmen);
@@ -157,6 +256,8 @@ bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& datei
 bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& archivOrdner,
                                      const QString& archivDatei) {
     const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
+    if (HinzufuegenAbweisen(archiv))
+        return false;
     QStringList quellen;
     quellen.reserve(pfade.size());
     for (const QString& pfad : pfade)
@@ -167,9 +268,10 @@ bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& ar
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
                                const QString& zielOrdner, const QString& /*optionen*/) {
+    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
     return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
-        return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner),
-                         rahmen);
+        return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen,
+                         gefunden);
     });
 }
 

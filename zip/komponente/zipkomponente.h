@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct Rahmen;
+struct ZentralEintrag;
 
 // The parameters of the event ZipFileInformation, in their order. Sizes are
 // 64-bit so that archives over 4 GiB list right.
@@ -25,6 +27,9 @@ struct ZipDateiInformation {
     qint64 ZipUncompressedSize = 0;
     int ZipRatio = 0;           // space saved in whole percent, 0 for an empty entry
     int ZipCompressionType = 0; // ZIP compression method number
+    // Not a parameter of the event's own: the entry was found by the scan
+    // of a damaged archive, and its data is cut off or damaged.
+    bool Beschaedigt = false;
 };
 
 // The archive component: all reading and writing of ZIP archives. Every call
@@ -44,6 +49,20 @@ public:
     // that is cut off or damaged, split over several files, or unreadable);
     // empty after one that succeeded.
     QString LeseFehler() const { return leseFehler_; }
+    // After a ZipReadDirectory that failed: walks the local headers of
+    // `archivPfad` (kopfsuche.h) and keeps the entries found, raising
+    // nothing yet. Returns how many were found.
+    qint64 EintraegeSuchen(const QString& archivPfad);
+    // From now on `archivPfad` is read from the entries that EintraegeSuchen
+    // found, a damaged archive: ZipReadDirectory raises them, ZipExtract
+    // takes them, adding to it is refused. Until ZipReadDirectory reads
+    // another archive, or GerettetVergessen.
+    void GefundeneNehmen(const QString& archivPfad);
+    bool Gerettet(const QString& archivPfad) const;
+    void GerettetVergessen();
+    // Refuses adding to an archive read from found entries, with the
+    // component's message; true when refused.
+    bool HinzufuegenAbweisen(const QString& archivPfad);
     // Figures of the directory read last.
     qint64 ZipFileCount() const { return anzahl_; }
     qint64 ZipTotalCompressed() const { return summeKomprimiert_; }
@@ -91,6 +110,9 @@ signals:
     void ArbeitEndet();
 
 private:
+    // The entries found for the damaged archive in use, searched again
+    // when the file has changed since.
+    const std::vector<ZentralEintrag>& Gefundene();
     // Runs one add or extract with its stop flag, thread bound and progress.
     bool Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit);
 
