@@ -2496,7 +2496,7 @@ void TestArchiv::anhaengenBeiVollemDatentraeger() {
 }
 
 // The add never takes anything from outside the source folder and never
-// writes a name that climbs: a specification with "..", an absolute one, a
+// writes a name that climbs: a name or mask with "..", an absolute one, a
 // drive letter, one through a link to another folder are refused; the walk
 // stores a link to a folder as a link; names that climb once "\" is read
 // as a separator are refused with a message that names them, the rest is

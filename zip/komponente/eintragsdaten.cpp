@@ -4,6 +4,7 @@
 #include "entpackgruende.h"
 #include "kartenwache.h"
 #include "lokalerkopf.h"
+#include "signaturen.h"
 #include "zipfehler.h"
 
 #include <libdeflate.h>
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t MethodeStore = 0;
-constexpr std::uint16_t MethodeDeflate = 8;
 // Deflate cannot expand data by more than about 1032:1; a declared size
 // beyond that cannot come from the stored data.
 constexpr std::uint64_t DeflateHoechstfaktor = 1032;
@@ -62,7 +61,7 @@ QString EintragPruefen(const ZentralEintrag& e) {
     if (art == Verschluesselung::Unbekannt)
         return Gruende::VerschluesselungUnbekannt();
     const std::uint16_t methode = e.datenMethode();
-    if (methode != MethodeStore && methode != MethodeDeflate &&
+    if (methode != Methode::Store && methode != Methode::Deflate &&
         !DekodiererFuer({methode, e.flags, e.unkomprimiert}))
         return QStringLiteral("Die Komprimierungsmethode %1 wird nicht unterstützt.")
             .arg(MethodenName(methode));
@@ -70,8 +69,8 @@ QString EintragPruefen(const ZentralEintrag& e) {
     if (e.komprimiert < umschlag)
         return Gruende::KopfBeschaedigt();
     const std::uint64_t daten = e.komprimiert - umschlag;
-    if ((methode == MethodeStore && e.unkomprimiert != daten) ||
-        (methode == MethodeDeflate && e.unkomprimiert / DeflateHoechstfaktor > daten + 64))
+    if ((methode == Methode::Store && e.unkomprimiert != daten) ||
+        (methode == Methode::Deflate && e.unkomprimiert / DeflateHoechstfaktor > daten + 64))
         return QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
                               "Daten nicht entstehen; nicht entpackt.")
             .arg(e.unkomprimiert);
@@ -95,7 +94,7 @@ Lesestand EintragsLeser::Lesen(const ZentralEintrag& e, std::uint64_t grenze,
                                const Schluessel* schluessel, Senke& senke, const Voran& voran,
                                QString* grund) {
     const std::uint16_t methode = e.datenMethode();
-    if (!schluessel && (methode == MethodeStore || methode == MethodeDeflate) &&
+    if (!schluessel && (methode == Methode::Store || methode == Methode::Deflate) &&
         e.unkomprimiert <= ImSpeicherHoechstens && e.komprimiert <= ImSpeicherHoechstens)
         return ImSpeicher(e, grenze, senke, voran, grund);
     DatenLage lage;
@@ -104,12 +103,12 @@ Lesestand EintragsLeser::Lesen(const ZentralEintrag& e, std::uint64_t grenze,
     // Plain deflate data streams through ISA-L's inflater, which is about
     // as fast as the whole-buffer path; the rest through its method's decoder.
     std::unique_ptr<Dekodierer> dekodierer =
-        !schluessel && methode == MethodeDeflate
+        !schluessel && methode == Methode::Deflate
             ? SchnellerDeflateDekodierer()
             : DekodiererFuer({methode, e.flags, e.unkomprimiert});
     if (!dekodierer)
         return Scheitern(grund,
-                         methode == MethodeDeflate ? SystemGrund(ENOMEM) : EintragPruefen(e));
+                         methode == Methode::Deflate ? SystemGrund(ENOMEM) : EintragPruefen(e));
     const Lesestand stand = Gestreamt(e, lage.anfang, schluessel, *dekodierer, senke, voran, grund);
     // Every fault of an encrypted entry's data may be a wrong password that
     // passed the short check in front of it.
@@ -179,7 +178,7 @@ Lesestand EintragsLeser::ImSpeicher(const ZentralEintrag& e, std::uint64_t grenz
         libdeflate_result ergebnis = LIBDEFLATE_SUCCESS;
         std::uint32_t crc = 0;
     } arbeit{inflater_, roh, std::size_t(komprimiert), nullptr, std::size_t(e.unkomprimiert)};
-    if (e.methode == MethodeDeflate) {
+    if (e.methode == Methode::Deflate) {
         arbeit.aus = aus_.Fuer(std::size_t(e.unkomprimiert));
         if (!arbeit.aus)
             return Scheitern(grund, SystemGrund(ENOMEM));

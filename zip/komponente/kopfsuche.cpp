@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::uint16_t FlagVerschluesselt = 1;
 constexpr std::uint16_t FlagBeschreibung = 8;
-constexpr std::uint16_t MethodeStore = 0;
-constexpr std::uint16_t MethodeZstandard = 93;
 // Pieces in which the file is searched and entries are decoded.
 constexpr std::size_t Stueck = std::size_t(64) << 10;
 // The bound on the work: bytes searched or decoded, at most this many
@@ -250,7 +248,7 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
 // far as the next one, never all of them to the file's end.
 Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, ZentralEintrag& e,
                                  std::uint64_t& weiter) {
-    const bool klar = e.methode == MethodeStore && !(e.flags & FlagVerschluesselt);
+    const bool klar = e.methode == Methode::Store && !(e.flags & FlagVerschluesselt);
     uLong crc = crc32(0L, Z_NULL, 0);
     std::uint64_t crcBis = d; // the CRC covers [d, crcBis)
     std::uint64_t von = d;
@@ -355,8 +353,8 @@ Ausgang Suche::Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& w
             weiter = d + e.komprimiert;
         }
     } else {
-        const bool dekodierbar = !(e.flags & FlagVerschluesselt) && e.methode != MethodeStore &&
-                                 e.methode != MethodeZstandard &&
+        const bool dekodierbar = !(e.flags & FlagVerschluesselt) && e.methode != Methode::Store &&
+                                 e.methode != Methode::Zstandard &&
                                  DekodiererFuer({e.methode, e.flags, 0}) != nullptr;
         ausgang = dekodierbar ? EndeDurchDekodieren(d, angaben.zip64, e, weiter)
                               : EndeDurchSignatur(d, angaben.zip64, erwartet, e, weiter);

@@ -846,7 +846,7 @@ Anhang Anhaengen(const QByteArray& archivName, const struct stat& archivSt,
     return Anhang::Erledigt;
 }
 
-// The file specification as a path below the source folder, "/" between
+// The file name or mask asked for, as a path below the source folder, "/" between
 // parts and "." parts dropped; empty with `grund` set when it would leave
 // the folder: ".." (also when "\" is read as a separator), an absolute name
 // or a drive letter. A part on the way that is a link is refused when the

@@ -12,3 +12,10 @@ inline constexpr std::uint32_t Ende = 0x06054b50;         // end of the director
 inline constexpr std::uint32_t Zip64Ende = 0x06064b50;    // zip64 end record
 inline constexpr std::uint32_t Zip64Zeiger = 0x07064b50;  // zip64 end locator
 } // namespace Signatur
+
+// The method numbers that the readers treat apart from the decoder table.
+namespace Methode {
+inline constexpr std::uint16_t Store = 0;
+inline constexpr std::uint16_t Deflate = 8;
+inline constexpr std::uint16_t Zstandard = 93;
+} // namespace Methode
