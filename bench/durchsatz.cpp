@@ -1,8 +1,8 @@
 #include "durchsatz.h"
 
-#include "zip/komponente/dekodierer.h"
-#include "zip/komponente/kleinendian.h"
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/format/kleinendian.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/methoden/fabrik.h"
 
 #include <libdeflate.h>
 

@@ -30,7 +30,7 @@
 #include "zip/form1.h"
 #include "zip/form2.h"
 #include "zip/hauptfenster.h"
-#include "zip/komponente/kopfsuche.h"
+#include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
 #include "zip/module1.h"
 

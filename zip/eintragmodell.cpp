@@ -1,6 +1,6 @@
 #include "eintragmodell.h"
 
-#include "komponente/zipkomponente.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QMimeData>
 #include <QStringEncoder>

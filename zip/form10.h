@@ -1,6 +1,6 @@
 #pragma once
 
-#include "komponente/zipkomponente.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "common/sanduhr.h"
 #include "common/twips.h"
 #include "form10.h"
-#include "komponente/maske.h"
 #include "laufwerke.h"
 #include "module1.h"
 #include "steuerelemente.h"
+#include "zip/komponente/format/maske.h"
 
 #include <QApplication>
 #include <QCollator>

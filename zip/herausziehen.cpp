@@ -4,9 +4,9 @@
 #include "common/sanduhr.h"
 #include "eintragmodell.h"
 #include "form10.h"
-#include "komponente/eintragspfad.h"
 #include "module1.h"
 #include "temporaer.h"
+#include "zip/komponente/format/eintragspfad.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "startargument.h"
 
-#include "komponente/zipfehler.h"
+#include "zip/komponente/gruende.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "eintragliste.h"
 #include "form10.h"
 #include "hauptfenster.h"
-#include "komponente/eintragspfad.h"
 #include "module1.h"
+#include "zip/komponente/format/eintragspfad.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 
 #include "support/skript.h"
 #include "support/speicherquelle.h"
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,9 +4,9 @@
 
 #include "archivtest.h"
 #include "support/skript.h"
-#include "zip/komponente/kopfsuche.h"
-#include "zip/komponente/namenskodierung.h"
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/format/namenskodierung.h"
+#include "zip/komponente/lesen/kopfsuche.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QDirIterator>

@@ -4,7 +4,7 @@
 // Both runs must keep the interface's promises and agree on the bytes and
 // the verdict; sanitizers watch memory.
 
-#include "zip/komponente/dekodierer.h"
+#include "zip/komponente/methoden/fabrik.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +31,8 @@ Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::s
     Lauf lauf;
     auto d = DekodiererFuer(angaben);
     Pruefen(d != nullptr);
-    std::unique_ptr<unsigned char[]> aus(new unsigned char[raum]); // not cleared: it is only written
+    std::unique_ptr<unsigned char[]> aus(
+        new unsigned char[raum]); // not cleared: it is only written
     std::size_t pos = 0;
     int leerlauf = 0;
     for (;;) {

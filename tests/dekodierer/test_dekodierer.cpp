@@ -3,9 +3,9 @@
 // streams written here symbol by symbol, and on random damage.
 
 #include "zip/komponente/deflatestuecke.h"
-#include "zip/komponente/dekodierer.h"
-#include "zip/komponente/kleinendian.h"
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/format/kleinendian.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/methoden/fabrik.h"
 
 #include <libdeflate.h>
 

@@ -9,12 +9,12 @@
 #include "form10.h"
 #include "form2.h"
 #include "form7.h"
-#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/skript.h"
 #include "temporaer.h"
 #include "testarchiv.h"
 #include "zielvorgabe.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // and the count it reports is the count it delivered.
 
 #include "tests/support/speicherquelle.h"
-#include "zip/komponente/kopfsuche.h"
-#include "zip/komponente/lokalerkopf.h"
+#include "zip/komponente/lesen/kopfsuche.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
 
 #include <cstdint>
 #include <cstdlib>

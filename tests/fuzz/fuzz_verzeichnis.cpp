@@ -2,8 +2,8 @@
 // every name it gives to a place below a target folder.
 
 #include "tests/support/speicherquelle.h"
-#include "zip/komponente/eintragspfad.h"
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/format/eintragspfad.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
 
 #include <cstdint>
 #include <cstdlib>

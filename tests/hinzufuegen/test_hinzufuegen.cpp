@@ -6,9 +6,9 @@
 #include "eintragmodell.h"
 #include "form1.h"
 #include "form3.h"
-#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/skript.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <zip.h>
 

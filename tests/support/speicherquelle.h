@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/lesen/archivquelle.h"
 
 #include <cstring>
 

@@ -9,12 +9,12 @@
 #include "form1.h"
 #include "form10.h"
 #include "form2.h"
-#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbole.h"
 #include "symbolleiste.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QAction>
 #include <QFileInfo>

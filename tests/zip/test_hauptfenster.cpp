@@ -7,11 +7,11 @@
 #include "form1.h"
 #include "form2.h"
 #include "form6.h"
-#include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

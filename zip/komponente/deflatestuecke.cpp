@@ -1,4 +1,4 @@
-#include "deflatestuecke.h"
+#include "zip/komponente/deflatestuecke.h"
 
 #include <libdeflate.h>
 

@@ -1,4 +1,4 @@
-#include "komponentenrahmen.h"
+#include "zip/komponente/komponentenrahmen.h"
 
 #include "common/fragen.h"
 

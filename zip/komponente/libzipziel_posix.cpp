@@ -1,6 +1,6 @@
-#include "libzipziel.h"
+#include "zip/komponente/libzipziel.h"
 
-#include "neuesarchiv.h"
+#include "zip/komponente/neuesarchiv.h"
 
 #include <zip.h>
 

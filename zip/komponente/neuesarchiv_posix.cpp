@@ -1,6 +1,6 @@
-#include "neuesarchiv.h"
+#include "zip/komponente/neuesarchiv.h"
 
-#include "sicherschreiben.h"
+#include "zip/komponente/system/sicherschreiben.h"
 
 #include <QRandomGenerator>
 

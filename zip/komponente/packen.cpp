@@ -1,16 +1,17 @@
-#include "packen.h"
+#include "zip/komponente/packen.h"
 
-#include "kleinendian.h"
+#include "zip/komponente/format/kleinendian.h"
 
-#include "eintragspfad.h"
-#include "libzipziel.h"
-#include "lokalerkopf.h"
-#include "maske.h"
-#include "neuesarchiv.h"
-#include "presse.h"
-#include "sicherschreiben.h"
-#include "verzeichnislesen.h"
-#include "zipfehler.h"
+#include "zip/komponente/format/eintragspfad.h"
+#include "zip/komponente/format/maske.h"
+#include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/libzipziel.h"
+#include "zip/komponente/neuesarchiv.h"
+#include "zip/komponente/presse.h"
+#include "zip/komponente/system/sicherschreiben.h"
+#include "zip/komponente/zipfehler.h"
 
 #include <libdeflate.h>
 #include <zip.h>

@@ -1,6 +1,6 @@
-#include "zipfehler.h"
+#include "zip/komponente/zipfehler.h"
 
-#include "verzeichnislesen.h"
+#include "zip/komponente/gruende.h"
 
 #include <zip.h>
 
@@ -34,72 +34,6 @@ ZipFehler ZipFehler::AusCode(int code) {
     return f;
 }
 
-QString SystemGrund(int fehlernummer) {
-    switch (fehlernummer) {
-    case ENOSPC:
-        return QStringLiteral("Der Datenträger ist voll.");
-    case EDQUOT:
-        return QStringLiteral("Das Speicherkontingent auf dem Datenträger ist erschöpft.");
-    case EFBIG:
-        return QStringLiteral("Die Datei wird zu groß für den Datenträger.");
-    case EACCES:
-        return QStringLiteral("Keine Berechtigung.");
-    case EPERM:
-        return QStringLiteral("Der Vorgang ist nicht erlaubt.");
-    case ENOENT:
-        return QStringLiteral("Die Datei wurde nicht gefunden.");
-    case EROFS:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case EIO:
-        return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
-    case ENAMETOOLONG:
-        return QStringLiteral("Der Name ist zu lang für dieses Dateisystem.");
-    case ELOOP:
-        return QStringLiteral("Ein Ordner im Pfad ist eine symbolische Verknüpfung.");
-    case ENOTDIR:
-        return QStringLiteral("Ein Teil des Pfades ist kein Ordner.");
-    case EISDIR:
-        return QStringLiteral("Am Ziel steht ein Ordner gleichen Namens.");
-    case EEXIST:
-        return QStringLiteral("Am Ziel steht schon etwas gleichen Namens.");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("Zu viele offene Dateien.");
-    case ENOMEM:
-        return QStringLiteral("Nicht genug Arbeitsspeicher.");
-    case EILSEQ:
-        return QStringLiteral("Der Name enthält Zeichen, die dieses Dateisystem nicht zulässt.");
-    case EINVAL:
-        return QStringLiteral("Das Dateisystem lässt diesen Namen oder Vorgang nicht zu.");
-    case EMLINK:
-        return QStringLiteral("Der Ordner hat schon die größte mögliche Zahl an Einträgen.");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("Die Datei ist gerade in Benutzung.");
-    case EXDEV:
-        return QStringLiteral("Der Vorgang geht nicht über Datenträgergrenzen hinweg.");
-    case ESTALE:
-        return QStringLiteral(
-            "Die Datei ist nicht mehr dieselbe (inzwischen ersetzt oder verschwunden).");
-    case ECANCELED:
-        return QStringLiteral("Der Vorgang wurde abgebrochen.");
-    default: {
-        // The rest by number and symbolic name, never by the C library's
-        // English description.
-        const char* name = ::strerrorname_np(fehlernummer);
-        return name ? QStringLiteral("Systemfehler %1 (%2).")
-                          .arg(fehlernummer)
-                          .arg(QLatin1String(name))
-                    : QStringLiteral("Systemfehler %1.").arg(fehlernummer);
-    }
-    }
-}
-
-namespace {
-const QString Mehrteilig = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
-const QString Unvollstaendig = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
-} // namespace
-
 QString ZipFehler::Grund() const {
     // Every code of libzip has its German text here, so that none of the
     // library's English texts reaches a message.
@@ -107,7 +41,7 @@ QString ZipFehler::Grund() const {
     case ZIP_ER_OK:
         return {};
     case ZIP_ER_MULTIDISK:
-        return Mehrteilig;
+        return Gruende::Mehrteilig();
     case ZIP_ER_CRC:
         return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
     case ZIP_ER_NOZIP:
@@ -181,30 +115,4 @@ QString ZipFehler::Grund() const {
     default:
         return QStringLiteral("Fehler %1 der ZIP-Bibliothek.").arg(code);
     }
-}
-
-QString VerzeichnisGrund(VerzeichnisStatus status) {
-    switch (status) {
-    case VerzeichnisStatus::Gelesen:
-        return {};
-    case VerzeichnisStatus::KeinZip:
-        return Unvollstaendig + QStringLiteral("Das Inhaltsverzeichnis am Ende der Datei fehlt.");
-    case VerzeichnisStatus::Beschaedigt:
-        return Unvollstaendig + QStringLiteral("Das Inhaltsverzeichnis ist fehlerhaft.");
-    case VerzeichnisStatus::Unlesbar:
-        return QStringLiteral("Die Datei kann nicht gelesen werden.");
-    case VerzeichnisStatus::Mehrteilig:
-        return Mehrteilig;
-    }
-    return {};
-}
-
-QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis) {
-    if (ergebnis.status != VerzeichnisStatus::Gelesen)
-        return VerzeichnisGrund(ergebnis.status);
-    if (ergebnis.zweiVerzeichnisse)
-        return QStringLiteral("Das Archiv enthält zwei verschiedene Inhaltsverzeichnisse; andere "
-                              "Programme zeigen darin andere Einträge als Quarnel (beschädigt "
-                              "oder manipuliert).");
-    return {};
 }

@@ -22,15 +22,3 @@ struct ZipFehler {
     // Reason in German, as the user reads it after the entry name.
     QString Grund() const;
 };
-
-// Reason text for an errno value (disk full, no permission, ...).
-QString SystemGrund(int fehlernummer);
-
-enum class VerzeichnisStatus;
-struct VerzeichnisErgebnis;
-// Why a directory could not be listed, in German; empty once it was read.
-QString VerzeichnisGrund(VerzeichnisStatus status);
-// Why an archive whose reading gave `ergebnis` is not worked on: the
-// status as above, or two directories that disagree. Empty when it was read
-// and holds one directory.
-QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis);

@@ -1,11 +1,12 @@
-#include "zipkomponente.h"
+#include "zip/komponente/zipkomponente.h"
 
-#include "eintragszeit.h"
-#include "entpacken.h"
-#include "kopfsuche.h"
-#include "packen.h"
-#include "verzeichnislesen.h"
-#include "zipfehler.h"
+#include "zip/komponente/entpacken/entpacken.h"
+#include "zip/komponente/format/eintragszeit.h"
+#include "zip/komponente/format/zipformat.h"
+#include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/kopfsuche.h"
+#include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/packen.h"
 
 #include "common/fragen.h"
 
@@ -126,7 +127,7 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     summeKomprimiert_ = 0;
     summeUnkomprimiert_ = 0;
     ZipDateiInformation info;
-    info.ZipSignature = 0x02014b50;
+    info.ZipSignature = Signatur::Zentral;
     qint64 anzahl = 0, komprimiert = 0, unkomprimiert = 0;
     Ortszeit ortszeit;
     const auto melden = [&](const ZentralEintrag& e) {

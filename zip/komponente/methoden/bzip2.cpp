@@ -1,7 +1,7 @@
 // BZip2 (method 12) through libbz2. Its memory is bounded by the format:
 // at most 900,000-byte blocks, about 3.6 MiB for the decoder.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <bzlib.h>
 

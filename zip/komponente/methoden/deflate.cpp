@@ -2,7 +2,7 @@
 // serves the entries too large for the whole-buffer path; its window is
 // zlib's 32 KiB.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <zlib.h>
 
@@ -76,22 +76,6 @@ Dekodierer::Stand Deflate::Fortsetzen(const unsigned char* ein, std::size_t einL
 }
 
 } // namespace
-
-QString DeflateFehlerText(DeflateFehler fehler) {
-    switch (fehler) {
-    case DeflateFehler::Blocktyp:
-        return QStringLiteral("ungültiger Blocktyp");
-    case DeflateFehler::GespeicherteLaenge:
-        return QStringLiteral("die Länge eines ungepackten Blocks ist widersprüchlich");
-    case DeflateFehler::Tabelle:
-        return QStringLiteral("ungültige Code-Tabelle");
-    case DeflateFehler::Abstand:
-        return QStringLiteral("ein Verweis zeigt vor den Anfang der Daten");
-    case DeflateFehler::Code:
-        break;
-    }
-    return QStringLiteral("ungültiger Code");
-}
 
 std::unique_ptr<Dekodierer> DeflateDekodierer() {
     return std::make_unique<Deflate>();

@@ -12,7 +12,7 @@
 // at hand; the few bytes left over at the end of a piece are kept and joined
 // with the next piece.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // plain entries, so that neither their stored nor their plain bytes are ever
 // held whole. Its faults are named as those of the zlib decoder.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <isa-l/igzip_lib.h>
 

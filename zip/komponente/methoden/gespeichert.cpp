@@ -2,7 +2,7 @@
 // other method so that callers treat all entries alike; the stream ends with
 // the entry's data, and the caller's size check finds a short one.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "liblzma.h"
+#include "zip/komponente/methoden/liblzma.h"
 
 Dekodierer::Stand LiblzmaDekodierer::Strom(const QString& name, const unsigned char* ein,
                                            std::size_t einLaenge, std::size_t& verbraucht,

@@ -2,7 +2,7 @@
 
 // What the LZMA and XZ decoders share: one liblzma stream fed piece by piece.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <lzma.h>
 

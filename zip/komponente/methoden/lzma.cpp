@@ -7,9 +7,9 @@
 // behind a known size when the input comes in small pieces, so a stream
 // that announces its marker is not given the size.
 
-#include "liblzma.h"
+#include "zip/komponente/methoden/liblzma.h"
 
-#include "zip/komponente/kleinendian.h"
+#include "zip/komponente/format/kleinendian.h"
 
 #include <algorithm>
 

@@ -3,16 +3,12 @@
 // The decoders behind DekodiererFuer, one per compression method, and the
 // reasons they share. Only dekodierer.cpp and the decoders include this.
 
-#include "zip/komponente/dekodierer.h"
+#include "zip/komponente/gruende.h"
+#include "zip/komponente/methoden/dekodierer.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-
-// The most memory one decoder may ask for: a dictionary or window beyond
-// it gives an error instead of an allocation. 1.5 GiB is the largest
-// dictionary 7-Zip and xz write, so every archive they make stays readable.
-inline constexpr std::uint64_t HoechsterSpeicher = std::uint64_t(1536) << 20;
 
 std::unique_ptr<Dekodierer> GespeichertDekodierer();
 std::unique_ptr<Dekodierer> DeflateDekodierer();
@@ -23,12 +19,6 @@ std::unique_ptr<Dekodierer> XzDekodierer();
 std::unique_ptr<Dekodierer> ZstandardDekodierer();
 std::unique_ptr<Dekodierer> PpmdDekodierer();
 
-// The stream ends before its end mark: the entry is cut short.
-QString GrundAbgeschnitten(const QString& methode);
-// The data cannot be decoded; `was` names the fault where it is known.
-QString GrundBeschaedigt(const QString& methode, const QString& was = QString());
-// The stream asks for more memory than a decoder may take.
-QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt);
 // What the decoders over a library share: the end or a fault, once
 // reached, stays; the reason is kept for Grund().
 class BibliothekDekodierer : public Dekodierer {
@@ -82,10 +72,3 @@ int Aufruf32(Strom& z, const unsigned char* ein, std::size_t einLaenge, std::siz
     erzeugt += aus32 - z.avail_out;
     return r;
 }
-
-// The faults of a deflate stream, named alike for Deflate and Deflate64.
-enum class DeflateFehler { Blocktyp, GespeicherteLaenge, Tabelle, Code, Abstand };
-QString DeflateFehlerText(DeflateFehler fehler);
-
-// The system refused the memory a decoder needs.
-QString GrundKeinSpeicher();

@@ -15,7 +15,7 @@
 // decoder must take exactly the encoder's steps, allocator included, so the
 // model below follows the published algorithm step by step.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
 #include <algorithm>
 #include <cstdlib>

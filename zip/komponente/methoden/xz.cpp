@@ -2,7 +2,7 @@
 // with a memory limit; concatenated streams are read one after the other,
 // as the xz tool does.
 
-#include "liblzma.h"
+#include "zip/komponente/methoden/liblzma.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // limit. Frames following each other are read one after the other, as the
 // zstd tool does; the stream ends with the input after a whole frame.
 
-#include "methoden.h"
+#include "zip/komponente/methoden/methoden.h"
 
-#include "zip/komponente/kleinendian.h"
+#include "zip/komponente/format/kleinendian.h"
 
 #include <zstd.h>
 #include <zstd_errors.h>

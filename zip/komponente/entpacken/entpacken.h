@@ -1,0 +1,17 @@
+#pragma once
+
+#include "zip/komponente/komponentenrahmen.h"
+
+#include "zip/komponente/format/zentraleintrag.h"
+
+#include <QString>
+#include <vector>
+
+// Extracts "*.*" (every entry) or the entries named exactly `angabe` from
+// `archiv` into `ziel`. Problems (refused names, unsupported methods, wrong
+// data, full disk, entries skipped for want of a password) are collected
+// and shown in one message at the end; the other entries go on. True when
+// every selected entry was written (or kept on request). `gefunden`: the
+// entries to take instead of the directory's (see PlanErstellen).
+bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen,
+               const std::vector<ZentralEintrag>* gefunden = nullptr);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The German reasons the component gives, all in one place: why an entry
+// could not be extracted, why a directory could not be read, why the
+// system refused a step, and what a decoder found wrong. Each is read by
+// the user after the entry's or the archive's name.
+
+namespace Gruende {
+
+inline QString KopfBeschaedigt() {
+    return QStringLiteral("Das Archiv ist in sich widersprüchlich (beschädigt).");
+}
+inline QString HinterDemEnde() {
+    return QStringLiteral(
+        "Die Daten reichen über das Ende der Archivdatei hinaus (abgeschnitten oder beschädigt).");
+}
+inline QString Lesefehler() {
+    return QStringLiteral("Das Archiv kann an dieser Stelle nicht gelesen werden.");
+}
+inline QString DatenZuKurz() {
+    return QStringLiteral("Die Daten enden vor der angegebenen Größe (das Archiv ist beschädigt).");
+}
+inline QString DatenZuLang() {
+    return QStringLiteral(
+        "Der Eintrag liefert mehr Daten als angegeben (beschädigt oder manipuliert); abgebrochen.");
+}
+inline QString CrcFalsch() {
+    return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
+}
+inline QString DatenBeschaedigt() {
+    return QStringLiteral("Die komprimierten Daten sind beschädigt.");
+}
+// For encrypted entries every fault of the data says this: a wrong
+// password that passed the short check looks just like damaged data.
+inline QString KennwortOderDaten() {
+    return QStringLiteral("Die Daten sind beschädigt oder das Kennwort ist falsch.");
+}
+// Several entries reading one block (the trick of non-recursive zip
+// bombs), in the directory's offsets or through a local extra field.
+inline QString Ueberlappt() {
+    return QStringLiteral(
+        "Die Daten überlappen sich mit einem anderen Eintrag (ZIP-Bombe?); nicht entpackt.");
+}
+// An entry found by the scan of local headers whose data the file's end
+// cuts off or that does not end as its header says.
+inline QString EintragBeschaedigt() {
+    return QStringLiteral("Der Eintrag ist abgeschnitten oder beschädigt; nicht entpackt.");
+}
+inline QString VerschluesselungUnbekannt() {
+    return QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt.");
+}
+
+inline QString Mehrteilig() {
+    return QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+}
+
+} // namespace Gruende
+
+// Reason text for an errno value (disk full, no permission, ...).
+QString SystemGrund(int fehlernummer);
+
+enum class VerzeichnisStatus;
+struct VerzeichnisErgebnis;
+// Why a directory could not be listed, in German; empty once it was read.
+QString VerzeichnisGrund(VerzeichnisStatus status);
+// Why an archive whose reading gave `ergebnis` is not worked on: the
+// status as above, or two directories that disagree. Empty when it was read
+// and holds one directory.
+QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis);
+
+// What the decoders report.
+// The stream ends before its end mark: the entry is cut short.
+QString GrundAbgeschnitten(const QString& methode);
+// The data cannot be decoded; `was` names the fault where it is known.
+QString GrundBeschaedigt(const QString& methode, const QString& was = QString());
+// The stream asks for more memory than a decoder may take.
+QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt);
+// The system refused the memory a decoder needs.
+QString GrundKeinSpeicher();
+// The faults of a deflate stream, named alike for Deflate and Deflate64.
+enum class DeflateFehler { Blocktyp, GespeicherteLaenge, Tabelle, Code, Abstand };
+QString DeflateFehlerText(DeflateFehler fehler);

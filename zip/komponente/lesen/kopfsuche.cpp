@@ -1,0 +1,464 @@
+#include "zip/komponente/lesen/kopfsuche.h"
+
+#include "zip/komponente/format/codeseitenwahl.h"
+#include "zip/komponente/format/extrafelder.h"
+#include "zip/komponente/format/kleinendian.h"
+#include "zip/komponente/format/namenskodierung.h"
+#include "zip/komponente/format/zipformat.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/methoden/fabrik.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Pieces in which the file is searched and entries are decoded.
+constexpr std::size_t Stueck = std::size_t(64) << 10;
+// The bound on the work: bytes searched or decoded, at most this many
+// times the file's size plus this many bytes.
+constexpr std::uint64_t ArbeitJeByte = 4;
+constexpr std::uint64_t ArbeitSockel = std::uint64_t(64) << 20;
+// Decoded bytes count as work at this rate: deflate's 1:1032 at most gives
+// about one unit per byte read, a stream of a method that packs far more
+// tightly runs into the bound.
+constexpr std::uint64_t AusgabeJeArbeit = 1024;
+// Names that need a code page are gathered up to this many bytes to choose
+// it, as the directory reader does.
+constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
+
+// The compression methods of the format's registry: a header found by
+// searching with another method is taken for bytes that only look like one.
+bool BekannteMethode(std::uint16_t m) {
+    return m <= 20 || (m >= 93 && m <= 99);
+}
+
+// An entry found, its name still as stored (decoded at the end, when the
+// code page of all names can be chosen).
+struct Fund {
+    ZentralEintrag e;
+    qsizetype name = 0;
+    qsizetype unicode = -1; // the Unicode path field's text in the block, -1 without
+    std::uint16_t unicodeLaenge = 0;
+};
+
+// What became of one header.
+enum class Ausgang {
+    Ungueltig,    // no entry: the bytes only look like a header
+    Gut,          // an entry, whole as far as its header and descriptor tell
+    Beschaedigt,  // an entry whose data does not end as it should
+    Abgeschnitten // an entry whose data the file's end cuts off
+};
+
+class Suche {
+public:
+    explicit Suche(const ArchivQuelle& q)
+        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), stueck_(Stueck), ein_(Stueck),
+          aus_(std::size_t(256) << 10) {}
+
+    SuchErgebnis Laufen(const std::function<void(const ZentralEintrag&)>& proEintrag);
+
+private:
+    bool Lesen(std::uint64_t pos, std::size_t n, unsigned char* ziel) {
+        if (pos > q_.groesse || q_.groesse - pos < n)
+            return false;
+        // Headers and descriptors mostly lie in the piece the search holds.
+        if (pos >= stueckVon_ && pos - stueckVon_ + n <= stueckN_) {
+            std::memcpy(ziel, stueck_.data() + (pos - stueckVon_), n);
+            return true;
+        }
+        if (!q_.lesen(pos, n, ziel)) {
+            unlesbar_ = true;
+            return false;
+        }
+        return true;
+    }
+    bool Arbeiten(std::uint64_t n) {
+        arbeit_ += n;
+        if (arbeit_ > budget_)
+            erschoepft_ = true;
+        return !erschoepft_;
+    }
+    std::uint32_t Wort(std::uint64_t pos) {
+        unsigned char b[4];
+        return Lesen(pos, 4, b) ? L32(b) : 0;
+    }
+    std::optional<std::uint64_t> Suchen(std::uint64_t von, std::uint32_t sig,
+                                        std::uint32_t oder = 0);
+    Ausgang Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& weiter);
+    Ausgang EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& e,
+                                std::uint64_t& weiter);
+    Ausgang EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, ZentralEintrag& e,
+                              std::uint64_t& weiter);
+    std::size_t Beschreibung(std::uint64_t x, std::uint64_t komp, bool zip64,
+                             std::optional<std::uint32_t> crc, std::optional<std::uint64_t> unkomp,
+                             ZentralEintrag& e);
+
+    const ArchivQuelle& q_;
+    std::uint64_t arbeit_ = 0;
+    std::uint64_t budget_;
+    bool erschoepft_ = false;
+    bool unlesbar_ = false;
+    std::vector<unsigned char> stueck_; // the piece the search looks at
+    std::uint64_t stueckVon_ = 0;
+    std::size_t stueckN_ = 0;
+    std::vector<unsigned char> ein_; // input of a decoder, or bytes for a CRC
+    std::vector<unsigned char> aus_;
+    std::vector<Fund> funde_;
+    QByteArray namen_; // stored names and Unicode path texts, one after the other
+};
+
+// The first position from `von` on where `sig` (or `oder`) begins. The
+// piece read last is kept: searches that go on from a false find inside it
+// (one after the other, forward) read and count each byte once.
+std::optional<std::uint64_t> Suche::Suchen(std::uint64_t von, std::uint32_t sig,
+                                           std::uint32_t oder) {
+    while (von < q_.groesse && q_.groesse - von >= 4) {
+        if (von < stueckVon_ || von + 4 > stueckVon_ + stueckN_) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, q_.groesse - von));
+            stueckN_ = 0;
+            if (!Arbeiten(n) || !Lesen(von, n, stueck_.data()))
+                return std::nullopt;
+            stueckVon_ = von;
+            stueckN_ = n;
+        }
+        for (std::size_t i = std::size_t(von - stueckVon_); i + 4 <= stueckN_; ++i)
+            if (stueck_[i] == 'P' && stueck_[i + 1] == 'K' &&
+                (L32(stueck_.data() + i) == sig || (oder && L32(stueck_.data() + i) == oder)))
+                return stueckVon_ + i;
+        // A signature across the seam is found in the next piece.
+        von = stueckVon_ + stueckN_ - 3;
+        if (stueckVon_ + stueckN_ >= q_.groesse)
+            break;
+    }
+    return std::nullopt;
+}
+
+// Checks a data descriptor at `x` for data of `komp` stored bytes, with
+// its signature or without, its sizes in 8 bytes (zip64) or 4 (the other
+// width is tried too, as writers differ). `crc` and `unkomp`, where known,
+// must match as well. On a match, its values go into `e` and its length
+// is returned; 0 otherwise.
+std::size_t Suche::Beschreibung(std::uint64_t x, std::uint64_t komp, bool zip64,
+                                std::optional<std::uint32_t> crc,
+                                std::optional<std::uint64_t> unkomp, ZentralEintrag& e) {
+    unsigned char b[24] = {};
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(sizeof b, q_.groesse - x));
+    if (n < 12 || !Lesen(x, n, b))
+        return 0;
+    for (int mitSignatur = 1; mitSignatur >= 0; --mitSignatur) {
+        if (mitSignatur && L32(b) != Signatur::Beschreibung)
+            continue;
+        const std::size_t a = mitSignatur ? 4 : 0;
+        for (bool breit : {zip64, !zip64}) {
+            const std::size_t laenge = a + 4 + (breit ? 16 : 8);
+            if (laenge > n)
+                continue;
+            const std::uint32_t c = L32(b + a);
+            const std::uint64_t k = breit ? L64(b + a + 4) : L32(b + a + 4);
+            const std::uint64_t u = breit ? L64(b + a + 12) : L32(b + a + 8);
+            const std::uint64_t maske = breit ? ~std::uint64_t(0) : 0xFFFFFFFFu;
+            if (k != (komp & maske) || (crc && c != *crc) || (unkomp && u != (*unkomp & maske)))
+                continue;
+            // Without its signature a descriptor is taken only where the
+            // CRC confirms it.
+            if (!mitSignatur && !crc)
+                continue;
+            e.crc = c;
+            e.komprimiert = komp;
+            e.unkomprimiert = unkomp ? *unkomp : u;
+            return laenge;
+        }
+    }
+    return 0;
+}
+
+// The end of an entry with a data descriptor, found by decoding its data
+// from `d` on: the decoder tells where the stream ends, the descriptor
+// behind it must give the same sizes and CRC.
+Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& e,
+                                   std::uint64_t& weiter) {
+    std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0});
+    std::uint64_t pos = d, erzeugtGesamt = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (true) {
+        const std::uint64_t rest = q_.groesse - pos;
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, rest));
+        const bool letzte = n == rest;
+        if (!Arbeiten(n + 1) || (n > 0 && !Lesen(pos, n, ein_.data())))
+            return Ausgang::Ungueltig;
+        std::size_t genommen = 0;
+        Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
+        // The piece is fed until it is taken (with the last piece: until
+        // the stream ends or breaks); the output is only counted.
+        do {
+            std::size_t verbraucht = 0, erzeugt = 0;
+            stand = dekodierer->Dekodieren(ein_.data() + genommen, n - genommen, verbraucht,
+                                           aus_.data(), aus_.size(), erzeugt, letzte);
+            genommen += verbraucht;
+            erzeugtGesamt += erzeugt;
+            crc = crc32_z(crc, aus_.data(), erzeugt);
+            if (!Arbeiten(erzeugt / AusgabeJeArbeit))
+                return Ausgang::Ungueltig;
+        } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
+        pos += genommen;
+        if (stand == Dekodierer::Stand::Ende)
+            break;
+        if (stand == Dekodierer::Stand::Fehler) {
+            e.komprimiert = q_.groesse - d;
+            e.unkomprimiert = erzeugtGesamt;
+            e.crc = 0;
+            weiter = d;
+            // A stream that runs into the file's end is cut off; one that
+            // breaks off before it is damaged.
+            return letzte && genommen == n ? Ausgang::Abgeschnitten : Ausgang::Beschaedigt;
+        }
+    }
+    const std::uint64_t komp = pos - d;
+    const std::size_t laenge = Beschreibung(pos, komp, zip64, std::uint32_t(crc), erzeugtGesamt, e);
+    if (laenge == 0) {
+        // The stream ended, but not as the descriptor says: damaged bytes
+        // may have been read as a stream that ends somewhere. The next
+        // header is searched from the data's start.
+        e.komprimiert = komp;
+        e.unkomprimiert = erzeugtGesamt;
+        e.crc = std::uint32_t(crc);
+        weiter = d;
+        return Ausgang::Beschaedigt;
+    }
+    weiter = pos + laenge;
+    return Ausgang::Gut;
+}
+
+// The end of an entry with a data descriptor whose stream cannot tell its
+// own end (stored, encrypted, or a method without one here): the first
+// descriptor signature behind `d` whose compressed size is its distance
+// from `d`; for stored plain data its CRC and plain size must fit too. The
+// CRC is carried along as the search goes, so the work stays linear. For a
+// header found by searching (not `erwartet`) the search ends at the next
+// local header: the false headers of a damaged stretch each look only as
+// far as the next one, never all of them to the file's end.
+Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, ZentralEintrag& e,
+                                 std::uint64_t& weiter) {
+    const bool klar = e.methode == Methode::Store && !(e.flags & Flag::Verschluesselt);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint64_t crcBis = d; // the CRC covers [d, crcBis)
+    std::uint64_t von = d;
+    while (const auto x = Suchen(von, Signatur::Beschreibung, erwartet ? 0 : Signatur::Lokal)) {
+        if (!erwartet && Wort(*x) == Signatur::Lokal)
+            return Ausgang::Ungueltig;
+        const std::uint64_t komp = *x - d;
+        if (klar) {
+            // Brings the CRC up to `x` in pieces.
+            while (crcBis < *x) {
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, *x - crcBis));
+                if (!Arbeiten(n) || !Lesen(crcBis, n, ein_.data()))
+                    return Ausgang::Ungueltig;
+                crc = crc32_z(crc, ein_.data(), n);
+                crcBis += n;
+            }
+        }
+        const std::optional<std::uint32_t> c =
+            klar ? std::optional<std::uint32_t>(std::uint32_t(crc)) : std::nullopt;
+        const std::optional<std::uint64_t> u =
+            klar ? std::optional<std::uint64_t>(komp) : std::nullopt;
+        if (const std::size_t laenge = Beschreibung(*x, komp, zip64, c, u, e)) {
+            weiter = *x + laenge;
+            return Ausgang::Gut;
+        }
+        von = *x + 1;
+    }
+    if (erschoepft_ || unlesbar_)
+        return Ausgang::Ungueltig;
+    e.komprimiert = q_.groesse - d;
+    e.unkomprimiert = klar ? e.komprimiert : 0;
+    e.crc = 0;
+    weiter = d;
+    return Ausgang::Abgeschnitten;
+}
+
+// Reads the local header at `k`. `erwartet`: it stands where the entry
+// before it ended (or at the start), not found by searching; a header
+// found by searching must look like one in every field, and one whose data
+// cannot be followed is taken for bytes that only look like a header.
+Ausgang Suche::Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& weiter) {
+    unsigned char f[LokalerKopfLaenge];
+    if (!Lesen(k, LokalerKopfLaenge, f))
+        return Ausgang::Ungueltig;
+    const std::size_t nameLaenge = L16(f + 26), extraLaenge = L16(f + 28);
+    ZentralEintrag& e = fund.e;
+    e = ZentralEintrag();
+    e.versionBenoetigt = L16(f + 4);
+    e.flags = L16(f + 6);
+    e.methode = L16(f + 8);
+    e.dosZeit = L16(f + 10);
+    e.dosDatum = L16(f + 12);
+    e.crc = L32(f + 14);
+    e.komprimiert = L32(f + 18);
+    e.unkomprimiert = L32(f + 22);
+    e.lokalerKopf = k;
+    e.lokalerNamensLaenge = std::uint16_t(nameLaenge);
+    if (nameLaenge == 0 || !BekannteMethode(e.methode) || (e.versionBenoetigt & 0xFF) > 99)
+        return Ausgang::Ungueltig;
+
+    std::vector<unsigned char> kopf(nameLaenge + extraLaenge);
+    const std::uint64_t d = k + LokalerKopfLaenge + nameLaenge + extraLaenge;
+    const bool ganz = d <= q_.groesse;
+    const std::size_t lesbar = ganz ? kopf.size() : nameLaenge;
+    if (!Lesen(k + LokalerKopfLaenge, lesbar, kopf.data()))
+        return Ausgang::Ungueltig;
+    const unsigned char* name = kopf.data();
+    if (!erwartet && std::any_of(name, name + nameLaenge, [](unsigned char c) { return c < 0x20; }))
+        return Ausgang::Ungueltig;
+
+    // The name goes into the block as stored, with the Unicode path text.
+    const auto merken = [&](const ExtraAngaben& angaben) {
+        fund.name = namen_.size();
+        namen_.append(reinterpret_cast<const char*>(name), qsizetype(nameLaenge));
+        fund.unicode = -1;
+        if (angaben.unicodeName) {
+            fund.unicode = namen_.size();
+            fund.unicodeLaenge = std::uint16_t(angaben.unicodeLaenge);
+            namen_.append(reinterpret_cast<const char*>(angaben.unicodeName),
+                          qsizetype(angaben.unicodeLaenge));
+        }
+    };
+    if (!ganz) {
+        // The header itself is cut off after its name.
+        merken({});
+        e.komprimiert = e.unkomprimiert = 0;
+        weiter = q_.groesse;
+        return Ausgang::Abgeschnitten;
+    }
+    const Gesaettigt gesaettigt{e.unkomprimiert == 0xFFFFFFFF, e.komprimiert == 0xFFFFFFFF, false};
+    ExtraAngaben angaben;
+    if (!ExtraLesen(name + nameLaenge, extraLaenge, name, nameLaenge, gesaettigt, e, angaben))
+        return Ausgang::Ungueltig;
+    merken(angaben);
+
+    Ausgang ausgang = Ausgang::Gut;
+    if (!(e.flags & Flag::Beschreibung)) {
+        if (e.komprimiert > q_.groesse - d) {
+            weiter = d;
+            ausgang = Ausgang::Abgeschnitten;
+        } else {
+            weiter = d + e.komprimiert;
+        }
+    } else {
+        const bool dekodierbar = !(e.flags & Flag::Verschluesselt) && e.methode != Methode::Store &&
+                                 e.methode != Methode::Zstandard &&
+                                 DekodiererFuer({e.methode, e.flags, 0}) != nullptr;
+        ausgang = dekodierbar ? EndeDurchDekodieren(d, angaben.zip64, e, weiter)
+                              : EndeDurchSignatur(d, angaben.zip64, erwartet, e, weiter);
+    }
+    if (ausgang != Ausgang::Gut && !erwartet)
+        return Ausgang::Ungueltig;
+    return ausgang;
+}
+
+SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    SuchErgebnis ergebnis;
+    std::uint64_t pos = 0;
+    bool erwartet = true; // `pos` is where the next header should stand
+    while (pos < q_.groesse && !erschoepft_ && !unlesbar_) {
+        std::uint64_t k = pos;
+        const std::uint32_t sig = Wort(pos);
+        if (erwartet && (sig == Signatur::Zentral || sig == Signatur::Ende ||
+                         sig == Signatur::Zip64Ende || sig == Signatur::Zip64Zeiger))
+            break; // the directory (or what is left of it) follows the entries
+        if (!erwartet || sig != Signatur::Lokal) {
+            const auto gefunden = Suchen(pos, Signatur::Lokal);
+            if (!gefunden)
+                break;
+            k = *gefunden;
+            erwartet = k == 0;
+        }
+        Fund fund;
+        std::uint64_t weiter = k + 1;
+        const qsizetype namenVorher = namen_.size();
+        const Ausgang ausgang = Kopf(k, erwartet, fund, weiter);
+        if (ausgang == Ausgang::Ungueltig) {
+            namen_.truncate(namenVorher);
+            pos = k + 1;
+            erwartet = false;
+            continue;
+        }
+        fund.e.beschaedigt = ausgang != Ausgang::Gut;
+        // A damaged entry before this one claims at most the bytes up to
+        // this header: entries never overlap.
+        if (!funde_.empty() && funde_.back().e.beschaedigt) {
+            ZentralEintrag& vorher = funde_.back().e;
+            const std::uint64_t raum = k - vorher.lokalerKopf - LokalerKopfLaenge;
+            vorher.komprimiert = std::min(vorher.komprimiert, raum);
+        }
+        funde_.push_back(std::move(fund));
+        if (ausgang == Ausgang::Abgeschnitten)
+            break; // nothing of the file follows its data
+        // After a damaged entry the next header is searched from its data on.
+        erwartet = ausgang == Ausgang::Gut;
+        pos = std::max(weiter, k + 1);
+    }
+    if (unlesbar_)
+        ergebnis.status = VerzeichnisStatus::Unlesbar;
+    else if (!funde_.empty())
+        ergebnis.status = VerzeichnisStatus::Gelesen;
+    ergebnis.vollstaendig = !erschoepft_;
+
+    // The code page of the names without a mark of their encoding is
+    // chosen from all of them together, as the directory reader does.
+    const auto angaben = [this](const Fund& f) {
+        ExtraAngaben a;
+        if (f.unicode >= 0) {
+            a.unicodeName = reinterpret_cast<const unsigned char*>(namen_.constData()) + f.unicode;
+            a.unicodeLaenge = f.unicodeLaenge;
+        }
+        return a;
+    };
+    const auto name = [this](const Fund& f) {
+        return reinterpret_cast<const unsigned char*>(namen_.constData()) + f.name;
+    };
+    NamensDekodierer dekodierer([&] {
+        QList<QByteArray> proben;
+        std::size_t menge = 0;
+        for (const Fund& f : funde_) {
+            if (menge >= CodeseitenProbeHoechstens)
+                break;
+            if (NameBrauchtCodeseite(name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f))) {
+                proben.append(
+                    QByteArray(reinterpret_cast<const char*>(name(f)), f.e.lokalerNamensLaenge));
+                menge += f.e.lokalerNamensLaenge;
+            }
+        }
+        return CodeseiteWaehlen(proben);
+    });
+    for (Fund& f : funde_) {
+        f.e.name = NameLesen(dekodierer, name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f));
+        ++ergebnis.anzahl;
+        if (f.e.beschaedigt)
+            ++ergebnis.beschaedigt;
+        proEintrag(f.e);
+    }
+    return ergebnis;
+}
+
+} // namespace
+
+SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
+                               const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    Suche suche(quelle);
+    return suche.Laufen(proEintrag);
+}
+
+SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
+                               const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return {VerzeichnisStatus::Unlesbar, 0, 0, true};
+    return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "zip/komponente/format/zentraleintrag.h"
+#include "zip/komponente/lesen/archivquelle.h"
+
+#include <cstdint>
+#include <functional>
+
+// Reads the central directory of a ZIP archive directly: the end record
+// (with the zip64 locator and end record), then the whole directory in one
+// read, parsed record by record with every length checked against the
+// buffer. libzip's zip_open builds per-entry structures and is far too slow
+// for listing archives with hundreds of thousands of entries. Extraction
+// works from exactly the entries and offsets read here.
+
+// KeinZip: no end record (not an archive, or one cut off before its end);
+// Mehrteilig: the end record belongs to an archive split over several files.
+enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Mehrteilig };
+
+struct VerzeichnisErgebnis {
+    VerzeichnisStatus status = VerzeichnisStatus::KeinZip;
+    std::uint64_t anzahl = 0;
+    // Where the directory lies once read: its start (after any shift for
+    // bytes in front), its length, the position of the (zip64) end record,
+    // and how far the recorded offsets were shifted.
+    std::uint64_t verzeichnisAnfang = 0;
+    std::uint64_t verzeichnisGroesse = 0;
+    std::uint64_t endePosition = 0;
+    std::uint64_t verschiebung = 0;
+    bool zip64 = false;
+    // Another end record in the file's tail describes a complete directory
+    // of its own: readers that take the first end record see other entries
+    // than this reading gives.
+    bool zweiVerzeichnisse = false;
+    bool ok() const { return status == VerzeichnisStatus::Gelesen; }
+};
+
+// What the end record announces before the first record: the number of
+// entries and the directory's size in bytes (both already checked against
+// each other and against the file's size).
+using VerzeichnisVorab = std::function<void(std::uint64_t anzahl, std::uint64_t groesse)>;
+
+// Walks the directory of `quelle`, calling `proEintrag` for each record in
+// directory order. Nothing is reported for an archive whose directory turns
+// out corrupt after some records: those records were already given, the
+// result says Beschaedigt.
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const ArchivQuelle& quelle,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab = {});
+
+// The same over a file on disk.
+VerzeichnisErgebnis
+ZentralverzeichnisLesen(const QString& pfad,
+                        const std::function<void(const ZentralEintrag&)>& proEintrag,
+                        const VerzeichnisVorab& vorab = {});

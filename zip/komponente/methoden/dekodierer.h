@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// Turns the stored data of one entry back into its plain bytes, piece by
+// piece: the caller feeds what it has read and gives room for the output,
+// so memory stays bounded whatever the entry's size. One class per
+// compression method, each in a file of its own, chosen by method number in
+// DekodiererFuer (fabrik.h). The checks of declared size and CRC are the caller's, the
+// same for every method.
+class Dekodierer {
+public:
+    enum class Stand {
+        Weiter, // the input piece is used up or the output room is full: call again
+        Ende,   // the stream has ended; input after its end is not taken
+        Fehler, // damaged data, or a stream that asks for too much memory: Grund()
+    };
+
+    virtual ~Dekodierer() = default;
+
+    // Takes bytes from [ein, ein + einLaenge) and writes to [aus, aus + platz);
+    // `verbraucht` and `erzeugt` tell how many bytes were taken and written.
+    // `letzteEingabe`: nothing follows this piece, so a stream that has not
+    // ended once its output is drained is cut short (Fehler).
+    // Weiter always means one of two things, so a caller's loop cannot spin:
+    // the whole piece was taken (verbraucht == einLaenge; never with
+    // `letzteEingabe`), or the output room is full (erzeugt == platz). A
+    // decoder may keep a few bytes of input it has taken and use them in a
+    // later call; pieces of any size, down to one byte, give the same result.
+    virtual Stand Dekodieren(const unsigned char* ein, std::size_t einLaenge,
+                             std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
+                             std::size_t& erzeugt, bool letzteEingabe) = 0;
+
+    // The reason after Fehler, in German, as the user reads it after the
+    // entry's name.
+    virtual QString Grund() const = 0;
+};
+
+// The most memory one decoder may ask for: a dictionary or window beyond
+// it gives an error instead of an allocation. 1.5 GiB is the largest
+// dictionary 7-Zip and xz write, so every archive they make stays readable.
+inline constexpr std::uint64_t HoechsterSpeicher = std::uint64_t(1536) << 20;
+
+// What a decoder may need to know of its entry.
+struct DekodierAngaben {
+    std::uint16_t methode = 0;
+    std::uint16_t flags = 0;         // general-purpose bits (LZMA's end marker: bit 1)
+    std::uint64_t unkomprimiert = 0; // the declared size
+};
