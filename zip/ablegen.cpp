@@ -3,7 +3,7 @@
 #include "befehle.h"
 #include "common/fragen.h"
 #include "common/sanduhr.h"
-#include "form10.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 
 #include <QApplication>
@@ -105,7 +105,7 @@ void PfadeHinzufuegen(const QStringList& pfade) {
     }
     {
         Sanduhr sanduhr;
-        form10().Zip1().ZipCompressPfade(quellen, ArchivVerzeichnis, ArchivDatei);
+        komponentenbindung().Zip1().ZipCompressPfade(quellen, ArchivVerzeichnis, ArchivDatei);
     }
     Sanduhr sanduhr;
     ArchivEinlesen();

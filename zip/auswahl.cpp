@@ -3,18 +3,18 @@
 #include "befehle.h"
 #include "common/fragen.h"
 #include "eintragliste.h"
-#include "form1.h"
-#include "form2.h"
+#include "fensterdarstellung.h"
 #include "module1.h"
+#include "vollbilddarstellung.h"
 
 #include <numeric>
 
 void AllesAuswaehlen() {
-    const int n = form1().ListView1()->Anzahl();
+    const int n = fensterdarstellung().ListView1()->Anzahl();
     QList<int> alle(n);
     std::iota(alle.begin(), alle.end(), 0);
-    form1().ListView1()->Auswaehlen(alle, true);
-    form2().ListView1()->Auswaehlen(alle, true);
+    fensterdarstellung().ListView1()->Auswaehlen(alle, true);
+    vollbilddarstellung().ListView1()->Auswaehlen(alle, true);
 }
 
 void GruppeMarkieren(bool ausgewaehlt) {
@@ -30,7 +30,7 @@ void GruppeMarkieren(bool ausgewaehlt) {
     // first character and leaves the others as they are.
     if (ausgewaehlt && maske == QLatin1String("."))
         AllesAuswaehlen();
-    EintragListe* liste1 = form1().ListView1();
+    EintragListe* liste1 = fensterdarstellung().ListView1();
     const int n = liste1->Anzahl();
     QList<int> treffer;
     for (int i = 0; i < n && !maske.isEmpty(); ++i) {
@@ -39,9 +39,9 @@ void GruppeMarkieren(bool ausgewaehlt) {
             treffer.append(i);
     }
     liste1->Auswaehlen(treffer, ausgewaehlt);
-    form2().ListView1()->Auswaehlen(treffer, ausgewaehlt);
+    vollbilddarstellung().ListView1()->Auswaehlen(treffer, ausgewaehlt);
 }
 
 void AuswahlUebernehmen() {
-    form1().ListView1()->AuswahlUebernehmenVon(*form2().ListView1());
+    fensterdarstellung().ListView1()->AuswahlUebernehmenVon(*vollbilddarstellung().ListView1());
 }

@@ -4,17 +4,17 @@
 #include "common/fragen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
+#include "einstellungsdialog.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
-#include "form3.h"
-#include "form5.h"
-#include "form7.h"
-#include "form8.h"
+#include "entpackendialog.h"
+#include "fensterdarstellung.h"
+#include "hinzufuegendialog.h"
+#include "infodialog.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 #include "temporaer.h"
+#include "vollbilddarstellung.h"
 
 #include <QAction>
 #include <QFile>
@@ -55,12 +55,12 @@ const QHash<QString, Befehl>& Befehle() {
         {"hilfe_hilfe", [](Hauptfenster&) { HilfeStarten(QStringLiteral("01")); }},
         {"hilfe_info",
          [](Hauptfenster& f) {
-             Form5 info(Programmverzeichnis, &f);
+             InfoDialog info(Programmverzeichnis, &f);
              info.exec();
          }},
         {"optionen_einstellungen",
          [](Hauptfenster& f) {
-             Form8 einstellungen(&f);
+             EinstellungsDialog einstellungen(&f);
              einstellungen.exec();
          }},
     };
@@ -95,10 +95,12 @@ bool ZipFormatPruefen(const QString& pfad) {
 void TitelSetzen() {
     // An archive read from the entries found without its directory is
     // marked as damaged.
-    const QString marke = form10().Zip1().Gerettet(ArchivPfad()) && !ArchivDatei.isEmpty()
-                              ? QStringLiteral(" (beschädigt)")
-                              : QString();
-    form1().setWindowTitle(ArchivDatei + marke + QStringLiteral(" - ") + Programmtitel);
+    const QString marke =
+        komponentenbindung().Zip1().Gerettet(ArchivPfad()) && !ArchivDatei.isEmpty()
+            ? QStringLiteral(" (beschädigt)")
+            : QString();
+    fensterdarstellung().setWindowTitle(ArchivDatei + marke + QStringLiteral(" - ") +
+                                        Programmtitel);
 }
 
 namespace {
@@ -109,19 +111,20 @@ namespace {
 struct OffenesArchiv {
     QString verzeichnis = ArchivVerzeichnis;
     QString datei = ArchivDatei;
-    QString titel = form1().windowTitle();
-    bool schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled();
-    bool befehle = form1().ArchivBefehleFrei();
+    QString titel = fensterdarstellung().windowTitle();
+    bool schliessen =
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled();
+    bool befehle = fensterdarstellung().ArchivBefehleFrei();
 
     void NamenZurueck() const {
         ArchivVerzeichnis = verzeichnis;
         ArchivDatei = datei;
-        form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(schliessen);
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(schliessen);
     }
     // Names, caption, commands and the rows shown before.
     void AllesZurueck(EintragModell::Stand&& zeilen) const {
         NamenZurueck();
-        form1().setWindowTitle(titel);
+        fensterdarstellung().setWindowTitle(titel);
         for (Hauptfenster* fenster : BeideFenster())
             fenster->ArchivBefehleFreigeben(befehle);
         Eintraege().Zuruecknehmen(std::move(zeilen));
@@ -144,7 +147,7 @@ enum class Rettung { NichtsGefunden, Abgelehnt, Gezeigt };
 // The directory cannot be read, but the local headers may still hold
 // entries: the user is asked whether to show those.
 Rettung GefundeneAnbieten(const QString& pfad) {
-    ZipKomponente& zip = form10().Zip1();
+    ZipKomponente& zip = komponentenbindung().Zip1();
     qint64 anzahl = 0;
     {
         Sanduhr sanduhr; // the scan reads the whole file
@@ -184,7 +187,7 @@ void ArchivOeffnen() {
 
 void ArchivOeffnenPfad(const QString& pfad) {
     const OffenesArchiv vorher;
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     bool bestanden = false;
     {
         Sanduhr sanduhr;
@@ -208,7 +211,7 @@ void ArchivOeffnenPfad(const QString& pfad) {
     if (ergebnis == Einlesung::Gelesen) {
         TitelSetzen(); // marked when this is the damaged archive in use
     } else if (ergebnis == Einlesung::Fehlgeschlagen) {
-        const QString grund = form10().Zip1().LeseFehler();
+        const QString grund = komponentenbindung().Zip1().LeseFehler();
         switch (GefundeneAnbieten(pfad)) {
         case Rettung::NichtsGefunden:
             LesenFehlgeschlagen(vorher, std::move(zeilen), pfad, grund);
@@ -225,21 +228,23 @@ void ArchivOeffnenPfad(const QString& pfad) {
 }
 
 void ArchivSchliessen() {
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
-    form10().Zip1().GerettetVergessen();
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    komponentenbindung().Zip1().GerettetVergessen();
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
-    form1().setWindowTitle(Programmtitel);
+    fensterdarstellung().setWindowTitle(Programmtitel);
 }
 
 void DateienHinzufuegen() {
     // Nothing is written into an archive whose structure was guessed.
-    if (form10().Zip1().HinzufuegenAbweisen(ArchivPfad()))
+    if (komponentenbindung().Zip1().HinzufuegenAbweisen(ArchivPfad()))
         return;
     // The dialog belongs to the main window in use, so it stays above it.
-    QWidget* besitzer = form2().isVisible() ? static_cast<QWidget*>(&form2()) : &form1();
-    Form3 dialog(besitzer);
+    QWidget* besitzer = vollbilddarstellung().isVisible()
+                            ? static_cast<QWidget*>(&vollbilddarstellung())
+                            : &fensterdarstellung();
+    HinzufuegenDialog dialog(besitzer);
     DialogPlatzieren(dialog);
     dialog.exec();
 }
@@ -252,7 +257,7 @@ void ArchivNeu() {
     const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
     if (pfad.isEmpty())
         return;
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     qint64 groesse = 0;
     {
         Sanduhr sanduhr;
@@ -290,15 +295,15 @@ void AnsichtSetzen(int ansicht) {
 
 void VollbildEin() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
-    form1().hide();
-    form2().VollbildZeigen();
-    form2().Timer1.start();
+    fensterdarstellung().hide();
+    vollbilddarstellung().VollbildZeigen();
+    vollbilddarstellung().Timer1.start();
 }
 
 void VollbildAus() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("0"));
-    form2().hide();
-    form1().show();
+    vollbilddarstellung().hide();
+    fensterdarstellung().show();
     NachrichtenVerarbeiten();
     Anordnen();
 }

@@ -12,7 +12,7 @@ void ArchivOeffnen();
 // caption and the listing. The command line and a dropped archive come here.
 void ArchivOeffnenPfad(const QString& pfad);
 void ArchivSchliessen();
-// Opens the add-files dialog Form3 modally.
+// Opens the add-files dialog HinzufuegenDialog modally.
 void DateienHinzufuegen();
 // Names a new archive: its file is made only by the first files added.
 void ArchivNeu();
@@ -22,7 +22,7 @@ void ArchivNeu();
 void NamensteileUebernehmen(const QString& pfad);
 // True when the file begins like a ZIP local file header ("PK" 3).
 bool ZipFormatPruefen(const QString& pfad);
-// The caption of Form1 for the open archive.
+// The caption of Fensterdarstellung for the open archive.
 void TitelSetzen();
 
 void AnsichtSetzen(int ansicht);

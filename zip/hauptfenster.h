@@ -12,7 +12,8 @@ class Symbolleiste;
 
 // The body that both presentations of the main window share: the menu bar,
 // the toolbar strip Picture1, the entry list ListView1 and the status bar
-// StatusBar1. Form1 is the windowed presentation, Form2 the full-screen one.
+// StatusBar1. Fensterdarstellung is the windowed presentation, Vollbilddarstellung the full-screen
+// one.
 class Hauptfenster : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,7 +38,8 @@ public:
     void ArchivBefehleFreigeben(bool frei = true);
     bool ArchivBefehleFrei() const;
 
-    // The command of each item; Form2's items mostly run Form1's commands.
+    // The command of each item; Vollbilddarstellung's items mostly run Fensterdarstellung's
+    // commands.
     static QString BefehlFuer(const QString& menuepunkt);
 
 protected:

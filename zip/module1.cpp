@@ -1,5 +1,6 @@
 #include "module1.h"
 
+#include "beendenhinweis.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
 #include "common/fragen.h"
@@ -7,12 +8,11 @@
 #include "common/verzeichnis.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
-#include "form6.h"
+#include "fensterdarstellung.h"
 #include "herausziehen.h"
+#include "komponentenbindung.h"
 #include "symbolleiste.h"
+#include "vollbilddarstellung.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,9 +28,9 @@ namespace {
 struct Fenster {
     // The model outlives the views that show it.
     std::unique_ptr<EintragModell> eintraege;
-    std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    std::unique_ptr<Form10> form10;
+    std::unique_ptr<Fensterdarstellung> form1;
+    std::unique_ptr<Vollbilddarstellung> form2;
+    std::unique_ptr<Komponentenbindung> form10;
 };
 
 Fenster& Alle() {
@@ -57,26 +57,26 @@ EintragModell& Eintraege() {
     return *Alle().eintraege;
 }
 
-Form1& form1() {
+Fensterdarstellung& fensterdarstellung() {
     if (!Alle().form1)
-        Alle().form1 = std::make_unique<Form1>();
+        Alle().form1 = std::make_unique<Fensterdarstellung>();
     return *Alle().form1;
 }
 
-Form2& form2() {
+Vollbilddarstellung& vollbilddarstellung() {
     if (!Alle().form2)
-        Alle().form2 = std::make_unique<Form2>();
+        Alle().form2 = std::make_unique<Vollbilddarstellung>();
     return *Alle().form2;
 }
 
-Form10& form10() {
+Komponentenbindung& komponentenbindung() {
     if (!Alle().form10)
-        Alle().form10 = std::make_unique<Form10>();
+        Alle().form10 = std::make_unique<Komponentenbindung>();
     return *Alle().form10;
 }
 
 std::array<Hauptfenster*, 2> BeideFenster() {
-    return {&form1(), &form2()};
+    return {&fensterdarstellung(), &vollbilddarstellung()};
 }
 
 void FensterFreigeben() {
@@ -111,8 +111,8 @@ QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert) {
 }
 
 void Programmstart(const Startargument& start) {
-    form1().ListView1()->AnsichtSetzen(3);
-    form2().ListView1()->AnsichtSetzen(3);
+    fensterdarstellung().ListView1()->AnsichtSetzen(3);
+    vollbilddarstellung().ListView1()->AnsichtSetzen(3);
     Programmverzeichnis = ProgrammverzeichnisLesen();
     const QString vollbild = EinstellungLesen(QStringLiteral("fullscreen"), QStringLiteral("0"));
     QDir().mkdir(TemporaerVerzeichnis()); // may exist already, or be impossible
@@ -120,13 +120,13 @@ void Programmstart(const Startargument& start) {
     Anordnen();
     NachrichtenVerarbeiten();
     if (ZahlGleich(vollbild, 0, 0)) {
-        form1().show();
+        fensterdarstellung().show();
     } else {
-        form2().VollbildZeigen();
-        form2().Timer1.start();
+        vollbilddarstellung().VollbildZeigen();
+        vollbilddarstellung().Timer1.start();
     }
     if (start.art == Startargument::Art::Keines) {
-        form1().Timer1.start();
+        fensterdarstellung().Timer1.start();
         return;
     }
     // An archive named on the command line takes the place of the open
@@ -139,8 +139,8 @@ void Programmstart(const Startargument& start) {
 }
 
 void Anordnen() {
-    ListeAnordnen(form1());
-    ListeAnordnen(form2());
+    ListeAnordnen(fensterdarstellung());
+    ListeAnordnen(vollbilddarstellung());
 }
 
 Einlesung ArchivEinlesen() {
@@ -151,7 +151,7 @@ Einlesung ArchivEinlesen() {
     Eintraege().Leeren();
     for (Hauptfenster* fenster : BeideFenster())
         fenster->ArchivBefehleFreigeben();
-    ZipKomponente& zip = form10().Zip1();
+    ZipKomponente& zip = komponentenbindung().Zip1();
     Eintraege().SammelnBeginnen();
     const bool gelesen = zip.ZipReadDirectory(ArchivPfad());
     Eintraege().SammelnBeenden();
@@ -169,8 +169,8 @@ void DialogPlatzieren(QWidget& dialog) {
     const QRect flaeche = schirm ? schirm->geometry() : QRect(0, 0, 1024, 768);
     const int breite = Tw(flaeche.width());
     const int hoehe = Tw(flaeche.height());
-    const int links = Tw(form1().x());
-    const int oben = Tw(form1().y());
+    const int links = Tw(fensterdarstellung().x());
+    const int oben = Tw(fensterdarstellung().y());
     const int x = links > breite / 2 ? int(0.4 * breite) : links + 240;
     const int y = oben > hoehe / 2 ? int(0.4 * hoehe) : oben + 1200;
     dialog.move(Px(x), Px(y));
@@ -181,9 +181,9 @@ void Beenden() {
     if (laeuft)
         return;
     laeuft = true;
-    form1().hide();
+    fensterdarstellung().hide();
     NachrichtenVerarbeiten();
-    form2().hide();
+    vollbilddarstellung().hide();
     NachrichtenVerarbeiten();
     // The dialogs are top-level windows of their own while open.
     for (const char* name : {"Form3", "Form5", "Form7"}) {
@@ -192,7 +192,7 @@ void Beenden() {
                 fenster->hide();
         NachrichtenVerarbeiten();
     }
-    Form6 hinweis;
+    Beendenhinweis hinweis;
     hinweis.exec();
     laeuft = false;
 }

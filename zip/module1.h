@@ -7,9 +7,9 @@
 #include <array>
 #include <functional>
 
-class Form1;
-class Form2;
-class Form10;
+class Fensterdarstellung;
+class Vollbilddarstellung;
+class Komponentenbindung;
 class EintragModell;
 class Hauptfenster;
 class QWidget;
@@ -33,10 +33,10 @@ using Module1::ArchivVerzeichnis;
 using Module1::Programmverzeichnis;
 
 // The windows; each is created at its first use and lives until the end.
-Form1& form1();
-Form2& form2();
-Form10& form10();
-// Both main windows, Form1 first: steps that change what the user sees run
+Fensterdarstellung& fensterdarstellung();
+Vollbilddarstellung& vollbilddarstellung();
+Komponentenbindung& komponentenbindung();
+// Both main windows, Fensterdarstellung first: steps that change what the user sees run
 // over this pair.
 std::array<Hauptfenster*, 2> BeideFenster();
 
@@ -60,7 +60,7 @@ enum class Einlesung { KeineDatei, Gelesen, Fehlgeschlagen };
 Einlesung ArchivEinlesen();
 // The summary of the status bar: entries and sizes in whole KB.
 QString Statustext(qint64 anzahl, qint64 komprimiert, qint64 unkomprimiert);
-// Places the add-files and the extract dialog relative to Form1.
+// Places the add-files and the extract dialog relative to Fensterdarstellung.
 void DialogPlatzieren(QWidget& dialog);
 // Lets pending window messages run once.
 void NachrichtenVerarbeiten();

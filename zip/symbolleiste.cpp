@@ -1,7 +1,7 @@
 #include "symbolleiste.h"
 
 #include "common/twips.h"
-#include "form1.h"
+#include "fensterdarstellung.h"
 #include "module1.h"
 #include "symbole.h"
 
@@ -100,14 +100,14 @@ Symbolleiste::Symbolleiste(QWidget* eltern)
 }
 
 void SymbolleisteFaerben() {
-    const QColor c = form1().Picture1()->Picture2()->Punkt(1, 1);
+    const QColor c = fensterdarstellung().Picture1()->Picture2()->Punkt(1, 1);
     leistenfarbe = Kanaele(c, 8);
     for (Hauptfenster* fenster : BeideFenster())
         fenster->Picture1()->Sym1()->HintergrundSetzen(leistenfarbe);
     for (int i = 0; i < 6; ++i)
         for (Hauptfenster* fenster : BeideFenster())
             fenster->Picture1()->Symb(i)->HintergrundSetzen(leistenfarbe);
-    const int h = Tw(form1().Picture1()->Sym1()->height());
+    const int h = Tw(fensterdarstellung().Picture1()->Sym1()->height());
     for (Hauptfenster* fenster : BeideFenster())
         Griff(fenster->Picture1()->Sym1(), h);
 }

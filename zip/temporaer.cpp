@@ -5,9 +5,9 @@
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
 #include "eintragliste.h"
-#include "form10.h"
 #include "hauptfenster.h"
 #include "komponente/eintragspfad.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 
 #include <QDir>
@@ -74,7 +74,8 @@ void TemporaerEntpacken() {
         Sanduhr sanduhr;
         ordner = TemporaerOrdner(QDateTime::currentDateTime());
         if (!ordner.isEmpty())
-            form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner, QString());
+            komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner,
+                                                   QString());
     }
     if (ordner.isEmpty()) {
         // Without a folder of its own there is nothing to extract into and
@@ -118,7 +119,7 @@ void DateiBetrachten(Hauptfenster& fenster) {
         if ((alt.isSymLink() || alt.isFile()) &&
             (ortEcht == tempEcht || Darunter(ortEcht, tempEcht)))
             QFile::remove(lokal);
-        form10().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
+        komponentenbindung().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
         // The component keeps the stored permissions; a viewed file is never
         // run, so it loses its execute bits (also a link's target below temp).
         const QString echt = QFileInfo(lokal).canonicalFilePath();

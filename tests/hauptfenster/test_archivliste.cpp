@@ -6,15 +6,15 @@
 #include "common/twips.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
+#include "fensterdarstellung.h"
 #include "komponente/zipkomponente.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbole.h"
 #include "symbolleiste.h"
+#include "vollbilddarstellung.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -187,8 +187,8 @@ private slots:
             archiv, {{"a.txt", QByteArray(2000, 'a')}, {"b.txt", "bb"}, {"docs/c.doc", ""}}));
         Oeffnen(archiv);
         const QStringList erwartet{"docs/c.doc", "b.txt", "a.txt"};
-        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
-        QCOMPARE(Zeilen(form2().ListView1()), erwartet); // hidden all along
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), erwartet); // hidden all along
         const EintragModell& modell = Eintraege();
         QCOMPARE(modell.data(modell.index(2, EintragModell::Geaendert), Qt::DisplayRole).toString(),
                  QStringLiteral("1/3/2002  9:5:8"));
@@ -204,8 +204,10 @@ private slots:
         QCOMPARE(modell.Symbol(0), Symbolschluessel::word);
         QCOMPARE(modell.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Zuletzt geändert"));
-        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
-        QCOMPARE(form2().Statustext()->text(), form1().Statustext()->text());
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
+        QCOMPARE(vollbilddarstellung().Statustext()->text(),
+                 fensterdarstellung().Statustext()->text());
         for (Hauptfenster* fenster : BeideFenster()) {
             for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
                                      "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
@@ -216,34 +218,34 @@ private slots:
         }
         // Reading again (after an add, say) does not double the rows.
         ArchivEinlesen();
-        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
     }
 
     void leeresArchiv() {
         const QString archiv = Pfad(QStringLiteral("leer.zip"));
         DateiSchreiben(archiv, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
         Oeffnen(archiv);
-        QCOMPARE(form1().ListView1()->Anzahl(), 0);
-        QCOMPARE(form1().Statustext()->text(),
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(),
                  QStringLiteral(" 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB"));
-        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
     }
 
     void fehlendesUndDefektesArchiv() {
         const QString gut = Pfad(QStringLiteral("gut.zip"));
         QVERIFY(PythonArchiv(gut, {{"x.txt", "x"}}));
         Oeffnen(gut);
-        const QString status = form1().Statustext()->text();
+        const QString status = fensterdarstellung().Statustext()->text();
         // A missing file changes nothing at all.
         Oeffnen(Pfad(QStringLiteral("fehlt.zip")));
-        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"x.txt"});
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), QStringList{"x.txt"});
         // A file whose directory cannot be read empties the lists but keeps
         // the summary of the archive before.
         const QString kaputt = Pfad(QStringLiteral("kaputt.zip"));
         DateiSchreiben(kaputt, QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
         Oeffnen(kaputt);
-        QCOMPARE(form1().ListView1()->Anzahl(), 0);
-        QCOMPARE(form1().Statustext()->text(), status);
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
     }
 
     void vieleEintraege() {
@@ -254,15 +256,16 @@ private slots:
         const QString archiv = Pfad(QStringLiteral("viele.zip"));
         QVERIFY(rohzip::Schreiben(archiv, namen, true));
         Oeffnen(archiv);
-        QCOMPARE(form1().ListView1()->Anzahl(), 70000);
-        QCOMPARE(form1().ListView1()->Text(0), QStringLiteral("ordner/69999.txt"));
-        QCOMPARE(form2().ListView1()->Text(69999), QStringLiteral("ordner/0.txt"));
-        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 70000 Datei(en)")));
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 70000);
+        QCOMPARE(fensterdarstellung().ListView1()->Text(0), QStringLiteral("ordner/69999.txt"));
+        QCOMPARE(vollbilddarstellung().ListView1()->Text(69999), QStringLiteral("ordner/0.txt"));
+        QVERIFY(fensterdarstellung().Statustext()->text().startsWith(
+            QStringLiteral(" 70000 Datei(en)")));
     }
 
     void oeffnenDialog() {
         SkriptFragen fragen;
-        form1().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger();
         QCOMPARE(fragen.gestellt.size(), 1);
         const GestellteFrage& frage = fragen.gestellt[0];
         QCOMPARE(frage.art, GestellteFrage::Oeffnen);
@@ -272,8 +275,8 @@ private slots:
         QCOMPARE(frage.auswahl.standardEndung, QStringLiteral("zip"));
         QVERIFY(frage.auswahl.mussExistieren);
         // Cancelled: nothing changed.
-        QVERIFY(!form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(!fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
     }
 
     void formatpruefung_data() {
@@ -292,8 +295,8 @@ private slots:
 
         SkriptFragen fragen;
         fragen.dateiAntworten << vorher << abgelehnt;
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         QCOMPARE(fragen.gestellt.size(), 3);
         QCOMPARE(fragen.gestellt[2].text,
                  QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."));
@@ -301,9 +304,9 @@ private slots:
         QCOMPARE(fragen.gestellt[2].symbol, MeldungsSymbol::Fehler);
         QCOMPARE(fragen.gestellt[2].knoepfe, QStringList{KnopfOk});
         // The archive open before stays open, named and shown as before.
-        QCOMPARE(form1().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
         QCOMPARE(ArchivPfad(), vorher);
-        QCOMPARE(Zeilen(form1().ListView1()), QStringList{"v.txt"});
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), QStringList{"v.txt"});
         QFile datei(abgelehnt);
         QVERIFY(datei.open(QIODevice::ReadOnly));
         QCOMPARE(datei.readAll(), inhalt);
@@ -349,14 +352,14 @@ private slots:
         SkriptFragen fragen;
         if (vorher) {
             fragen.dateiAntworten << gut;
-            BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         }
-        const QString titel = form1().windowTitle();
-        const QString status = form1().Statustext()->text();
+        const QString titel = fensterdarstellung().windowTitle();
+        const QString status = fensterdarstellung().Statustext()->text();
         const QString pfad = ArchivPfad();
-        const QStringList zeilen = Zeilen(form1().ListView1());
+        const QStringList zeilen = Zeilen(fensterdarstellung().ListView1());
         fragen.dateiAntworten << abgelehnt;
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
 
         QCOMPARE(fragen.gestellt.size(), vorher ? 3 : 2);
         const GestellteFrage& meldung = fragen.gestellt.last();
@@ -372,13 +375,14 @@ private slots:
             QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
             QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
         }
-        QCOMPARE(form1().windowTitle(), titel);
+        QCOMPARE(fensterdarstellung().windowTitle(), titel);
         QCOMPARE(ArchivPfad(), pfad);
-        QCOMPARE(Zeilen(form1().ListView1()), zeilen);
-        QCOMPARE(Zeilen(form2().ListView1()), zeilen);
-        QCOMPARE(form1().Statustext()->text(), status);
-        QCOMPARE(form2().Statustext()->text(), status);
-        QCOMPARE(form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled(), vorher);
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), zeilen);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), zeilen);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
+        QCOMPARE(vollbilddarstellung().Statustext()->text(), status);
+        QCOMPARE(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled(),
+                 vorher);
         for (Hauptfenster* fenster : BeideFenster()) {
             QCOMPARE(fenster->Picture1()->Symb(3)->isEnabled(), vorher);
             QCOMPARE(fenster->Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled(), vorher);
@@ -400,26 +404,29 @@ private slots:
         SkriptFragen fragen;
         fragen.dateiAntworten << archiv;
         fragen.knopfAntworten << 0; // Ja
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         QCOMPARE(fragen.gestellt.size(), 2);
         QCOMPARE(fragen.gestellt[1].text,
                  QStringLiteral("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. "
                                 "Es wurden 6 Einträge gefunden. Sollen sie angezeigt werden?"));
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
         QCOMPARE(ArchivPfad(), archiv);
         const QStringList erwartet{"schluss.txt", "ordner/leer.txt", "ordner/mitte.txt",
                                    "ordner/",     "zufall.bin",      "anfang.txt"};
-        QCOMPARE(Zeilen(form1().ListView1()), erwartet);
-        QCOMPARE(Zeilen(form2().ListView1()), erwartet);
-        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 6 Datei(en)")));
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), erwartet);
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 6 Datei(en)")));
         QCOMPARE(Eintraege().Symbol(0), Symbolschluessel::defekt);
         for (int i = 1; i < erwartet.size(); ++i)
             QVERIFY(Eintraege().Symbol(i) != Symbolschluessel::defekt);
-        QVERIFY(form1().Picture1()->Symb(3)->isEnabled());
+        QVERIFY(fensterdarstellung().Picture1()->Symb(3)->isEnabled());
 
         const QString ziel = Pfad(QStringLiteral("ziel"));
-        form10().Zip1().autoFortschritt = false;
-        QVERIFY(!form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString()));
+        komponentenbindung().Zip1().autoFortschritt = false;
+        QVERIFY(!komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel,
+                                                        QString()));
         QVERIFY(QFileInfo(ziel + QStringLiteral("/anfang.txt")).size() > 0);
         QVERIFY(QFileInfo::exists(ziel + QStringLiteral("/ordner/mitte.txt")));
         QVERIFY(!QFileInfo::exists(ziel + QStringLiteral("/schluss.txt")));
@@ -427,17 +434,17 @@ private slots:
             QStringLiteral("schluss.txt: Der Eintrag ist abgeschnitten oder beschädigt")));
 
         const qsizetype vorher = fragen.gestellt.size();
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_dateienhinzufügen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_dateienhinzufügen"));
         QCOMPARE(fragen.gestellt.size(), vorher + 1);
         QVERIFY(fragen.gestellt.last().text.contains(QStringLiteral("Entpacken Sie zuerst")));
 
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_schließen"));
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_schließen"));
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
         fragen.dateiAntworten << archiv; // and "Nein"
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Verzeichnis")));
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
-        QVERIFY(Zeilen(form1().ListView1()).isEmpty());
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(Zeilen(fensterdarstellung().ListView1()).isEmpty());
     }
 
     void punktArchiv() {
@@ -449,15 +456,17 @@ private slots:
         QVERIFY(PythonArchiv(punkt, {{"h.txt", "h"}, {"i.txt", "i"}}));
         SkriptFragen fragen;
         fragen.dateiAntworten << vorher << punkt;
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         QCOMPARE(fragen.gestellt.size(), 2); // no message
         QCOMPARE(ArchivDatei, QStringLiteral(".sicherung.zip"));
         QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
-        QCOMPARE(form1().windowTitle(), QStringLiteral(".sicherung.zip - Quarnel 4.0"));
-        QCOMPARE(Zeilen(form1().ListView1()), (QStringList{"i.txt", "h.txt"}));
-        QCOMPARE(Zeilen(form2().ListView1()), (QStringList{"i.txt", "h.txt"}));
-        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 2 Datei(en)")));
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral(".sicherung.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 2 Datei(en)")));
     }
 
     void oeffnenUndSchliessen() {
@@ -465,35 +474,37 @@ private slots:
         QVERIFY(PythonArchiv(archiv, {{"brief.txt", "Hallo"}}));
         SkriptFragen fragen;
         fragen.dateiAntworten << archiv;
-        form2().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger(); // runs Form1's command
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Post.zip - Quarnel 4.0"));
-        QVERIFY(form2().windowTitle().isEmpty());
+        vollbilddarstellung()
+            .Menuepunkt(QStringLiteral("archiv_öffnen"))
+            ->trigger(); // runs Fensterdarstellung's command
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Post.zip - Quarnel 4.0"));
+        QVERIFY(vollbilddarstellung().windowTitle().isEmpty());
         QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
         QCOMPARE(ArchivDatei, QStringLiteral("Post.zip"));
-        QAction* schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"));
+        QAction* schliessen = fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"));
         QVERIFY(schliessen->isEnabled());
-        const QString status = form1().Statustext()->text();
+        const QString status = fensterdarstellung().Statustext()->text();
 
         schliessen->trigger();
         QVERIFY(!schliessen->isEnabled());
-        QCOMPARE(form1().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
         QVERIFY(ArchivPfad().isEmpty());
-        QCOMPARE(form1().ListView1()->Anzahl(), 0);
-        QCOMPARE(form2().ListView1()->Anzahl(), 0);
-        QCOMPARE(form1().Statustext()->text(), status);
-        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(vollbilddarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
     }
 
     void vollbildListeGleich() {
         const QString archiv = Pfad(QStringLiteral("voll.zip"));
         QVERIFY(PythonArchiv(archiv, {{"1.txt", "1"}, {"2.txt", "2"}}));
         Oeffnen(archiv);
-        form1().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
-        form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
-        QCOMPARE(Zeilen(form2().ListView1()), (QStringList{"2.txt", "1.txt"}));
-        QCOMPARE(form2().ListView1()->Ansicht(), 0);
-        form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
-        QCOMPARE(Zeilen(form1().ListView1()), (QStringList{"2.txt", "1.txt"}));
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), (QStringList{"2.txt", "1.txt"}));
+        QCOMPARE(vollbilddarstellung().ListView1()->Ansicht(), 0);
+        vollbilddarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), (QStringList{"2.txt", "1.txt"}));
     }
 };
 

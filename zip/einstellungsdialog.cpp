@@ -1,4 +1,4 @@
-#include "form8.h"
+#include "einstellungsdialog.h"
 
 #include "steuerelemente.h"
 
@@ -44,7 +44,7 @@ QCheckBox* Kontrollkaestchen(QWidget* eltern, const QString& name, const QString
 
 } // namespace
 
-Form8::Form8(QWidget* parent)
+EinstellungsDialog::EinstellungsDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form8"));
@@ -64,8 +64,8 @@ Form8::Form8(QWidget* parent)
     Command1->setDefault(true);
     Command2 = Knopf(this, QStringLiteral("Command2"), QStringLiteral("Abbrechen"),
                      PxRect(2220, 960, 975, 360));
-    connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &EinstellungsDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &EinstellungsDialog::Command2_Click);
 
     // The layout was drawn for a narrow 8-point font. When a caption needs
     // more room in the font in use, the window widens just enough to show
@@ -81,17 +81,17 @@ Form8::Form8(QWidget* parent)
     Form_Load();
 }
 
-void Form8::Form_Load() {
+void EinstellungsDialog::Form_Load() {
     ZustandLaden(Check1, EinstellungLesen(SchluesselExplorer, QStringLiteral("1")));
     ZustandLaden(Check2, EinstellungLesen(SchluesselOeffnen, QStringLiteral("1")));
 }
 
-void Form8::Command1_Click() {
+void EinstellungsDialog::Command1_Click() {
     EinstellungSchreiben(SchluesselExplorer, Gespeichert(Check1));
     EinstellungSchreiben(SchluesselOeffnen, Gespeichert(Check2));
     accept();
 }
 
-void Form8::Command2_Click() {
+void EinstellungsDialog::Command2_Click() {
     reject();
 }

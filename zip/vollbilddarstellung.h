@@ -4,10 +4,10 @@
 
 // The main window in its full-screen presentation: maximised, without
 // caption, frame and window buttons.
-class Form2 : public Hauptfenster {
+class Vollbilddarstellung : public Hauptfenster {
     Q_OBJECT
 public:
-    Form2();
+    Vollbilddarstellung();
 
     // Shows the window maximised; where no window manager maximises it, it
     // takes the screen's available area itself.

@@ -3,10 +3,10 @@
 #include "hauptfenster.h"
 
 // The main window in its windowed presentation.
-class Form1 : public Hauptfenster {
+class Fensterdarstellung : public Hauptfenster {
     Q_OBJECT
 public:
-    Form1();
+    Fensterdarstellung();
 
     // The start timer: offers the open-archive dialog once after start.
     QTimer Timer1;

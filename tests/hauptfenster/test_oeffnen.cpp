@@ -1,19 +1,19 @@
 // Opening archives the way people do on a desktop: the command-line
 // argument, files dropped onto either main window, entries dragged out of
 // the list.
-#include "../entpacken/testarchiv.h"
 #include "ablegen.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
+#include "fensterdarstellung.h"
 #include "herausziehen.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 #include "startargument.h"
 #include "support/skript.h"
+#include "support/testarchiv.h"
+#include "vollbilddarstellung.h"
 
 #include <QAction>
 #include <QDir>
@@ -81,7 +81,8 @@ QStringList Zeilen() {
 }
 
 Hauptfenster& Fenster(bool vollbild) {
-    return vollbild ? static_cast<Hauptfenster&>(form2()) : static_cast<Hauptfenster&>(form1());
+    return vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung())
+                    : static_cast<Hauptfenster&>(fensterdarstellung());
 }
 
 // A drag over `fenster` that is let go there, as the window system delivers
@@ -326,15 +327,18 @@ private slots:
         SkriptFragen fragen;
         Programmstart(StartargumentLesen({argument}, dateien));
 
-        QCOMPARE(form2().isVisible(), vollbild);
-        QCOMPARE(form1().windowTitle(), titel);
+        QCOMPARE(vollbilddarstellung().isVisible(), vollbild);
+        QCOMPARE(fensterdarstellung().windowTitle(), titel);
         QCOMPARE(Zeilen(), zeilen);
-        QCOMPARE(form2().ListView1()->Anzahl(), int(zeilen.size()));
+        QCOMPARE(vollbilddarstellung().ListView1()->Anzahl(), int(zeilen.size()));
         if (meldung.isEmpty()) {
             QVERIFY(fragen.gestellt.isEmpty());
-            QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
-            QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_dateienhinzufügen"))->isEnabled());
-            QVERIFY(form1().Statustext()->text().startsWith(
+            QVERIFY(
+                fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+            QVERIFY(fensterdarstellung()
+                        .Menuepunkt(QStringLiteral("archiv_dateienhinzufügen"))
+                        ->isEnabled());
+            QVERIFY(fensterdarstellung().Statustext()->text().startsWith(
                 QStringLiteral(" 2 Datei(en), Größe komprimiert:")));
         } else {
             QCOMPARE(fragen.gestellt.size(), 1);
@@ -345,7 +349,7 @@ private slots:
         }
         // The argument takes the place of the open dialog: "showopen" is 1,
         // yet the start timer that would offer it does not run.
-        QVERIFY(!form1().Timer1.isActive());
+        QVERIFY(!fensterdarstellung().Timer1.isActive());
         QCOMPARE(Lesen(Pfad(argument)), vorher); // nothing was written
     }
 
@@ -425,7 +429,8 @@ private slots:
         // The list is read again, in both windows.
         QCOMPARE(Eintraege().rowCount(), int(erwartet.size()));
         QVERIFY(Zeilen().contains(QStringLiteral("Bilder/Urlaub/see.jpg")));
-        QVERIFY(form1().Statustext()->text().startsWith(QStringLiteral(" 9 Datei(en)")));
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 9 Datei(en)")));
     }
 
     void ablegenInNeuesArchiv() {
@@ -445,7 +450,7 @@ private slots:
         ArchivNeu();
         QCOMPARE(ArchivDatei, QStringLiteral("neu.zip"));
         QVERIFY(!QFileInfo::exists(Pfad(QStringLiteral("neu.zip"))));
-        QVERIFY(Fallenlassen(form1(), {Pfad(QStringLiteral("notiz.txt"))}));
+        QVERIFY(Fallenlassen(fensterdarstellung(), {Pfad(QStringLiteral("notiz.txt"))}));
         QCOMPARE(Inhalt(Pfad(QStringLiteral("neu.zip"))),
                  (QMap<QString, QByteArray>{{"notiz.txt", "Notiz"}}));
         QCOMPARE(Zeilen(), QStringList{QStringLiteral("notiz.txt")});
@@ -482,8 +487,9 @@ private slots:
             ArchivOffen(offen);
         const QByteArray vorher = Lesen(Pfad(QStringLiteral("post.zip")));
         SkriptFragen fragen;
-        QVERIFY(Fallenlassen(form1(), {Pfad(datei)}, strg ? Qt::ControlModifier : Qt::NoModifier));
-        QCOMPARE(form1().windowTitle(), titel);
+        QVERIFY(Fallenlassen(fensterdarstellung(), {Pfad(datei)},
+                             strg ? Qt::ControlModifier : Qt::NoModifier));
+        QCOMPARE(fensterdarstellung().windowTitle(), titel);
         QCOMPARE(Zeilen(), zeilen);
         QCOMPARE(fragen.gestellt.size(), meldung.isEmpty() ? 0 : 1);
         if (!meldung.isEmpty())
@@ -526,7 +532,7 @@ private slots:
         QStringList pfade;
         for (const QString& name : fallen)
             pfade << Pfad(name);
-        QVERIFY(Fallenlassen(form1(), pfade));
+        QVERIFY(Fallenlassen(fensterdarstellung(), pfade));
         QCOMPARE(fragen.gestellt.size(), 1);
         QCOMPARE(fragen.gestellt[0].text, Einsetzen(meldung));
         QCOMPARE(fragen.gestellt[0].symbol, MeldungsSymbol::Fehler);
@@ -541,8 +547,8 @@ private slots:
         ArchivOffen(QStringLiteral("post.zip"));
         const QByteArray vorher = Lesen(Pfad(QStringLiteral("post.zip")));
         SkriptFragen fragen;
-        QVERIFY(Fallenlassen(form1(), {Pfad(QStringLiteral("notiz.txt")),
-                                       Pfad(QStringLiteral("Bilder/notiz.txt"))}));
+        QVERIFY(Fallenlassen(fensterdarstellung(), {Pfad(QStringLiteral("notiz.txt")),
+                                                    Pfad(QStringLiteral("Bilder/notiz.txt"))}));
         QCOMPARE(fragen.gestellt.size(), 1);
         QVERIFY2(fragen.gestellt[0].text.contains(
                      QStringLiteral("Ein zweites Mal der Name „notiz.txt“")),
@@ -566,11 +572,11 @@ private slots:
 
         // Stopped through the progress window's button at its first report:
         // the archive and the list stay as they were.
-        form10().anzeigeNach = 0;
+        komponentenbindung().anzeigeNach = 0;
         bool gesehen = false;
         const QMetaObject::Connection halt =
-            connect(&form10().Zip1(), &ZipKomponente::Fortschritt, this, [&] {
-                QProgressDialog* fenster = form10().Fortschrittsfenster();
+            connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this, [&] {
+                QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
                 if (fenster && fenster->isVisible() && !gesehen) {
                     gesehen = true;
                     QPushButton* knopf = fenster->findChild<QPushButton*>();
@@ -581,7 +587,7 @@ private slots:
             });
         {
             SkriptFragen fragen;
-            QVERIFY(Fallenlassen(form1(), pfade));
+            QVERIFY(Fallenlassen(fensterdarstellung(), pfade));
             QVERIFY(fragen.gestellt.isEmpty());
         }
         disconnect(halt);
@@ -591,7 +597,7 @@ private slots:
 
         // Let run, all of them arrive.
         SkriptFragen fragen;
-        QVERIFY(Fallenlassen(form1(), pfade));
+        QVERIFY(Fallenlassen(fensterdarstellung(), pfade));
         QVERIFY(fragen.gestellt.isEmpty());
         const QMap<QString, QByteArray> inhalt = Inhalt(Pfad(QStringLiteral("post.zip")));
         QCOMPARE(inhalt.size(), 10002);

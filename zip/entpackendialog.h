@@ -11,14 +11,14 @@ class QPushButton;
 class QRadioButton;
 class QTreeView;
 
-// `Form7`, the extract dialog "Dateien entpacken": every entry of the open
-// archive, or the entries selected in Form1's list, into the folder of
+// `EntpackenDialog`, the extract dialog "Dateien entpacken": every entry of the open
+// archive, or the entries selected in Fensterdarstellung's list, into the folder of
 // Text1. Made afresh for each opening (its load step proposes the target
 // anew) and discarded when it closes.
-class Form7 : public QDialog {
+class EntpackenDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Form7(QWidget* parent = nullptr);
+    explicit EntpackenDialog(QWidget* parent = nullptr);
 
     QLabel* Label1;
     QLineEdit* Text1;
@@ -56,6 +56,6 @@ private:
     bool ausrichten_ = false;
 };
 
-// The command behind "&Dateien entpacken...": places the dialog by Form1
+// The command behind "&Dateien entpacken...": places the dialog by Fensterdarstellung
 // and shows it modally over `fenster`, the window in use.
 void DateienEntpacken(QWidget* fenster);

@@ -1,4 +1,4 @@
-#include "form7.h"
+#include "entpackendialog.h"
 
 #include "befehle.h"
 #include "common/einstellungen.h"
@@ -6,8 +6,8 @@
 #include "common/sanduhr.h"
 #include "common/twips.h"
 #include "eintragliste.h"
-#include "form1.h"
-#include "form10.h"
+#include "fensterdarstellung.h"
+#include "komponentenbindung.h"
 #include "laufwerke.h"
 #include "module1.h"
 #include "steuerelemente.h"
@@ -27,7 +27,7 @@
 #include <QStorageInfo>
 #include <QTreeView>
 
-Form7::Form7(QWidget* parent)
+EntpackenDialog::EntpackenDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form7"));
@@ -111,31 +111,31 @@ Form7::Form7(QWidget* parent)
         teil->installEventFilter(this);
     connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this] { ausrichten_ = false; });
-    connect(ordner_, &QFileSystemModel::directoryLoaded, this, &Form7::Ausrichten,
+    connect(ordner_, &QFileSystemModel::directoryLoaded, this, &EntpackenDialog::Ausrichten,
             Qt::QueuedConnection);
-    connect(ordner_, &QFileSystemModel::layoutChanged, this, &Form7::Ausrichten,
+    connect(ordner_, &QFileSystemModel::layoutChanged, this, &EntpackenDialog::Ausrichten,
             Qt::QueuedConnection);
 
-    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &EntpackenDialog::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form7::Drive1_Change);
+    connect(Command3, &QPushButton::clicked, this, &EntpackenDialog::Command3_Click);
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &EntpackenDialog::Drive1_Change);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &Form7::Dir1_Change);
+            &EntpackenDialog::Dir1_Change);
 
     Form_Load();
 }
 
-void Form7::Form_Load() {
+void EntpackenDialog::Form_Load() {
     Text1->setText(ZielVorgabe(ArchivDatei));
 }
 
-QString Form7::Dir1Pfad() const {
+QString EntpackenDialog::Dir1Pfad() const {
     const QModelIndex aktuell = Dir1->currentIndex();
     return aktuell.isValid() ? ordner_->filePath(aktuell) : QString();
 }
 
-void Form7::Dir1Setzen(const QString& pfad) {
+void EntpackenDialog::Dir1Setzen(const QString& pfad) {
     const QModelIndex ziel = ordner_->index(pfad);
     if (!ziel.isValid())
         return;
@@ -144,12 +144,12 @@ void Form7::Dir1Setzen(const QString& pfad) {
     Ausrichten();
 }
 
-void Form7::Ausrichten() {
+void EntpackenDialog::Ausrichten() {
     if (ausrichten_ && Dir1->currentIndex().isValid())
         Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
-bool Form7::eventFilter(QObject* objekt, QEvent* ereignis) {
+bool EntpackenDialog::eventFilter(QObject* objekt, QEvent* ereignis) {
     switch (ereignis->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
@@ -162,7 +162,7 @@ bool Form7::eventFilter(QObject* objekt, QEvent* ereignis) {
     return QDialog::eventFilter(objekt, ereignis);
 }
 
-void Form7::Drive1_Change(int index) {
+void EntpackenDialog::Drive1_Change(int index) {
     // A volume that cannot be read leaves the tree where it was.
     const QString wurzel = Drive1->itemText(index);
     const QFileInfo info(wurzel);
@@ -171,23 +171,23 @@ void Form7::Drive1_Change(int index) {
     Dir1Setzen(wurzel);
 }
 
-void Form7::Dir1_Change() {
+void EntpackenDialog::Dir1_Change() {
     const QString pfad = Dir1Pfad();
     if (!pfad.isEmpty())
         Text1->setText(QDir::toNativeSeparators(pfad));
 }
 
-void Form7::Command1_Click() {
+void EntpackenDialog::Command1_Click() {
     const QString ziel = Text1->text();
     {
         Sanduhr sanduhr;
-        ZipKomponente& zip = form10().Zip1();
+        ZipKomponente& zip = komponentenbindung().Zip1();
         if (Option1->isChecked()) {
             zip.ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString());
         } else {
             // One call per selected entry, in list order; the windowed list
             // holds the selection also while the full-screen one is in use.
-            EintragListe* liste = form1().ListView1();
+            EintragListe* liste = fensterdarstellung().ListView1();
             for (int i = 0; i < liste->Anzahl(); ++i)
                 if (liste->IstAusgewaehlt(i))
                     zip.ZipExtract(ArchivPfad(), liste->Text(i), ziel, QString());
@@ -200,12 +200,12 @@ void Form7::Command1_Click() {
     accept();
 }
 
-void Form7::Command3_Click() {
+void EntpackenDialog::Command3_Click() {
     HilfeStarten(QStringLiteral("02"));
 }
 
 void DateienEntpacken(QWidget* fenster) {
-    Form7 dialog(fenster);
+    EntpackenDialog dialog(fenster);
     DialogPlatzieren(dialog);
     dialog.exec();
 }

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "fensterdarstellung.h"
 
 #include "common/einstellungen.h"
 #include "common/fragen.h"
@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-Form1::Form1() : Hauptfenster(false) {
+Fensterdarstellung::Fensterdarstellung() : Hauptfenster(false) {
     setWindowTitle(Programmtitel);
     setWindowIcon(Programmsymbol());
     resize(PxSize(8805, 5370));
@@ -33,7 +33,7 @@ Form1::Form1() : Hauptfenster(false) {
     LeisteSchattieren(*this);
 }
 
-void Form1::closeEvent(QCloseEvent* ereignis) {
+void Fensterdarstellung::closeEvent(QCloseEvent* ereignis) {
     // Closing the frame ends the program the same way as "Beenden".
     ereignis->ignore();
     Beenden();

@@ -1,9 +1,9 @@
-#include "form3.h"
+#include "hinzufuegendialog.h"
 
 #include "common/sanduhr.h"
 #include "common/twips.h"
-#include "form10.h"
 #include "komponente/maske.h"
+#include "komponentenbindung.h"
 #include "laufwerke.h"
 #include "module1.h"
 #include "steuerelemente.h"
@@ -23,8 +23,8 @@
 #include <QStyle>
 #include <algorithm>
 
-const QString Form3::Titel = QStringLiteral("Dateien hinzufügen");
-const QString Form3::TitelHalt = QStringLiteral("Dateien hinzufügen ");
+const QString HinzufuegenDialog::Titel = QStringLiteral("Dateien hinzufügen");
+const QString HinzufuegenDialog::TitelHalt = QStringLiteral("Dateien hinzufügen ");
 
 namespace {
 
@@ -44,7 +44,7 @@ QLabel* Beschriftung(QWidget* eltern, const QString& name, const QString& text, 
 
 } // namespace
 
-Form3::Form3(QWidget* parent)
+HinzufuegenDialog::HinzufuegenDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form3"));
@@ -109,31 +109,32 @@ Form3::Form3(QWidget* parent)
 
     Text1->installEventFilter(this);
     ListView1->installEventFilter(this);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form3::Command4_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
-    connect(ListView1, &QListWidget::itemDoubleClicked, this, &Form3::ListView1_DblClick);
+    connect(Command1, &QPushButton::clicked, this, &HinzufuegenDialog::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &HinzufuegenDialog::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &HinzufuegenDialog::Command2_Click);
+    connect(ListView1, &QListWidget::itemDoubleClicked, this,
+            &HinzufuegenDialog::ListView1_DblClick);
 
     Form_Load();
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form3::Drive1_Change);
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &HinzufuegenDialog::Drive1_Change);
 }
 
-void Form3::Form_Load() {
+void HinzufuegenDialog::Form_Load() {
     Fokus = 0;
     LaufwerkeFuellen();
     Einlesen();
 }
 
-void Form3::LaufwerkeFuellen() {
+void HinzufuegenDialog::LaufwerkeFuellen() {
     for (const QString& wurzel : Laufwerke())
         Drive1->addItem(QDir::toNativeSeparators(wurzel), wurzel);
 }
 
-QString Form3::Quellordner() {
+QString HinzufuegenDialog::Quellordner() {
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
-void Form3::ListeUebertragen(const QString& bild) {
+void HinzufuegenDialog::ListeUebertragen(const QString& bild) {
     QCollator sortierung{QLocale()};
     sortierung.setCaseSensitivity(Qt::CaseInsensitive);
     // Names equal but for case (possible here) keep a fixed order.
@@ -149,7 +150,7 @@ void Form3::ListeUebertragen(const QString& bild) {
     }
 }
 
-void Form3::Einlesen() {
+void HinzufuegenDialog::Einlesen() {
     ListView1->clear();
     List1.clear();
 
@@ -185,13 +186,13 @@ void Form3::Einlesen() {
     }
 }
 
-void Form3::Drive1_Change() {
+void HinzufuegenDialog::Drive1_Change() {
     // A volume that cannot be entered leaves the previous folder current.
     QDir::setCurrent(Drive1->currentData().toString());
     Einlesen();
 }
 
-bool Form3::AktuellesBetreten() {
+bool HinzufuegenDialog::AktuellesBetreten() {
     const QListWidgetItem* eintrag = ListView1->currentItem();
     if (!eintrag)
         return false;
@@ -199,11 +200,11 @@ bool Form3::AktuellesBetreten() {
     return QDir::setCurrent(eintrag->text()) && QDir::currentPath() != vorher;
 }
 
-bool Form3::LaeuftGerade() const {
+bool HinzufuegenDialog::LaeuftGerade() const {
     return !Command1->isEnabled();
 }
 
-void Form3::Command1_Click() {
+void HinzufuegenDialog::Command1_Click() {
     if (LaeuftGerade())
         return;
     switch (Fokus) {
@@ -223,7 +224,7 @@ void Form3::Command1_Click() {
     }
 }
 
-void Form3::ListView1_DblClick() {
+void HinzufuegenDialog::ListView1_DblClick() {
     if (LaeuftGerade())
         return;
     if (AktuellesBetreten()) {
@@ -233,7 +234,7 @@ void Form3::ListView1_DblClick() {
     Hinzufuegen();
 }
 
-void Form3::Hinzufuegen() {
+void HinzufuegenDialog::Hinzufuegen() {
     // What is added is fixed when the run starts: the run lets window
     // messages run after each entry, and they may change the folder shown.
     const QString quelle = Quellordner();
@@ -246,13 +247,14 @@ void Form3::Hinzufuegen() {
             auswahl.append(name);
     }
 
-    QPointer<Form3> selbst(this);
+    QPointer<HinzufuegenDialog> selbst(this);
     {
         Sanduhr sanduhr;
         Command1->setEnabled(false);
         Command4->setEnabled(false);
         for (const QString& name : std::as_const(auswahl)) {
-            form10().Zip1().ZipCompress(quelle, name, ArchivVerzeichnis, ArchivDatei, QString());
+            komponentenbindung().Zip1().ZipCompress(quelle, name, ArchivVerzeichnis, ArchivDatei,
+                                                    QString());
             // Here "&Fertig" or the close box can ask the run to stop.
             NachrichtenVerarbeiten();
             if (!selbst)
@@ -269,17 +271,18 @@ void Form3::Hinzufuegen() {
     ArchivEinlesen();
 }
 
-void Form3::Command4_Click() {
+void HinzufuegenDialog::Command4_Click() {
     if (LaeuftGerade())
         return;
-    QPointer<Form3> selbst(this);
+    QPointer<HinzufuegenDialog> selbst(this);
     {
         Sanduhr sanduhr;
         Command1->setEnabled(false);
         Command4->setEnabled(false);
         repaint();
-        form10().Zip1().ZipCompress(Quellordner(), QStringLiteral("*.*"), ArchivVerzeichnis,
-                                    ArchivDatei, QStringLiteral("-r"));
+        komponentenbindung().Zip1().ZipCompress(Quellordner(), QStringLiteral("*.*"),
+                                                ArchivVerzeichnis, ArchivDatei,
+                                                QStringLiteral("-r"));
         if (!selbst)
             return;
         Command1->setEnabled(true);
@@ -292,7 +295,7 @@ void Form3::Command4_Click() {
     ArchivEinlesen();
 }
 
-void Form3::Command2_Click() {
+void HinzufuegenDialog::Command2_Click() {
     if (!LaeuftGerade()) {
         accept();
         return;
@@ -300,7 +303,7 @@ void Form3::Command2_Click() {
     setWindowTitle(TitelHalt);
 }
 
-void Form3::reject() {
+void HinzufuegenDialog::reject() {
     // The close box and Esc during a run ask it to stop; the window stays
     // until the run has ended.
     if (LaeuftGerade()) {
@@ -310,7 +313,7 @@ void Form3::reject() {
     QDialog::reject();
 }
 
-bool Form3::eventFilter(QObject* objekt, QEvent* ereignis) {
+bool HinzufuegenDialog::eventFilter(QObject* objekt, QEvent* ereignis) {
     if (objekt == Text1) {
         if (ereignis->type() == QEvent::FocusIn)
             Fokus = 1;

@@ -6,9 +6,9 @@
 // The store of the toolbar images; never shown. sym(i) holds the normal
 // image of button i, symc(i) its active image (hovered or pressed):
 // 0 "Kopieren", 1 "Drucken".
-class Form2 {
+class Symbolvorrat {
 public:
-    Form2();
+    Symbolvorrat();
     const QPixmap& sym(int i) const { return normal.at(i); }
     const QPixmap& symc(int i) const { return aktiv.at(i); }
 

@@ -1,7 +1,7 @@
-#include "form2.h"
+#include "symbolvorrat.h"
 
 #include "bilder.h"
 
-Form2::Form2()
+Symbolvorrat::Symbolvorrat()
     : normal{BildKopieren(false), BildDrucken(false)}, aktiv{BildKopieren(true),
                                                              BildDrucken(true)} {}

@@ -5,15 +5,15 @@
 #include "common/einstellungen.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
-#include "form7.h"
+#include "entpackendialog.h"
+#include "fensterdarstellung.h"
 #include "komponente/zipkomponente.h"
+#include "komponentenbindung.h"
 #include "module1.h"
 #include "support/skript.h"
+#include "support/testarchiv.h"
 #include "temporaer.h"
-#include "testarchiv.h"
+#include "vollbilddarstellung.h"
 #include "zielvorgabe.h"
 
 #include <QAction>
@@ -38,7 +38,7 @@ const QString Hinweistext = QStringLiteral(
 
 // The row of entry `name` in the lists, -1 when absent.
 int Zeile(const QString& name) {
-    EintragListe* liste = form1().ListView1();
+    EintragListe* liste = fensterdarstellung().ListView1();
     for (int i = 0; i < liste->Anzahl(); ++i)
         if (liste->Text(i) == name)
             return i;
@@ -80,7 +80,7 @@ const QList<TestEintrag> Standard = {
 
 } // namespace
 
-class TestEntpacken : public QObject {
+class TestEntpackenDialog : public QObject {
     Q_OBJECT
     QTemporaryDir installation;
     QTemporaryDir arbeit;
@@ -92,7 +92,7 @@ class TestEntpacken : public QObject {
         QVERIFY(ArchivSchreiben(pfad, eintraege));
         NamensteileUebernehmen(pfad);
         ArchivEinlesen();
-        QCOMPARE(form1().ListView1()->Anzahl(), int(eintraege.size()));
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), int(eintraege.size()));
     }
 
     // Fills the shared model directly (no archive) with `namen` in list order.
@@ -118,7 +118,7 @@ private slots:
         EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
         QLocale::setDefault(QLocale::c());
         Programmstart();
-        form1().Timer1.stop();
+        fensterdarstellung().Timer1.stop();
     }
 
     void cleanup() { QLocale::setDefault(QLocale::c()); }
@@ -165,12 +165,12 @@ private slots:
         Liste({"readme.txt", "docs/Readme.TXT", "a.txt.bak", ".txt", "docs/readme.txt", "data.doc",
                "a.doc", "ohnepunkt"});
         for (const QString& name : vorher) {
-            form1().ListView1()->Auswaehlen(Zeile(name), true);
-            form2().ListView1()->Auswaehlen(Zeile(name), true);
+            fensterdarstellung().ListView1()->Auswaehlen(Zeile(name), true);
+            vollbilddarstellung().ListView1()->Auswaehlen(Zeile(name), true);
         }
         SkriptFragen fragen;
         fragen.eingabeAntworten.enqueue(antwort);
-        form1()
+        fensterdarstellung()
             .Menuepunkt(auswaehlen ? QStringLiteral("ansicht_gruppeauswählen")
                                    : QStringLiteral("ansicht_gruppeabwählen"))
             ->trigger();
@@ -179,17 +179,17 @@ private slots:
         QCOMPARE(fragen.gestellt[0].text, QStringLiteral("Maske:"));
         QCOMPARE(fragen.gestellt[0].titel, QStringLiteral("Gruppe auswählen"));
         QCOMPARE(fragen.gestellt[0].vorgabe, QStringLiteral("*.*"));
-        QCOMPARE(Ausgewaehlt(form1().ListView1()), nachher);
-        QCOMPARE(Ausgewaehlt(form2().ListView1()), nachher);
+        QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), nachher);
+        QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), nachher);
     }
 
     void allesAuswaehlenMitStrgA() {
         Liste({"x", "y.txt", "z/"});
-        form1().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
-        QTest::keyClick(&form1(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(Ausgewaehlt(form1().ListView1()), (QStringList{"x", "y.txt", "z/"}));
-        QCOMPARE(Ausgewaehlt(form2().ListView1()), (QStringList{"x", "y.txt", "z/"}));
+        fensterdarstellung().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fensterdarstellung()));
+        QTest::keyClick(&fensterdarstellung(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), (QStringList{"x", "y.txt", "z/"}));
+        QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), (QStringList{"x", "y.txt", "z/"}));
     }
 
     // The full-screen list's selection reaches the windowed one on a mouse
@@ -197,39 +197,39 @@ private slots:
     // extract dialog reads the windowed list.
     void vollbildAuswahlUndEntpacken() {
         Oeffnen(Standard);
-        form1().ListView1()->Auswaehlen(Zeile(QStringLiteral("a.txt")), true);
-        form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
-        QVERIFY(QTest::qWaitForWindowExposed(&form2()));
-        QCOMPARE(Ausgewaehlt(form2().ListView1()), QStringList{});
+        fensterdarstellung().ListView1()->Auswaehlen(Zeile(QStringLiteral("a.txt")), true);
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&vollbilddarstellung()));
+        QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{});
 
-        // Before any click in Form2's list, Form1's selection counts.
+        // Before any click in Vollbilddarstellung's list, Fensterdarstellung's selection counts.
         const QString ziel1 = arbeit.filePath(QStringLiteral("vollbild1"));
         {
-            Form7 dialog(&form2());
+            EntpackenDialog dialog(&vollbilddarstellung());
             dialog.Text1->setText(ziel1);
             dialog.Option2->setChecked(true);
             dialog.Command1->click();
         }
         QCOMPARE(Baum(ziel1), (Baumbild{{"a.txt", "erste Datei\n"}}));
 
-        // A click on a row of Form2's list hands its selection over.
-        QTreeView* ansicht = form2().ListView1()->Details();
+        // A click on a row of Vollbilddarstellung's list hands its selection over.
+        QTreeView* ansicht = vollbilddarstellung().ListView1()->Details();
         const int zeile = Zeile(QStringLiteral("docs/b.txt"));
         const QRect ort = ansicht->visualRect(ansicht->model()->index(zeile, 0));
         QVERIFY(ort.isValid());
         QTest::mouseClick(ansicht->viewport(), Qt::LeftButton, {}, ort.center());
-        QCOMPARE(Ausgewaehlt(form2().ListView1()), QStringList{"docs/b.txt"});
-        QCOMPARE(Ausgewaehlt(form1().ListView1()), QStringList{"docs/b.txt"});
-        // Selecting in Form1's list leaves Form2's alone.
-        form1().ListView1()->Auswaehlen(Zeile(QStringLiteral("a.txt")), true);
-        QCOMPARE(Ausgewaehlt(form2().ListView1()), QStringList{"docs/b.txt"});
-        // A key release copies again (Form2 → Form1).
+        QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{"docs/b.txt"});
+        QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), QStringList{"docs/b.txt"});
+        // Selecting in Fensterdarstellung's list leaves Vollbilddarstellung's alone.
+        fensterdarstellung().ListView1()->Auswaehlen(Zeile(QStringLiteral("a.txt")), true);
+        QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{"docs/b.txt"});
+        // A key release copies again (Vollbilddarstellung → Fensterdarstellung).
         QTest::keyRelease(ansicht, Qt::Key_Shift);
-        QCOMPARE(Ausgewaehlt(form1().ListView1()), QStringList{"docs/b.txt"});
+        QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), QStringList{"docs/b.txt"});
 
         const QString ziel2 = arbeit.filePath(QStringLiteral("vollbild2"));
         {
-            Form7 dialog(&form2());
+            EntpackenDialog dialog(&vollbilddarstellung());
             dialog.Text1->setText(ziel2);
             dialog.Option2->setChecked(true);
             dialog.Command1->click();
@@ -240,7 +240,7 @@ private slots:
     // --- extract dialog ----------------------------------------------------
 
     void dialogAufbau() {
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dateien entpacken"));
         QCOMPARE(dialog.size(), QSize(408, 234));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -297,14 +297,14 @@ private slots:
         QFETCH(QString, datei);
         QFETCH(QString, basis);
         ArchivDatei = datei;
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         QCOMPARE(dialog.Text1->text(), QDir::homePath() + "/Quarnel/" + basis + "/");
         // The tree shows the process's current folder, not the target.
         QCOMPARE(dialog.Dir1Pfad(), QDir::currentPath());
     }
 
     void ordnerUndLaufwerkWaehlen() {
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.show();
         QCOMPARE(dialog.Drive1->itemText(0), QStringLiteral("/"));
         QDir(arbeit.path()).mkpath(QStringLiteral("gewählt/unter"));
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(QDir().mkpath(aktuell));
         const QString vorher = QDir::currentPath();
         QVERIFY(QDir::setCurrent(aktuell));
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         QDir::setCurrent(vorher);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -353,7 +353,7 @@ private slots:
         SkriptProzesse prozesse;
         SkriptFragen fragen;
         const QString ziel = arbeit.filePath(QStringLiteral("alle/unter"));
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.Text1->setText(ziel);
         dialog.Command1->click();
         QCOMPARE(Baum(ziel), Erwartet(Standard));
@@ -366,14 +366,15 @@ private slots:
         QList<TestEintrag> eintraege = Standard;
         eintraege.append({QStringLiteral("d.txt"), "vierte\n"});
         Oeffnen(eintraege);
-        EintragListe* liste = form1().ListView1();
+        EintragListe* liste = fensterdarstellung().ListView1();
         for (const char* name : {"d.txt", "docs/tief/c.bin", "a.txt"})
             liste->Auswaehlen(Zeile(QString::fromUtf8(name)), true);
         // One call per selected entry, in list order: each target file is
         // there already, so every call asks its overwrite question, and the
         // questions come in the order of the calls.
         int anzahl = 0;
-        connect(&form10().Zip1(), &ZipKomponente::ArbeitBeginnt, this, [&] { ++anzahl; });
+        connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt, this,
+                [&] { ++anzahl; });
         QStringList erwartet;
         for (int i = 0; i < liste->Anzahl(); ++i)
             if (liste->IstAusgewaehlt(i))
@@ -387,11 +388,11 @@ private slots:
         }
         SkriptFragen fragen;
         fragen.knopfAntworten << 0 << 0 << 0; // "&Ersetzen" each time
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.Text1->setText(ziel);
         dialog.Option2->setChecked(true);
         dialog.Command1->click();
-        disconnect(&form10().Zip1(), nullptr, this, nullptr);
+        disconnect(&komponentenbindung().Zip1(), nullptr, this, nullptr);
         QCOMPARE(anzahl, 3);
         QCOMPARE(fragen.gestellt.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -423,15 +424,16 @@ private slots:
         Oeffnen(Standard);
         SkriptProzesse prozesse;
         int aufrufe = 0;
-        connect(&form10().Zip1(), &ZipKomponente::ArbeitBeginnt, this, [&] { ++aufrufe; });
+        connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt, this,
+                [&] { ++aufrufe; });
         // Selected entries only, with none selected: no extract call, but the
         // dialog still closes and hands the folder over as the setting says.
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.Text1->setText(QStringLiteral("/irgendwo/ Ziel"));
         dialog.Option2->setChecked(true);
         dialog.show();
         dialog.Command1->click();
-        disconnect(&form10().Zip1(), nullptr, this, nullptr);
+        disconnect(&komponentenbindung().Zip1(), nullptr, this, nullptr);
         QCOMPARE(aufrufe, 0);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(prozesse.geoeffnet.size(), oeffnen ? 1 : 0);
@@ -451,7 +453,7 @@ private slots:
         Oeffnen(Standard);
         SkriptProzesse prozesse;
         const QString ziel = arbeit.filePath(QStringLiteral("taste%1").arg(taste));
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.Text1->setText(ziel);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -466,7 +468,7 @@ private slots:
 
     void hilfeKnopf() {
         SkriptProzesse prozesse;
-        Form7 dialog(&form1());
+        EntpackenDialog dialog(&fensterdarstellung());
         dialog.show();
         dialog.Command3->click();
         QVERIFY(dialog.isVisible());
@@ -485,13 +487,14 @@ private slots:
     void oeffnenBefehlBeiderFenster() {
         QFETCH(bool, vollbild);
         Oeffnen(Standard);
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         QAction* punkt = fenster.Menuepunkt(vollbild ? QStringLiteral("archiv_entpacken")
                                                      : QStringLiteral("archiv_dateienentpacken"));
         QVERIFY(punkt->isEnabled());
         bool gesehen = false;
         QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<Form7*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<EntpackenDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             gesehen = true;
             QCOMPARE(dialog->parentWidget(), &fenster);
@@ -519,8 +522,8 @@ private slots:
         for (int i = 0; i < 32; ++i)
             teile.append({QStringLiteral("teil%1.bin").arg(i), gross});
         Oeffnen(teile);
-        form10().anzeigeNach = 0;
-        form10().Zip1().cpuusage = 1;
+        komponentenbindung().anzeigeNach = 0;
+        komponentenbindung().Zip1().cpuusage = 1;
         QProgressDialog* gesehen = nullptr;
         int bemalt = 0;
         bool abgebrochen = false;
@@ -533,14 +536,14 @@ private slots:
             }
         } maler;
         maler.zaehler = &bemalt;
-        connect(&form10().Zip1(), &ZipKomponente::ArbeitBeginnt, this, [&] {
-            gesehen = form10().Fortschrittsfenster();
+        connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt, this, [&] {
+            gesehen = komponentenbindung().Fortschrittsfenster();
             if (gesehen)
                 gesehen->installEventFilter(&maler);
         });
-        connect(&form10().Zip1(), &ZipKomponente::Fortschritt, this,
+        connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this,
                 [&](qint64 erledigt, qint64 gesamt, const QString&) {
-                    QProgressDialog* fenster = form10().Fortschrittsfenster();
+                    QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
                     if (!fenster)
                         return;
                     Q_UNUSED(erledigt);
@@ -556,12 +559,13 @@ private slots:
                 });
         SkriptFragen fragen;
         const QString ziel = arbeit.filePath(QStringLiteral("fortschritt"));
-        form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString());
-        disconnect(&form10().Zip1(), nullptr, this, nullptr);
+        komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel,
+                                               QString());
+        disconnect(&komponentenbindung().Zip1(), nullptr, this, nullptr);
         QVERIFY(gesehen);
         QVERIFY(bemalt > 0);
         QVERIFY(abgebrochen);
-        QVERIFY(!form10().Fortschrittsfenster());
+        QVERIFY(!komponentenbindung().Fortschrittsfenster());
         // Stopped before the end: no incomplete file is left; whatever was
         // written is whole, and not every entry was written.
         const Baumbild geschrieben = Baum(ziel);
@@ -613,7 +617,7 @@ private slots:
         Oeffnen(Standard);
         QVERIFY(QDir(TemporaerVerzeichnis()).removeRecursively());
         Schreiben(TemporaerVerzeichnis(), "eine Datei statt des Ordners");
-        form1().Menuepunkt(QStringLiteral("archiv_temporär"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->trigger();
         QVERIFY(QFile::remove(TemporaerVerzeichnis()));
         QVERIFY(QDir().mkdir(TemporaerVerzeichnis()));
         QCOMPARE(fragen.gestellt.size(), 1);
@@ -654,7 +658,7 @@ private slots:
                                 ordner + "/docs/zum_ordner"));
         };
         const QDateTime vorBeginn = QDateTime::currentDateTime();
-        form1().Menuepunkt(QStringLiteral("archiv_temporär"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->trigger();
         const QDateTime nachEnde = QDateTime::currentDateTime();
 
         QCOMPARE(fragen.gestellt.size(), 1);
@@ -695,8 +699,8 @@ private slots:
         SkriptFragen fragen;
         SkriptProzesse prozesse;
         const QString lokal = TemporaerVerzeichnis() + "/docs/readme.txt";
-        form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs/readme.txt")));
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs/readme.txt")));
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QCOMPARE(prozesse.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(lokal)});
         QCOMPARE(Lesen(lokal), QByteArray("aus dem Archiv"));
         QCOMPARE(QFileInfo(lokal).permissions() &
@@ -705,14 +709,14 @@ private slots:
 
         // A second view replaces the copy without asking about it.
         Schreiben(lokal, "verändert");
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QCOMPARE(Lesen(lokal), QByteArray("aus dem Archiv"));
         // A link standing at the copy's place goes as a link.
         const QString aussen = arbeit.filePath(QStringLiteral("ziel_des_links.txt"));
         Schreiben(aussen, "unberührt");
         QVERIFY(QFile::remove(lokal));
         QVERIFY(QFile::link(aussen, lokal));
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QVERIFY(!QFileInfo(lokal).isSymLink());
         QCOMPARE(Lesen(lokal), QByteArray("aus dem Archiv"));
         QCOMPARE(Lesen(aussen), QByteArray("unberührt"));
@@ -720,8 +724,8 @@ private slots:
 
         // "\" counts as a folder separator.
         prozesse.geoeffnet.clear();
-        form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs\\win.txt")));
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs\\win.txt")));
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QCOMPARE(prozesse.geoeffnet,
                  QList<QUrl>{QUrl::fromLocalFile(TemporaerVerzeichnis() + "/docs/win.txt")});
         QCOMPARE(Lesen(TemporaerVerzeichnis() + "/docs/win.txt"), QByteArray("Windows-Trenner"));
@@ -733,8 +737,8 @@ private slots:
         Schreiben(aussen, "draußen");
         SkriptFragen fragen;
         SkriptProzesse prozesse;
-        form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("../x")));
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("../x")));
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QCOMPARE(Lesen(aussen), QByteArray("draußen"));
         QVERIFY(prozesse.geoeffnet.isEmpty());
         QCOMPARE(fragen.gestellt.size(), 1);
@@ -747,13 +751,13 @@ private slots:
         Oeffnen(Standard);
         SkriptFragen fragen;
         SkriptProzesse prozesse;
-        form1().ListView1()->Auswahl()->clear();
-        form1().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
+        fensterdarstellung().ListView1()->Auswahl()->clear();
+        fensterdarstellung().Menuepunkt(QStringLiteral("optionen_dateibetrachten"))->trigger();
         QVERIFY(prozesse.geoeffnet.isEmpty());
         QVERIFY(fragen.gestellt.isEmpty());
     }
 
-    // Form2's menu item and each window's toolbar button view the current
+    // Vollbilddarstellung's menu item and each window's toolbar button view the current
     // entry of that window's own list.
     void betrachtenJeFenster_data() {
         QTest::addColumn<bool>("vollbild");
@@ -767,9 +771,10 @@ private slots:
         QFETCH(bool, knopf);
         Oeffnen(Standard);
         SkriptProzesse prozesse;
-        form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("a.txt")));
-        form2().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs/b.txt")));
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        fensterdarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("a.txt")));
+        vollbilddarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("docs/b.txt")));
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         if (knopf)
             BefehlAusfuehren(fenster, QStringLiteral("optionen_dateibetrachten"));
         else
@@ -789,7 +794,8 @@ private slots:
     }
     void doppelklickLeereListe() {
         QFETCH(bool, vollbild);
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         fenster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenster));
         SkriptFragen fragen;
@@ -823,8 +829,8 @@ private slots:
                     gesehen = Baum(TemporaerVerzeichnis() + u'/' + name);
         };
         // The double click works on the whole archive, whichever row it hit.
-        form1().ListView1()->AktuellSetzen(Zeile(QStringLiteral("a.txt")));
-        BefehlAusfuehren(form1(), QStringLiteral("ListView1_DblClick"));
+        fensterdarstellung().ListView1()->AktuellSetzen(Zeile(QStringLiteral("a.txt")));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("ListView1_DblClick"));
         QVERIFY(fragen.gestellt.size() >= 1);
         QCOMPARE(fragen.gestellt[0].text,
                  QStringLiteral("Möchten Sie diese Datei temporär entpacken ?"));
@@ -843,5 +849,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEntpacken)
-#include "test_entpacken.moc"
+QTEST_MAIN(TestEntpackenDialog)
+#include "test_entpackendialog.moc"

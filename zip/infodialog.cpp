@@ -1,4 +1,4 @@
-#include "form5.h"
+#include "infodialog.h"
 
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-const QString Form5::Webadresse = QStringLiteral("https://www.quarnel.example/");
-const QString Form5::Supportadresse = QStringLiteral("support@quarnel.example");
+const QString InfoDialog::Webadresse = QStringLiteral("https://www.quarnel.example/");
+const QString InfoDialog::Supportadresse = QStringLiteral("support@quarnel.example");
 
 namespace {
 
@@ -57,7 +57,7 @@ void VerweisLabel::mouseReleaseEvent(QMouseEvent* ereignis) {
         emit Click();
 }
 
-Form5::Form5(const QString& Programmverzeichnis, QWidget* parent)
+InfoDialog::InfoDialog(const QString& Programmverzeichnis, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form5"));
@@ -96,9 +96,9 @@ Form5::Form5(const QString& Programmverzeichnis, QWidget* parent)
     Command1->setGeometry(PxRect(3960, 3240, 975, 345));
     Command1->setDefault(true);
 
-    connect(Label12, &VerweisLabel::Click, this, &Form5::Label12_Click);
-    connect(Label13, &VerweisLabel::Click, this, &Form5::Label13_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    connect(Label12, &VerweisLabel::Click, this, &InfoDialog::Label12_Click);
+    connect(Label13, &VerweisLabel::Click, this, &InfoDialog::Label13_Click);
+    connect(Command1, &QPushButton::clicked, this, &InfoDialog::Command1_Click);
 
     // Centred on the screen, not on the main window.
     const QScreen* schirm = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -111,7 +111,7 @@ Form5::Form5(const QString& Programmverzeichnis, QWidget* parent)
     Form_Load(Programmverzeichnis);
 }
 
-void Form5::Form_Load(const QString& Programmverzeichnis) {
+void InfoDialog::Form_Load(const QString& Programmverzeichnis) {
     // Missing or unreadable: the box shows no logo and opens all the same.
     const QPixmap logo(Programmverzeichnis + QStringLiteral("quarnellogo.ico"));
     if (logo.isNull())
@@ -120,16 +120,16 @@ void Form5::Form_Load(const QString& Programmverzeichnis) {
     Image2->resize(logo.deviceIndependentSize().toSize());
 }
 
-void Form5::Label12_Click() {
+void InfoDialog::Label12_Click() {
     Sanduhr sanduhr;
     Prozesse::Aktuell().Oeffnen(ZielAusText(Webadresse));
 }
 
-void Form5::Label13_Click() {
+void InfoDialog::Label13_Click() {
     Sanduhr sanduhr;
     Prozesse::Aktuell().Oeffnen(ZielAusText(QStringLiteral("mailto:") + Supportadresse));
 }
 
-void Form5::Command1_Click() {
+void InfoDialog::Command1_Click() {
     accept();
 }

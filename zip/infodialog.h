@@ -23,14 +23,14 @@ private:
     bool gedrueckt = false;
 };
 
-// `Form5`, the about box "Info über Quarnel": version line, rights notice,
+// `InfoDialog`, the about box "Info über Quarnel": version line, rights notice,
 // logo, and links to the web site and the support address. The logo is read
 // from `Programmverzeichnis` (ending in the separator) + "quarnellogo.ico".
 // Run it with exec() and discard it afterwards.
-class Form5 : public QDialog {
+class InfoDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Form5(const QString& Programmverzeichnis, QWidget* parent = nullptr);
+    explicit InfoDialog(const QString& Programmverzeichnis, QWidget* parent = nullptr);
 
     static const QString Webadresse;     // what the web link opens
     static const QString Supportadresse; // the mail address of the support link

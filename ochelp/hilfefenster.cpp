@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "hilfefenster.h"
 
 #include "bilder.h"
 #include "hilfedatei.h"
@@ -81,7 +81,7 @@ void Leiste::paintEvent(QPaintEvent*) {
     p.drawLine(0, Px(Line2Y), width(), Px(Line2Y));
 }
 
-Form1::Form1(const QString& kennung) : QWidget(nullptr) {
+Hilfefenster::Hilfefenster(const QString& kennung) : QWidget(nullptr) {
     setWindowTitle(QStringLiteral("Hilfethemen zu Quarnel"));
     setWindowIcon(Programmsymbol());
 
@@ -96,7 +96,7 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
         sym[i] = new Symbolknopf(Picture1);
         sym[i]->setGeometry(PxRect(KnopfLinks[i], KnopfOben, KnopfBreite, KnopfHoehe));
         sym[i]->setToolTip(beschriftung[i]);
-        sym[i]->Setzen(form2.sym(i), Symbolknopf::Aussehen::Normal);
+        sym[i]->Setzen(symbolvorrat.sym(i), Symbolknopf::Aussehen::Normal);
         auto* label = new QLabel(beschriftung[i], sym[i]);
         label->setFont(arial);
         label->move(PxPoint(BeschriftungLinks, BeschriftungOben));
@@ -137,7 +137,7 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(RuecksetzenMs);
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Timer1, &QTimer::timeout, this, &Hilfefenster::Timer1_Timer);
 
     // Start: installation folder, always above other windows, size and
     // place, the topic list, the topic asked for, the layout.
@@ -151,13 +151,13 @@ Form1::Form1(const QString& kennung) : QWidget(nullptr) {
     Anordnen();
 }
 
-Form1::~Form1() = default;
+Hilfefenster::~Hilfefenster() = default;
 
 // The outer size (frame included) is 8400 × 6600 twips; the window is centred
 // across and sits 120 twips above the vertical centre of the screen. The
 // frame is known only once the platform window exists, so this runs again
 // when the window is first shown.
-void Form1::AussenmassSetzen() {
+void Hilfefenster::AussenmassSetzen() {
     const QSize rahmen = frameGeometry().size() - geometry().size();
     resize(PxSize(FensterBreite, FensterHoehe) - rahmen);
     if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
@@ -168,18 +168,18 @@ void Form1::AussenmassSetzen() {
     }
 }
 
-void Form1::showEvent(QShowEvent*) {
+void Hilfefenster::showEvent(QShowEvent*) {
     if (aussenmassGesetzt)
         return;
     aussenmassGesetzt = true;
     AussenmassSetzen();
 }
 
-void Form1::resizeEvent(QResizeEvent*) {
+void Hilfefenster::resizeEvent(QResizeEvent*) {
     Anordnen();
 }
 
-void Form1::Anordnen() {
+void Hilfefenster::Anordnen() {
     Picture1->setGeometry(0, 0, width(), Px(LeisteHoehe));
     // Sizes worked out below zero (a tiny or minimised window) are refused;
     // that control keeps its previous size.
@@ -198,13 +198,13 @@ void Form1::Anordnen() {
     }
 }
 
-void Form1::ThemaAnzeigen(const QString& kennung) {
+void Hilfefenster::ThemaAnzeigen(const QString& kennung) {
     // A new topic starts at its top, with no selection left from the old one.
     if (::ThemaAnzeigen(Programmverzeichnis, kennung, RichTextBox1->document()))
         RichTextBox1->moveCursor(QTextCursor::Start);
 }
 
-void Form1::AuswahlAnzeigen() {
+void Hilfefenster::AuswahlAnzeigen() {
     std::optional<QString> titel;
     const QList<QListWidgetItem*> auswahl = ListView1->selectedItems();
     if (!auswahl.isEmpty())
@@ -212,11 +212,11 @@ void Form1::AuswahlAnzeigen() {
     ThemaAnzeigen(KennungSuchen(Programmverzeichnis, titel));
 }
 
-bool Form1::eventFilter(QObject* objekt, QEvent* ereignis) {
+bool Hilfefenster::eventFilter(QObject* objekt, QEvent* ereignis) {
     const auto taste = [ereignis] { return static_cast<QKeyEvent*>(ereignis)->key(); };
     if (objekt == ListView1->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
         // Let the list select the entry under the pointer first.
-        QTimer::singleShot(0, this, &Form1::AuswahlAnzeigen);
+        QTimer::singleShot(0, this, &Hilfefenster::AuswahlAnzeigen);
     } else if (objekt == ListView1 && ereignis->type() == QEvent::KeyPress) {
         if (taste() == Qt::Key_Return || taste() == Qt::Key_Enter) {
             AuswahlAnzeigen();
@@ -236,23 +236,23 @@ bool Form1::eventFilter(QObject* objekt, QEvent* ereignis) {
     return QWidget::eventFilter(objekt, ereignis);
 }
 
-void Form1::Aussehen(int i, Symbolknopf::Aussehen rahmen) {
+void Hilfefenster::Aussehen(int i, Symbolknopf::Aussehen rahmen) {
     for (int j = 0; j < int(sym.size()); ++j) {
         if (j == i)
-            sym[j]->Setzen(form2.symc(j), rahmen);
+            sym[j]->Setzen(symbolvorrat.symc(j), rahmen);
         else
-            sym[j]->Setzen(form2.sym(j), Symbolknopf::Aussehen::Normal);
+            sym[j]->Setzen(symbolvorrat.sym(j), Symbolknopf::Aussehen::Normal);
     }
     // Restarted, so that the reset comes 3 s after the last hover or press.
     Timer1->stop();
     Timer1->start();
 }
 
-void Form1::Schweben(int i) {
+void Hilfefenster::Schweben(int i) {
     Aussehen(i, Symbolknopf::Aussehen::Erhaben);
 }
 
-void Form1::Druecken(int i) {
+void Hilfefenster::Druecken(int i) {
     Aussehen(i, Symbolknopf::Aussehen::Vertieft);
     if (i == 0)
         Kopieren();
@@ -260,13 +260,13 @@ void Form1::Druecken(int i) {
         Drucken();
 }
 
-void Form1::Timer1_Timer() {
+void Hilfefenster::Timer1_Timer() {
     Timer1->stop();
     for (int j = 0; j < int(sym.size()); ++j)
-        sym[j]->Setzen(form2.sym(j), Symbolknopf::Aussehen::Normal);
+        sym[j]->Setzen(symbolvorrat.sym(j), Symbolknopf::Aussehen::Normal);
 }
 
-void Form1::Kopieren() {
+void Hilfefenster::Kopieren() {
     QClipboard* ablage = QGuiApplication::clipboard();
     ablage->clear();
     const QTextCursor auswahl = RichTextBox1->textCursor();
@@ -276,12 +276,12 @@ void Form1::Kopieren() {
         ablage->setText(RichTextBox1->toPlainText());
 }
 
-QString Form1::Drucktext() const {
+QString Hilfefenster::Drucktext() const {
     const QTextCursor auswahl = RichTextBox1->textCursor();
     return auswahl.hasSelection() ? auswahl.selection().toPlainText() : QString();
 }
 
-void Form1::Drucken() {
+void Hilfefenster::Drucken() {
     const Sanduhr sanduhr;
     const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
     if (standard.isNull())
@@ -292,8 +292,8 @@ void Form1::Drucken() {
     dokument.print(&drucker);
 }
 
-std::unique_ptr<Form1> Programmstart(const QString& argument) {
+std::unique_ptr<Hilfefenster> Programmstart(const QString& argument) {
     if (argument.isEmpty())
         return nullptr;
-    return std::make_unique<Form1>(argument);
+    return std::make_unique<Hilfefenster>(argument);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form2.h"
+#include "symbolvorrat.h"
 
 #include <QHash>
 #include <QIcon>
@@ -54,11 +54,11 @@ protected:
 // The help viewer's window: topic list on the left, the topic on the right,
 // "Kopieren" and "Drucken" above them. The window reads the installation
 // folder from the settings and opens at the topic `kennung`.
-class Form1 : public QWidget {
+class Hilfefenster : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(const QString& kennung);
-    ~Form1() override;
+    explicit Hilfefenster(const QString& kennung);
+    ~Hilfefenster() override;
 
     // Shows the topic of the list's selected entry (with none selected, the
     // topic of the file's first entry).
@@ -92,7 +92,7 @@ public:
     QHash<QString, QIcon> ImageList1;
     QTextEdit* RichTextBox1 = nullptr;
     QTimer* Timer1 = nullptr;
-    Form2 form2;
+    Symbolvorrat symbolvorrat;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -107,4 +107,4 @@ private:
 
 // The viewer's start: the whole argument text is the topic code. Nothing
 // (and no window) when it is empty; otherwise the window, ready to show.
-std::unique_ptr<Form1> Programmstart(const QString& argument);
+std::unique_ptr<Hilfefenster> Programmstart(const QString& argument);

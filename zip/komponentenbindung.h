@@ -11,10 +11,10 @@
 // The hidden host of the archive component Zip1. Its event handler puts one
 // row per entry into both lists; while the component works long, it shows
 // the component's progress.
-class Form10 : public QWidget {
+class Komponentenbindung : public QWidget {
     Q_OBJECT
 public:
-    Form10();
+    Komponentenbindung();
 
     ZipKomponente& Zip1() { return zip1_; }
     // The progress window of the running add or extract, if any.

@@ -5,14 +5,14 @@
 class QCheckBox;
 class QPushButton;
 
-// `Form8`, the settings dialog "Einstellungen": two check boxes for
+// `EinstellungsDialog`, the settings dialog "Einstellungen": two check boxes for
 // "showexplorer" and "showopen". Create it with the main window as parent
 // and run it with exec(); it reads the settings when it is made, stores them
 // on "Ok" only, and is meant to be discarded after it closes.
-class Form8 : public QDialog {
+class EinstellungsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Form8(QWidget* parent = nullptr);
+    explicit EinstellungsDialog(QWidget* parent = nullptr);
 
 private slots:
     void Command1_Click();

@@ -1,4 +1,4 @@
-#include "form6.h"
+#include "beendenhinweis.h"
 
 #include "common/twips.h"
 #include "herausziehen.h"
@@ -35,7 +35,7 @@ void AufNaechsteSekundeWarten() {
     }
 }
 
-Form6::Form6(QWidget* eltern)
+Beendenhinweis::Beendenhinweis(QWidget* eltern)
     : QDialog(eltern, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint),
       Image1(new QLabel(this)), Label1(new QLabel(this)) {
@@ -54,15 +54,15 @@ Form6::Form6(QWidget* eltern)
     if (const QScreen* schirm = QGuiApplication::primaryScreen())
         move(schirm->geometry().center() - rect().center());
     Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, &Form6::Aufraeumen);
+    connect(&Timer1, &QTimer::timeout, this, &Beendenhinweis::Aufraeumen);
     Timer1.start();
 }
 
-void Form6::closeEvent(QCloseEvent* ereignis) {
+void Beendenhinweis::closeEvent(QCloseEvent* ereignis) {
     ereignis->ignore();
 }
 
-void Form6::Aufraeumen() {
+void Beendenhinweis::Aufraeumen() {
     Timer1.stop();
     ZiehordnerLoeschen(); // the copies that drags out of the list handed over
     DateienLoeschen(TemporaerVerzeichnis());

@@ -1,11 +1,11 @@
-// The add-files dialog Form3 and the new-archive command: listing the
+// The add-files dialog HinzufuegenDialog and the new-archive command: listing the
 // current folder, the "&Hinzufügen" button by focus, the stop request, the
 // recursive add, adding into an archive made by another tool, new archives.
 #include "befehle.h"
 #include "common/einstellungen.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form3.h"
+#include "fensterdarstellung.h"
+#include "hinzufuegendialog.h"
 #include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/skript.h"
@@ -102,7 +102,7 @@ QStringList Namen(const Inhalt& inhalt) {
 }
 
 // What the list shows, "O:" for a folder and "D:" for a file, in list order.
-QStringList Liste(const Form3& dialog) {
+QStringList Liste(const HinzufuegenDialog& dialog) {
     QStringList zeilen;
     for (int i = 0; i < dialog.ListView1->count(); ++i) {
         const QListWidgetItem* e = dialog.ListView1->item(i);
@@ -115,14 +115,14 @@ QStringList Liste(const Form3& dialog) {
     return zeilen;
 }
 
-QListWidgetItem* Zeile(const Form3& dialog, const QString& name) {
+QListWidgetItem* Zeile(const HinzufuegenDialog& dialog, const QString& name) {
     const auto treffer = dialog.ListView1->findItems(name, Qt::MatchExactly);
     if (treffer.size() != 1)
         qFatal("%s nicht genau einmal in der Liste", qPrintable(name));
     return treffer.first();
 }
 
-void Waehlen(Form3& dialog, const QString& aktuell, const QStringList& ausgewaehlt) {
+void Waehlen(HinzufuegenDialog& dialog, const QString& aktuell, const QStringList& ausgewaehlt) {
     dialog.ListView1->clearSelection();
     if (!aktuell.isEmpty())
         dialog.ListView1->setCurrentItem(Zeile(dialog, aktuell), QItemSelectionModel::NoUpdate);
@@ -150,11 +150,12 @@ void BaumAnlegen(const QString& wurzel) {
 // closes it if the step left it open. Returns whether it opened.
 class BeimOeffnen {
 public:
-    explicit BeimOeffnen(std::function<void(Form3&)> schritt) : schritt_(std::move(schritt)) {
+    explicit BeimOeffnen(std::function<void(HinzufuegenDialog&)> schritt)
+        : schritt_(std::move(schritt)) {
         uhr_.setSingleShot(true);
         uhr_.setInterval(0);
         QObject::connect(&uhr_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<Form3*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<HinzufuegenDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             geoeffnet = true;
@@ -167,7 +168,7 @@ public:
     bool geoeffnet = false;
 
 private:
-    std::function<void(Form3&)> schritt_;
+    std::function<void(HinzufuegenDialog&)> schritt_;
     QTimer uhr_;
 };
 
@@ -180,7 +181,7 @@ void EineZeile() {
 
 } // namespace
 
-class TestHinzufuegen : public QObject {
+class TestHinzufuegenDialog : public QObject {
     Q_OBJECT
     QTemporaryDir installation;
     QString anfang;
@@ -276,7 +277,7 @@ private slots:
         }
         QVERIFY(QDir::setCurrent(ordner.startsWith(u'/') ? ordner : baum + u'/' + ordner));
         const QString vorher = QDir::currentPath();
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.Text1->setText(maske);
         dialog.Einlesen();
         const QStringList liste = Liste(dialog);
@@ -301,7 +302,7 @@ private slots:
     }
 
     void oeffnenListetAktuellenOrdner() {
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dateien hinzufügen"));
         QCOMPARE(dialog.Text1->text(), QStringLiteral("*.*"));
         QVERIFY(Liste(dialog).contains(QStringLiteral("D:a.txt")));
@@ -312,7 +313,7 @@ private slots:
     // mask box while it has it, 0 once it lost it, and the list losing the
     // focus changes nothing.
     void fokusFolgtDemFokus() {
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -371,7 +372,7 @@ private slots:
         QFETCH(QString, ordnerDanach);
         QFETCH(QStringList, imArchiv);
         SkriptFragen fragen;
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         Waehlen(dialog, aktuell, ausgewaehlt);
         dialog.Text1->setText(QStringLiteral("*.doc")); // takes effect only when re-listed
         dialog.Fokus = fokus;
@@ -397,7 +398,9 @@ private slots:
         if (!imArchiv.isEmpty()) {
             // The main list was read again; the dialog's own list stays.
             QCOMPARE(Eintraege().rowCount(), imArchiv.size());
-            QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_dateienhinzufügen"))->isEnabled());
+            QVERIFY(fensterdarstellung()
+                        .Menuepunkt(QStringLiteral("archiv_dateienhinzufügen"))
+                        ->isEnabled());
             QVERIFY(Liste(dialog).contains(QStringLiteral("D:a.txt")));
         }
     }
@@ -414,7 +417,7 @@ private slots:
     void allesAuswaehlenOhnePunktPunkt() {
         QFETCH(QString, weg);
         SkriptFragen fragen;
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -467,7 +470,7 @@ private slots:
         QFETCH(QStringList, imArchiv);
         QFETCH(bool, offen);
         SkriptFragen fragen;
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -505,7 +508,7 @@ private slots:
     void haltZwischenDenEintraegen() {
         QFETCH(QString, wie);
         SkriptFragen fragen;
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.show();
         Waehlen(dialog, QStringLiteral("a.txt"), {"a.txt", "b.TXT", "C.txt"});
         dialog.Fokus = 2;
@@ -536,7 +539,7 @@ private slots:
     // Should the window go away while the run waits for messages, the run
     // ends without touching it again.
     void fensterWegWaehrendDesLaufs() {
-        auto* dialog = new Form3;
+        auto* dialog = new HinzufuegenDialog;
         dialog->show();
         Waehlen(*dialog, QStringLiteral("a.txt"), {"a.txt", "b.TXT"});
         dialog->Fokus = 2;
@@ -565,7 +568,7 @@ private slots:
             ArchivVerzeichnis = baum + u'/';
         QFile::remove(baum + "/insleere");
 
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         dialog.Text1->setText(QStringLiteral("*.doc")); // the recursive add ignores the mask
         dialog.ListView1->clearSelection();             // and the selection
         dialog.Command4->click();
@@ -629,7 +632,7 @@ private slots:
         const Inhalt vorher = ArchivLesen(ArchivPfad());
         QCOMPARE(Namen(vorher), (QStringList{"a.txt", "eins.txt", "unter/", "unter/zwei.txt"}));
 
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         Waehlen(dialog, QStringLiteral("d.doc"), {"d.doc", "a.txt"});
         dialog.Fokus = 2;
         dialog.Command1->click();
@@ -649,7 +652,7 @@ private slots:
         SkriptFragen fragen;
         Schreiben(ablage + "/brief.zip", "Sehr geehrte Damen und Herren,\n");
         ArchivDatei = QStringLiteral("brief.zip");
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         Waehlen(dialog, QStringLiteral("a.txt"), {"a.txt"});
         dialog.Fokus = 2;
         dialog.Command1->click();
@@ -660,7 +663,7 @@ private slots:
     }
 
     void laufwerkWechseln() {
-        Form3 dialog;
+        HinzufuegenDialog dialog;
         // A volume that cannot be entered leaves the folder where it was.
         dialog.Drive1->addItem(QStringLiteral("/gibt/es/nicht"), QStringLiteral("/gibt/es/nicht"));
         const int vorherIndex = dialog.Drive1->currentIndex();
@@ -675,21 +678,21 @@ private slots:
             dialog.Drive1->setCurrentIndex(0);
         QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
         QVERIFY(!Liste(dialog).contains(QStringLiteral("O:..")));
-        QCOMPARE(Form3::Quellordner(), QStringLiteral("/"));
+        QCOMPARE(HinzufuegenDialog::Quellordner(), QStringLiteral("/"));
     }
 
     void oeffnenBefehl() {
         QVERIFY(QDir::setCurrent(baum + "/Beta"));
         QString quellordner;
         QStringList liste;
-        BeimOeffnen schritt([&](Form3& dialog) {
+        BeimOeffnen schritt([&](HinzufuegenDialog& dialog) {
             liste = Liste(dialog);
             // Entering a folder moves the process's current folder...
             Waehlen(dialog, QStringLiteral(".."), {});
             dialog.ListView1_DblClick();
-            quellordner = Form3::Quellordner();
+            quellordner = HinzufuegenDialog::Quellordner();
         });
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_dateienhinzufügen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_dateienhinzufügen"));
         QVERIFY(schritt.geoeffnet);
         QCOMPARE(liste, (QStringList{"O:..", "D:innen.txt"}));
         QCOMPARE(quellordner, QDir::toNativeSeparators(QDir(baum).canonicalPath()));
@@ -720,20 +723,20 @@ private slots:
             Schreiben(pfad, alt);
         ArchivVerzeichnis = ablage + "/";
         ArchivDatei = QStringLiteral("vorher.zip");
-        form1().setWindowTitle(QStringLiteral("vorher.zip - Quarnel 4.0"));
+        fensterdarstellung().setWindowTitle(QStringLiteral("vorher.zip - Quarnel 4.0"));
         EineZeile();
-        QVERIFY(!form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QVERIFY(!fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
 
         SkriptFragen fragen;
         fragen.dateiAntworten.enqueue(pfad);
         fragen.knopfAntworten.enqueue(antwort);
         bool dateiDaBeimOeffnen = true;
         QString titelBeimOeffnen;
-        BeimOeffnen schritt([&](Form3&) {
+        BeimOeffnen schritt([&](HinzufuegenDialog&) {
             dateiDaBeimOeffnen = QFile::exists(pfad);
-            titelBeimOeffnen = form1().windowTitle();
+            titelBeimOeffnen = fensterdarstellung().windowTitle();
         });
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_neu"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_neu"));
 
         QCOMPARE(fragen.gestellt[0].art, GestellteFrage::Speichern);
         QCOMPARE(fragen.gestellt[0].titel, QStringLiteral("Neues Archiv erstellen"));
@@ -750,7 +753,7 @@ private slots:
             QCOMPARE(frage.knoepfe, (QStringList{KnopfJa, KnopfNein}));
         }
         QCOMPARE(Eintraege().rowCount(), 0);
-        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
         QCOMPARE(schritt.geoeffnet, weiter);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         if (weiter) {
@@ -760,11 +763,12 @@ private slots:
             QVERIFY(!dateiDaBeimOeffnen);
             // Closed without adding: still no file, the caption stays.
             QVERIFY(!QFile::exists(pfad));
-            QCOMPARE(form1().windowTitle(), QStringLiteral("Neu.zip - Quarnel 4.0"));
+            QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Neu.zip - Quarnel 4.0"));
         } else {
             QCOMPARE(Lesen(pfad), alt);
             QCOMPARE(ArchivDatei, QStringLiteral("vorher.zip"));
-            QCOMPARE(form1().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
+            QCOMPARE(fensterdarstellung().windowTitle(),
+                     QStringLiteral("vorher.zip - Quarnel 4.0"));
         }
     }
 
@@ -772,12 +776,12 @@ private slots:
         SkriptFragen fragen;
         fragen.dateiAntworten.enqueue(QString());
         EineZeile();
-        BeimOeffnen schritt([](Form3&) {});
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_neu"));
+        BeimOeffnen schritt([](HinzufuegenDialog&) {});
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_neu"));
         QCOMPARE(fragen.gestellt.size(), 1);
         QVERIFY(!schritt.geoeffnet);
         QCOMPARE(Eintraege().rowCount(), 1);
-        QVERIFY(!form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QVERIFY(!fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
         QCOMPARE(ArchivDatei, QStringLiteral("neu.zip"));
     }
 
@@ -787,16 +791,18 @@ private slots:
         SkriptFragen fragen;
         const QString pfad = ablage + "/Sammlung.zip";
         fragen.dateiAntworten.enqueue(pfad);
-        BeimOeffnen schritt([](Form3& dialog) { dialog.Command4->click(); });
-        BefehlAusfuehren(form1(), QStringLiteral("archiv_neu"));
+        BeimOeffnen schritt([](HinzufuegenDialog& dialog) { dialog.Command4->click(); });
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_neu"));
         QVERIFY(schritt.geoeffnet);
         const Inhalt inhalt = ArchivLesen(pfad);
         QVERIFY(inhalt.count(QStringLiteral("Beta/innen.txt")));
         QVERIFY(inhalt.count(QStringLiteral("a.txt")));
         QCOMPARE(Eintraege().rowCount(), int(inhalt.size()));
-        QVERIFY(form1().Menuepunkt(QStringLiteral("archiv_dateienentpacken"))->isEnabled());
+        QVERIFY(fensterdarstellung()
+                    .Menuepunkt(QStringLiteral("archiv_dateienentpacken"))
+                    ->isEnabled());
     }
 };
 
-QTEST_MAIN(TestHinzufuegen)
-#include "test_hinzufuegen.moc"
+QTEST_MAIN(TestHinzufuegenDialog)
+#include "test_hinzufuegendialog.moc"

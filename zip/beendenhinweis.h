@@ -7,10 +7,10 @@ class QLabel;
 
 // The exit notice: shown while the temporary folder is cleaned, then the
 // process ends.
-class Form6 : public QDialog {
+class Beendenhinweis : public QDialog {
     Q_OBJECT
 public:
-    explicit Form6(QWidget* eltern = nullptr);
+    explicit Beendenhinweis(QWidget* eltern = nullptr);
 
     QLabel* Image1;
     QLabel* Label1;

@@ -1,17 +1,17 @@
 // Start-up, both presentations, view modes, layout, toolbar drawing and exit.
+#include "beendenhinweis.h"
 #include "common/einstellungen.h"
 #include "common/twips.h"
 #include "eintragdelegat.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form2.h"
-#include "form6.h"
+#include "fensterdarstellung.h"
 #include "komponente/zipkomponente.h"
 #include "module1.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
+#include "vollbilddarstellung.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -97,12 +97,12 @@ private slots:
         if (wert != QLatin1String("-"))
             EinstellungSchreiben(QStringLiteral("fullscreen"), wert);
         Programmstart();
-        QCOMPARE(form1().isVisible(), !vollbild);
-        QCOMPARE(form2().isVisible(), vollbild);
-        QVERIFY(form1().Timer1.isActive()); // the start timer runs in both
-        QCOMPARE(form2().Timer1.isActive(), vollbild);
-        QCOMPARE(form1().ListView1()->Ansicht(), 3);
-        QCOMPARE(form2().ListView1()->Ansicht(), 3);
+        QCOMPARE(fensterdarstellung().isVisible(), !vollbild);
+        QCOMPARE(vollbilddarstellung().isVisible(), vollbild);
+        QVERIFY(fensterdarstellung().Timer1.isActive()); // the start timer runs in both
+        QCOMPARE(vollbilddarstellung().Timer1.isActive(), vollbild);
+        QCOMPARE(fensterdarstellung().ListView1()->Ansicht(), 3);
+        QCOMPARE(vollbilddarstellung().ListView1()->Ansicht(), 3);
         QVERIFY(QFileInfo(installation.filePath(QStringLiteral("temp"))).isDir());
         QCOMPARE(Programmverzeichnis, installation.path() + QLatin1Char('/'));
     }
@@ -126,7 +126,7 @@ private slots:
         SkriptFragen fragen;
         Programmstart();
         QVERIFY(fragen.gestellt.isEmpty()); // nothing before the timer fires
-        QTRY_VERIFY(!form1().Timer1.isActive());
+        QTRY_VERIFY(!fensterdarstellung().Timer1.isActive());
         QCoreApplication::processEvents();
         QCOMPARE(fragen.gestellt.size(), dialog ? 1 : 0);
         if (dialog) {
@@ -154,7 +154,7 @@ private slots:
         }
         EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("\x01\xff"));
         Programmstart();
-        QVERIFY(form1().isVisible());
+        QVERIFY(fensterdarstellung().isVisible());
     }
 
     void menuetabelle_data() {
@@ -217,7 +217,8 @@ private slots:
         QFETCH(QString, taste);
         QFETCH(bool, frei);
         QFETCH(bool, haken);
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         QAction* punkt = fenster.Menuepunkt(name);
         QVERIFY(punkt);
         QCOMPARE(punkt->text(), text);
@@ -229,9 +230,9 @@ private slots:
     void form2FehlenPunkte() {
         for (const char* name : {"archiv_schließen", "ansicht_gruppeauswählen",
                                  "ansicht_gruppeabwählen", "ansicht_allesauswählen"})
-            QVERIFY2(!form2().Menuepunkt(QString::fromUtf8(name)), name);
+            QVERIFY2(!vollbilddarstellung().Menuepunkt(QString::fromUtf8(name)), name);
         QStringList menues;
-        for (QAction* menue : form1().menuBar()->actions())
+        for (QAction* menue : fensterdarstellung().menuBar()->actions())
             menues << menue->text();
         QCOMPARE(menues, (QStringList{"&Archiv", "A&nsicht", "&Optionen", "&?"}));
     }
@@ -251,39 +252,45 @@ private slots:
         QFETCH(QString, punkt);
         QFETCH(int, ansicht);
         Programmstart();
-        Hauptfenster& fenster = aufForm2 ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            aufForm2 ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         fenster.Menuepunkt(punkt)->trigger();
         const QStringList namen1 = {"ansicht_große", "ansicht_klein", "ansicht_liste",
                                     "ansicht_details"};
         const QStringList namen2 = {"ansicht_große", "ansicht_kleine", "ansicht_liste",
                                     "ansicht_details"};
         for (int a = 0; a < 4; ++a) {
-            QCOMPARE(form1().Menuepunkt(namen1[a])->isChecked(), a == ansicht);
-            QCOMPARE(form2().Menuepunkt(namen2[a])->isChecked(), a == ansicht);
+            QCOMPARE(fensterdarstellung().Menuepunkt(namen1[a])->isChecked(), a == ansicht);
+            QCOMPARE(vollbilddarstellung().Menuepunkt(namen2[a])->isChecked(), a == ansicht);
         }
-        QCOMPARE(form1().ListView1()->Ansicht(), ansicht);
-        QCOMPARE(form2().ListView1()->Ansicht(), ansicht);
+        QCOMPARE(fensterdarstellung().ListView1()->Ansicht(), ansicht);
+        QCOMPARE(vollbilddarstellung().ListView1()->Ansicht(), ansicht);
     }
 
     void vollbildUndZurueck() {
         Programmstart();
-        form1().Menuepunkt(QStringLiteral("ansicht_liste"))->trigger();
-        form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_liste"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
         QCOMPARE(EinstellungLesen(QStringLiteral("fullscreen"), {}), QStringLiteral("1"));
-        QVERIFY(!form1().isVisible());
-        QVERIFY(form2().isVisible());
-        QVERIFY(form2().windowTitle().isEmpty());
-        QVERIFY(!form1().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->isChecked());
-        // The one-shot layout gives Form2's list the maximised window's size.
-        QTRY_VERIFY(!form2().Timer1.isActive());
-        QCOMPARE(form2().ListView1()->width(), form2().Innenflaeche()->width());
-        form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QVERIFY(!fensterdarstellung().isVisible());
+        QVERIFY(vollbilddarstellung().isVisible());
+        QVERIFY(vollbilddarstellung().windowTitle().isEmpty());
+        QVERIFY(!fensterdarstellung()
+                     .Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))
+                     ->isChecked());
+        // The one-shot layout gives Vollbilddarstellung's list the maximised window's size.
+        QTRY_VERIFY(!vollbilddarstellung().Timer1.isActive());
+        QCOMPARE(vollbilddarstellung().ListView1()->width(),
+                 vollbilddarstellung().Innenflaeche()->width());
+        vollbilddarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
         QCOMPARE(EinstellungLesen(QStringLiteral("fullscreen"), {}), QStringLiteral("0"));
-        QVERIFY(form1().isVisible());
-        QVERIFY(!form2().isVisible());
-        QVERIFY(form2().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->isChecked());
-        QCOMPARE(form1().ListView1()->Ansicht(), 2);
-        QCOMPARE(form2().ListView1()->Ansicht(), 2);
+        QVERIFY(fensterdarstellung().isVisible());
+        QVERIFY(!vollbilddarstellung().isVisible());
+        QVERIFY(vollbilddarstellung()
+                    .Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))
+                    ->isChecked());
+        QCOMPARE(fensterdarstellung().ListView1()->Ansicht(), 2);
+        QCOMPARE(vollbilddarstellung().ListView1()->Ansicht(), 2);
     }
 
     void anordnen_data() {
@@ -297,15 +304,16 @@ private slots:
         QFETCH(int, innenTwips);
         QFETCH(int, listeTwips);
         Programmstart();
-        EintragListe* liste = form1().ListView1();
+        EintragListe* liste = fensterdarstellung().ListView1();
         liste->resize(100, 77);
-        const int menue = form1().height() - form1().Innenflaeche()->height();
-        form1().setMinimumSize(0, 0);
-        form1().resize(Px(9000), Px(innenTwips) + menue);
+        const int menue =
+            fensterdarstellung().height() - fensterdarstellung().Innenflaeche()->height();
+        fensterdarstellung().setMinimumSize(0, 0);
+        fensterdarstellung().resize(Px(9000), Px(innenTwips) + menue);
         QCoreApplication::processEvents();
-        QCOMPARE(form1().Innenflaeche()->height(), Px(innenTwips));
+        QCOMPARE(fensterdarstellung().Innenflaeche()->height(), Px(innenTwips));
         Anordnen();
-        QCOMPARE(liste->width(), form1().Innenflaeche()->width());
+        QCOMPARE(liste->width(), fensterdarstellung().Innenflaeche()->width());
         QCOMPARE(liste->height(), listeTwips < 0 ? 77 : Px(listeTwips));
         QCOMPARE(liste->pos(), QPoint(0, Px(405)));
     }
@@ -322,9 +330,10 @@ private slots:
         QFETCH(bool, vollbild);
         EinstellungSchreiben(QStringLiteral("fullscreen"), vollbild ? "1" : "0");
         Programmstart();
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         QVERIFY(QTest::qWaitForWindowExposed(&fenster));
-        QTRY_VERIFY(!form2().Timer1.isActive());
+        QTRY_VERIFY(!vollbilddarstellung().Timer1.isActive());
         QWidget* innen = fenster.Innenflaeche();
         EintragListe* liste = fenster.ListView1();
         // The window as it is shown: the list fills it between strip and
@@ -369,16 +378,16 @@ private slots:
             info.Filename = name;
             Eintraege().ObenEinfuegen(info);
         }
-        form1().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
         if (ansicht != 0)
-            form1()
+            fensterdarstellung()
                 .Menuepunkt(ansicht == 1 ? QStringLiteral("ansicht_klein")
                                          : QStringLiteral("ansicht_liste"))
                 ->trigger();
-        QVERIFY(QTest::qWaitForWindowExposed(&form1()));
-        QListView* symbole = form1().ListView1()->Symbole();
+        QVERIFY(QTest::qWaitForWindowExposed(&fensterdarstellung()));
+        QListView* symbole = fensterdarstellung().ListView1()->Symbole();
         QTRY_VERIFY(AlleAusgelegt(symbole));
-        const EintragDelegat* delegat = form1().ListView1()->Delegat();
+        const EintragDelegat* delegat = fensterdarstellung().ListView1()->Delegat();
         QCOMPARE(delegat->Gross(), ansicht == 0);
         const QFont schrift = symbole->font();
         const QFontMetrics masse(schrift);
@@ -451,25 +460,26 @@ private slots:
             QCOMPARE(leiste->Sym1()->Punkt(60, 150), QColor(250, 250, 250));
             QCOMPARE(leiste->Sym1()->Punkt(90, 150), QColor(128, 128, 128));
         }
-        QVERIFY(!form1().Picture1()->Symb(1)->isEnabled());
-        QVERIFY(!form1().Picture1()->Symb(3)->isEnabled());
-        QCOMPARE(form1().Picture1()->Symb(2)->toolTip(), QStringLiteral("Neues Archiv erstellen"));
-        QCOMPARE(form1().Picture1()->Symb(2)->x(), Px(240));
+        QVERIFY(!fensterdarstellung().Picture1()->Symb(1)->isEnabled());
+        QVERIFY(!fensterdarstellung().Picture1()->Symb(3)->isEnabled());
+        QCOMPARE(fensterdarstellung().Picture1()->Symb(2)->toolTip(),
+                 QStringLiteral("Neues Archiv erstellen"));
+        QCOMPARE(fensterdarstellung().Picture1()->Symb(2)->x(), Px(240));
     }
 
     void knopfrahmen() {
         Programmstart();
-        Bildflaeche* sym1 = form1().Picture1()->Sym1();
+        Bildflaeche* sym1 = fensterdarstellung().Picture1()->Sym1();
         const int l = SymbLinks(4);
-        RahmenErhaben(form1(), 4);
+        RahmenErhaben(fensterdarstellung(), 4);
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(255, 255, 255));        // top edge
         QCOMPARE(sym1->Punkt(l + 100, 60 + 255), QColor(128, 128, 128)); // bottom edge
         QCOMPARE(sym1->Punkt(l + 270, 100), QColor(128, 128, 128));      // right edge
         QCOMPARE(sym1->Punkt(l - 15, 100), QColor(200, 200, 200));       // ring between
-        RahmenVertieft(form1(), 4);
+        RahmenVertieft(fensterdarstellung(), 4);
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(128, 128, 128));
         QCOMPARE(sym1->Punkt(l + 270, 100), QColor(255, 255, 255));
-        RahmenLoeschen(form1());
+        RahmenLoeschen(fensterdarstellung());
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(200, 200, 200));
         QCOMPARE(sym1->Punkt(60, 150), QColor(250, 250, 250)); // the grip stays
     }
@@ -477,12 +487,13 @@ private slots:
     void hoverUndDruck() {
         SkriptProzesse prozesse;
         Programmstart();
-        Bildflaeche* sym1 = form1().Picture1()->Sym1();
+        Bildflaeche* sym1 = fensterdarstellung().Picture1()->Sym1();
         // Hovering the enabled help button raises its frame …
-        QTest::mouseMove(form1().Picture1()->Symb(5), QPoint(3, 3));
+        QTest::mouseMove(fensterdarstellung().Picture1()->Symb(5), QPoint(3, 3));
         QCOMPARE(sym1->Punkt(SymbLinks(5) - 30, 30), QColor(255, 255, 255));
         // … pressing it with the right button runs its command and erases.
-        QTest::mousePress(form1().Picture1()->Symb(5), Qt::RightButton, {}, QPoint(3, 3));
+        QTest::mousePress(fensterdarstellung().Picture1()->Symb(5), Qt::RightButton, {},
+                          QPoint(3, 3));
         QCOMPARE(sym1->Punkt(SymbLinks(5) - 30, 30), QColor(200, 200, 200));
         QCOMPARE(prozesse.gestartet.size(), 1);
         QCOMPARE(prozesse.gestartet[0].programm,
@@ -504,7 +515,8 @@ private slots:
         QFETCH(Qt::MouseButton, taste);
         SkriptProzesse prozesse;
         Programmstart();
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         Bildflaeche* hilfe = fenster.Picture1()->Symb(5);
         // What a widget receives of a real double click.
         QTest::mousePress(hilfe, taste, {}, QPoint(3, 3));
@@ -534,7 +546,8 @@ private slots:
             EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
         SkriptProzesse prozesse;
         Programmstart();
-        Hauptfenster& fenster = vollbild ? static_cast<Hauptfenster&>(form2()) : form1();
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
         QApplication::setActiveWindow(&fenster);
         for (int mal = 0; mal < 2; ++mal) { // each use starts one more viewer
             if (weg == QLatin1String("menue"))
@@ -568,10 +581,10 @@ private slots:
         zielDatei.close();
         QVERIFY(QFile::link(ziel, temp.filePath(QStringLiteral("verweis"))));
 
-        form1().close(); // the frame's close box runs the exit command
+        fensterdarstellung().close(); // the frame's close box runs the exit command
         QVERIFY(beendet);
-        QVERIFY(!form1().isVisible());
-        QVERIFY(!form2().isVisible());
+        QVERIFY(!fensterdarstellung().isVisible());
+        QVERIFY(!vollbilddarstellung().isVisible());
         QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral("a.txt"))));
         QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral(".versteckt"))));
         QVERIFY(!QFileInfo(temp.filePath(QStringLiteral("verweis"))).isSymLink());
@@ -591,7 +604,7 @@ private slots:
         QTimer warten;
         warten.setInterval(5);
         connect(&warten, &QTimer::timeout, [&] {
-            auto* hinweis = qobject_cast<Form6*>(QApplication::activeModalWidget());
+            auto* hinweis = qobject_cast<Beendenhinweis*>(QApplication::activeModalWidget());
             if (!hinweis)
                 return;
             warten.stop();
@@ -601,7 +614,7 @@ private slots:
             gesehen += hinweis->isVisible();
         });
         warten.start();
-        form1().Menuepunkt(QStringLiteral("datei_beenden"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("datei_beenden"))->trigger();
         QCOMPARE(gesehen, 2);
         QVERIFY(beendet);
         QVERIFY(!rest.exists());
@@ -619,7 +632,7 @@ private slots:
         QFETCH(int, punkte);
         std::optional<Schriftgroesse> groesse(punkte);
         const QFont schrift = groesse->schrift;
-        Form6 hinweis;
+        Beendenhinweis hinweis;
         hinweis.Timer1.stop();
         groesse.reset();
         const QString satz = QStringLiteral("Bitte warten Sie, während Quarnel beendet wird...");
@@ -633,7 +646,7 @@ private slots:
     void beendenUeberMenueVonForm2() {
         EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
         Programmstart();
-        form2().Menuepunkt(QStringLiteral("archiv_beenden"))->trigger();
+        vollbilddarstellung().Menuepunkt(QStringLiteral("archiv_beenden"))->trigger();
         QVERIFY(beendet);
     }
 };

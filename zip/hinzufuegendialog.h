@@ -12,17 +12,17 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// `Form3`, the add-files dialog "Dateien hinzufügen": a small file browser
+// `HinzufuegenDialog`, the add-files dialog "Dateien hinzufügen": a small file browser
 // over the process's current folder. It lists the folder's sub-folders and
 // the files that match the mask, enters folders and changes volumes (the
 // process's current folder follows and stays where the user left it), and
 // adds to the open archive: the selected entries one call each, or the whole
 // current folder with all sub-folders in one call. Create it on the stack
 // and run it with exec().
-class Form3 : public QDialog {
+class HinzufuegenDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Form3(QWidget* parent = nullptr);
+    explicit HinzufuegenDialog(QWidget* parent = nullptr);
 
     // The caption; with one trailing blank it asks a running add to stop.
     static const QString Titel;

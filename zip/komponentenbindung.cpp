@@ -1,4 +1,4 @@
-#include "form10.h"
+#include "komponentenbindung.h"
 
 #include "common/twips.h"
 #include "eintragmodell.h"
@@ -9,22 +9,23 @@
 #include <QProgressDialog>
 #include <limits>
 
-Form10::Form10() {
+Komponentenbindung::Komponentenbindung() {
     setObjectName(QStringLiteral("Form10"));
-    connect(&zip1_, &ZipKomponente::ZipFileInformation, this, &Form10::Zip1_ZipFileInformation);
+    connect(&zip1_, &ZipKomponente::ZipFileInformation, this,
+            &Komponentenbindung::Zip1_ZipFileInformation);
     connect(&zip1_, &ZipKomponente::VerzeichnisBeginnt, this,
             [](qint64 anzahl, qint64 groesse) { Eintraege().Vormerken(anzahl, groesse); });
-    connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Form10::ArbeitBeginnt);
-    connect(&zip1_, &ZipKomponente::Fortschritt, this, &Form10::Fortschritt);
-    connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Form10::ArbeitEndet);
+    connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Komponentenbindung::ArbeitBeginnt);
+    connect(&zip1_, &ZipKomponente::Fortschritt, this, &Komponentenbindung::Fortschritt);
+    connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Komponentenbindung::ArbeitEndet);
 }
 
-void Form10::Zip1_ZipFileInformation(const ZipDateiInformation& info) {
+void Komponentenbindung::Zip1_ZipFileInformation(const ZipDateiInformation& info) {
     // One model serves both lists: the row appears at the top of each.
     Eintraege().ObenEinfuegen(info);
 }
 
-void Form10::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
+void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     if (!zip1_.autoFortschritt)
         return;
     delete fortschritt_;
@@ -51,7 +52,7 @@ void Form10::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     seitNachrichten_.start();
 }
 
-void Form10::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
+void Komponentenbindung::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
     if (!fortschritt_)
         return;
     const bool sichtbar = fortschritt_->isVisible();
@@ -72,7 +73,7 @@ void Form10::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag)
     QCoreApplication::processEvents();
 }
 
-void Form10::ArbeitEndet() {
+void Komponentenbindung::ArbeitEndet() {
     // Hidden at once: a window still shown would keep blocking the others
     // until the event loop gets round to deleting it.
     if (fortschritt_) {

@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "vollbilddarstellung.h"
 
 #include "eintragliste.h"
 #include "module1.h"
@@ -8,7 +8,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 
-Form2::Form2() : Hauptfenster(true) {
+Vollbilddarstellung::Vollbilddarstellung() : Hauptfenster(true) {
     // No frame: a window manager would otherwise put a title bar with its
     // own caption and buttons on it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -33,13 +33,13 @@ Form2::Form2() : Hauptfenster(true) {
     Timer2.start();
 }
 
-void Form2::VollbildZeigen() {
+void Vollbilddarstellung::VollbildZeigen() {
     if (const QScreen* schirm = screen())
         setGeometry(schirm->availableGeometry());
     showMaximized();
 }
 
-void Form2::closeEvent(QCloseEvent* ereignis) {
+void Vollbilddarstellung::closeEvent(QCloseEvent* ereignis) {
     // A window manager may still offer to close the frameless window: that
     // ends the program like the menu item, never leaves it running unseen.
     ereignis->ignore();
