@@ -24,14 +24,17 @@
 #include "common/fragen.h"
 #include "durchsatz.h"
 #include "grenzen.h"
+#include "zip/archivzustand.h"
 #include "zip/befehle.h"
+#include "zip/einlesen.h"
 #include "zip/eintragliste.h"
 #include "zip/eintragmodell.h"
+#include "zip/fenster.h"
 #include "zip/fensterdarstellung.h"
 #include "zip/hauptfenster.h"
 #include "zip/komponente/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
-#include "zip/module1.h"
+#include "zip/programm.h"
 #include "zip/vollbilddarstellung.h"
 
 #include <QAbstractEventDispatcher>

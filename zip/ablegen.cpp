@@ -1,10 +1,12 @@
 #include "ablegen.h"
 
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/fragen.h"
 #include "common/sanduhr.h"
+#include "einlesen.h"
+#include "fenster.h"
 #include "komponentenbindung.h"
-#include "module1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,9 @@
-// The selection commands: select all, select or deselect by mask, and the
-// copy of the full-screen list's selection into the windowed one.
+// The selection commands: select all, select or deselect by mask.
 #include "befehle.h"
 #include "common/fragen.h"
 #include "eintragliste.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
-#include "module1.h"
 #include "vollbilddarstellung.h"
 
 #include <numeric>
@@ -40,8 +39,4 @@ void GruppeMarkieren(bool ausgewaehlt) {
     }
     liste1->Auswaehlen(treffer, ausgewaehlt);
     vollbilddarstellung().ListView1()->Auswaehlen(treffer, ausgewaehlt);
-}
-
-void AuswahlUebernehmen() {
-    fensterdarstellung().ListView1()->AuswahlUebernehmenVon(*vollbilddarstellung().ListView1());
 }

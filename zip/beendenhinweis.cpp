@@ -1,27 +1,16 @@
 #include "beendenhinweis.h"
 
 #include "common/twips.h"
-#include "herausziehen.h"
-#include "module1.h"
 #include "programmsymbol.h"
+#include "steuerelemente.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTime>
 #include <algorithm>
-
-void DateienLoeschen(const QString& ordner) {
-    const QDir verzeichnis(ordner);
-    const QStringList dateien =
-        verzeichnis.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : dateien)
-        QFile::remove(verzeichnis.filePath(name)); // a file held elsewhere stays
-}
 
 void AufNaechsteSekundeWarten() {
     const QString jetzt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -64,11 +53,9 @@ void Beendenhinweis::closeEvent(QCloseEvent* ereignis) {
 
 void Beendenhinweis::Aufraeumen() {
     Timer1.stop();
-    ZiehordnerLoeschen(); // the copies that drags out of the list handed over
-    DateienLoeschen(TemporaerVerzeichnis());
+    emit AufraeumenFaellig();
     NachrichtenVerarbeiten();
     AufNaechsteSekundeWarten();
-    if (Module1::ProzessBeenden)
-        Module1::ProzessBeenden();
+    emit Fertig();
     accept(); // reached only where ending the process is replaced (tests)
 }

@@ -5,8 +5,10 @@
 
 class QLabel;
 
-// The exit notice: shown while the temporary folder is cleaned, then the
-// process ends.
+// The exit notice: shown while the program's leftovers are cleaned away,
+// then the process ends. Half a second after it is made it asks for the
+// clean-up, serves window messages until the next second of the clock
+// begins, and says it is done.
 class Beendenhinweis : public QDialog {
     Q_OBJECT
 public:
@@ -15,6 +17,11 @@ public:
     QLabel* Image1;
     QLabel* Label1;
     QTimer Timer1;
+
+signals:
+    void AufraeumenFaellig();
+    // The process is to end now.
+    void Fertig();
 
 protected:
     // Neither Esc nor the window manager's close button dismisses the notice:
@@ -26,8 +33,5 @@ private:
     void Aufraeumen();
 };
 
-// Deletes every file directly inside `ordner`; sub-folders and the folder
-// itself stay. A link is removed as a link, never followed.
-void DateienLoeschen(const QString& ordner);
 // Serves window messages until the clock passes to its next second.
 void AufNaechsteSekundeWarten();

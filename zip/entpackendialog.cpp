@@ -1,15 +1,16 @@
 #include "entpackendialog.h"
 
-#include "befehle.h"
+#include "archivzustand.h"
 #include "common/einstellungen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
 #include "common/twips.h"
 #include "eintragliste.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
+#include "hilfeaufruf.h"
 #include "komponentenbindung.h"
 #include "laufwerke.h"
-#include "module1.h"
 #include "steuerelemente.h"
 #include "zielvorgabe.h"
 
@@ -206,6 +207,6 @@ void EntpackenDialog::Command3_Click() {
 
 void DateienEntpacken(QWidget* fenster) {
     EntpackenDialog dialog(fenster);
-    DialogPlatzieren(dialog);
+    DialogPlatzieren(dialog, fensterdarstellung());
     dialog.exec();
 }

@@ -56,6 +56,6 @@ private:
     bool ausrichten_ = false;
 };
 
-// The command behind "&Dateien entpacken...": places the dialog by Fensterdarstellung
-// and shows it modally over `fenster`, the window in use.
+// The command behind "&Dateien entpacken...": places the dialog by the
+// windowed main window and shows it modally over `fenster`, the window in use.
 void DateienEntpacken(QWidget* fenster);

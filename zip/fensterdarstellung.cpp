@@ -1,18 +1,17 @@
 #include "fensterdarstellung.h"
 
+#include "archivzustand.h"
 #include "common/einstellungen.h"
 #include "common/fragen.h"
 #include "common/twips.h"
 #include "common/verzeichnis.h"
-#include "module1.h"
 #include "programmsymbol.h"
 #include "symbolleiste.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
-Fensterdarstellung::Fensterdarstellung() : Hauptfenster(false) {
+Fensterdarstellung::Fensterdarstellung(EintragModell& eintraege) : Hauptfenster(false, eintraege) {
     setWindowTitle(Programmtitel);
     setWindowIcon(Programmsymbol());
     resize(PxSize(8805, 5370));
@@ -25,16 +24,10 @@ Fensterdarstellung::Fensterdarstellung() : Hauptfenster(false) {
         Timer1.stop();
         const QString zeigen = EinstellungLesen(QStringLiteral("showopen"), QStringLiteral("1"));
         if (ZahlGleich(zeigen, 1, 1))
-            BefehlAusfuehren(*this, QStringLiteral("archiv_öffnen"));
+            emit Befehl(QStringLiteral("archiv_öffnen"));
     });
 
     // Load step.
     Programmverzeichnis = ProgrammverzeichnisLesen();
-    LeisteSchattieren(*this);
-}
-
-void Fensterdarstellung::closeEvent(QCloseEvent* ereignis) {
-    // Closing the frame ends the program the same way as "Beenden".
-    ereignis->ignore();
-    Beenden();
+    LeisteSchattieren(*Picture1());
 }

@@ -6,11 +6,8 @@
 class Fensterdarstellung : public Hauptfenster {
     Q_OBJECT
 public:
-    Fensterdarstellung();
+    explicit Fensterdarstellung(EintragModell& eintraege);
 
     // The start timer: offers the open-archive dialog once after start.
     QTimer Timer1;
-
-protected:
-    void closeEvent(QCloseEvent* ereignis) override;
 };

@@ -1,16 +1,17 @@
 #include "hauptfenster.h"
 
-#include "ablegen.h"
-#include "befehle.h"
 #include "common/twips.h"
 #include "eintragliste.h"
-#include "module1.h"
+#include "steuerelemente.h"
 #include "symbolleiste.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -79,7 +80,7 @@ const char* const Knopfbefehle[6] = {
     "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
 // The inner area lays out the strip at the top and the status bar at the
-// bottom, and the list between them by the rule of Anordnen whenever its
+// bottom, and the list between them by the rule of ListeAnordnen whenever its
 // size changes: the window manager maximises a window, or the user resizes
 // it, at any time.
 class Innenbereich : public QWidget {
@@ -117,7 +118,7 @@ QString Hauptfenster::BefehlFuer(const QString& menuepunkt) {
     return Form2Befehle.value(menuepunkt, menuepunkt);
 }
 
-Hauptfenster::Hauptfenster(bool vollbild)
+Hauptfenster::Hauptfenster(bool vollbild, EintragModell& eintraege)
     : vollbild_(vollbild), innen_(nullptr), picture1_(nullptr), listView1_(nullptr),
       statusBar1_(nullptr), statustext_(nullptr) {
     setObjectName(vollbild ? QStringLiteral("Form2") : QStringLiteral("Form1"));
@@ -127,7 +128,7 @@ Hauptfenster::Hauptfenster(bool vollbild)
     innen_ = innen;
     setCentralWidget(innen_);
     picture1_ = new Symbolleiste(innen_);
-    listView1_ = new EintragListe(&Eintraege(), innen_);
+    listView1_ = new EintragListe(&eintraege, innen_);
     statusBar1_ = new QStatusBar(innen_);
     statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar1_->setSizeGripEnabled(!vollbild);
@@ -140,25 +141,27 @@ Hauptfenster::Hauptfenster(bool vollbild)
     LeisteVerbinden();
     setAcceptDrops(true);
     connect(listView1_, &EintragListe::Doppelklick, this,
-            [this] { BefehlAusfuehren(*this, QStringLiteral("ListView1_DblClick")); });
-    if (vollbild_) {
-        // The user selects in the full-screen list; the windowed list, which
-        // the commands read, follows on every key and mouse release.
-        connect(listView1_, &EintragListe::TasteLosgelassen, this, [] { AuswahlUebernehmen(); });
-        connect(listView1_, &EintragListe::MausLosgelassen, this, [] { AuswahlUebernehmen(); });
-    }
+            [this] { emit Befehl(QStringLiteral("ListView1_DblClick")); });
 }
 
 void Hauptfenster::dragEnterEvent(QDragEnterEvent* ereignis) {
-    AblageBehandeln(*ereignis, false);
+    ereignis->ignore();
+    emit Ablage(ereignis, false);
 }
 
 void Hauptfenster::dragMoveEvent(QDragMoveEvent* ereignis) {
-    AblageBehandeln(*ereignis, false);
+    ereignis->ignore();
+    emit Ablage(ereignis, false);
 }
 
 void Hauptfenster::dropEvent(QDropEvent* ereignis) {
-    AblageBehandeln(*ereignis, true);
+    ereignis->ignore();
+    emit Ablage(ereignis, true);
+}
+
+void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
+    ereignis->ignore();
+    emit SchliessenVerlangt();
 }
 
 void Hauptfenster::MenueAufbauen() {
@@ -204,22 +207,23 @@ void Hauptfenster::Gewaehlt(const QString& name) {
         menuepunkte_.value(name)->setChecked(vollbild_);
     else if (AnsichtVon(name) >= 0)
         menuepunkte_.value(name)->setChecked(!menuepunkte_.value(name)->isChecked());
-    BefehlAusfuehren(*this, BefehlFuer(name));
+    emit Befehl(BefehlFuer(name));
 }
 
 void Hauptfenster::LeisteVerbinden() {
     connect(picture1_, &Symbolleiste::Bewegt, this, [this](int i) {
-        RahmenLoeschen(*this);
-        RahmenErhaben(*this, i);
+        RahmenLoeschen(*picture1_);
+        RahmenErhaben(*picture1_, i);
     });
     connect(picture1_, &Symbolleiste::Gedrueckt, this, [this](int i) {
-        RahmenVertieft(*this, i);
+        RahmenVertieft(*picture1_, i);
         NachrichtenVerarbeiten();
-        RahmenLoeschen(*this);
-        BefehlAusfuehren(*this, QString::fromUtf8(Knopfbefehle[i]));
+        RahmenLoeschen(*picture1_);
+        emit Befehl(QString::fromUtf8(Knopfbefehle[i]));
     });
     if (vollbild_)
-        connect(picture1_, &Symbolleiste::Losgelassen, this, [this] { RahmenLoeschen(*this); });
+        connect(picture1_, &Symbolleiste::Losgelassen, this,
+                [this] { RahmenLoeschen(*picture1_); });
 }
 
 void Hauptfenster::AnsichtHaken(int ansicht) {
@@ -241,4 +245,25 @@ void Hauptfenster::ArchivBefehleFreigeben(bool frei) {
 
 bool Hauptfenster::ArchivBefehleFrei() const {
     return picture1_->Symb(1)->isEnabled();
+}
+
+void ListeAnordnen(Hauptfenster& fenster) {
+    const QWidget* innen = fenster.Innenflaeche();
+    EintragListe* liste = fenster.ListView1();
+    liste->resize(innen->width(), liste->height());
+    const int hoehe = Tw(innen->height()) - 405 - 255;
+    if (hoehe >= 0)
+        liste->resize(liste->width(), Px(hoehe));
+}
+
+void DialogPlatzieren(QWidget& dialog, const QWidget& hauptfenster) {
+    const QScreen* schirm = QGuiApplication::primaryScreen();
+    const QRect flaeche = schirm ? schirm->geometry() : QRect(0, 0, 1024, 768);
+    const int breite = Tw(flaeche.width());
+    const int hoehe = Tw(flaeche.height());
+    const int links = Tw(hauptfenster.x());
+    const int oben = Tw(hauptfenster.y());
+    const int x = links > breite / 2 ? int(0.4 * breite) : links + 240;
+    const int y = oben > hoehe / 2 ? int(0.4 * hoehe) : oben + 1200;
+    dialog.move(Px(x), Px(y));
 }

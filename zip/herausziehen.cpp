@@ -1,11 +1,12 @@
 #include "herausziehen.h"
 
+#include "archivzustand.h"
 #include "common/fragen.h"
 #include "common/sanduhr.h"
 #include "eintragmodell.h"
+#include "fenster.h"
 #include "komponente/eintragspfad.h"
 #include "komponentenbindung.h"
-#include "module1.h"
 #include "temporaer.h"
 
 #include <QApplication>

@@ -1,11 +1,13 @@
 #include "hinzufuegendialog.h"
 
+#include "archivzustand.h"
 #include "common/sanduhr.h"
 #include "common/twips.h"
+#include "einlesen.h"
+#include "fenster.h"
 #include "komponente/maske.h"
 #include "komponentenbindung.h"
 #include "laufwerke.h"
-#include "module1.h"
 #include "steuerelemente.h"
 
 #include <QApplication>

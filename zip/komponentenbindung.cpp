@@ -2,19 +2,18 @@
 
 #include "common/twips.h"
 #include "eintragmodell.h"
-#include "module1.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QProgressDialog>
 #include <limits>
 
-Komponentenbindung::Komponentenbindung() {
+Komponentenbindung::Komponentenbindung(EintragModell& eintraege) : eintraege_(eintraege) {
     setObjectName(QStringLiteral("Form10"));
     connect(&zip1_, &ZipKomponente::ZipFileInformation, this,
             &Komponentenbindung::Zip1_ZipFileInformation);
     connect(&zip1_, &ZipKomponente::VerzeichnisBeginnt, this,
-            [](qint64 anzahl, qint64 groesse) { Eintraege().Vormerken(anzahl, groesse); });
+            [this](qint64 anzahl, qint64 groesse) { eintraege_.Vormerken(anzahl, groesse); });
     connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Komponentenbindung::ArbeitBeginnt);
     connect(&zip1_, &ZipKomponente::Fortschritt, this, &Komponentenbindung::Fortschritt);
     connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Komponentenbindung::ArbeitEndet);
@@ -22,7 +21,7 @@ Komponentenbindung::Komponentenbindung() {
 
 void Komponentenbindung::Zip1_ZipFileInformation(const ZipDateiInformation& info) {
     // One model serves both lists: the row appears at the top of each.
-    Eintraege().ObenEinfuegen(info);
+    eintraege_.ObenEinfuegen(info);
 }
 
 void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {

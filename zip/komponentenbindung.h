@@ -8,13 +8,15 @@
 
 #include <QProgressDialog>
 
+class EintragModell;
+
 // The hidden host of the archive component Zip1. Its event handler puts one
-// row per entry into both lists; while the component works long, it shows
-// the component's progress.
+// row per entry into `eintraege`, which both lists show; while the component
+// works long, it shows the component's progress.
 class Komponentenbindung : public QWidget {
     Q_OBJECT
 public:
-    Komponentenbindung();
+    explicit Komponentenbindung(EintragModell& eintraege);
 
     ZipKomponente& Zip1() { return zip1_; }
     // The progress window of the running add or extract, if any.
@@ -29,6 +31,7 @@ private:
     void Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag);
     void ArbeitEndet();
 
+    EintragModell& eintraege_;
     ZipKomponente zip1_;
     QPointer<QProgressDialog> fortschritt_;
     QElapsedTimer seitBeginn_;

@@ -1,14 +1,15 @@
 #include "temporaer.h"
 
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/fragen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
 #include "eintragliste.h"
+#include "fenster.h"
 #include "hauptfenster.h"
 #include "komponente/eintragspfad.h"
 #include "komponentenbindung.h"
-#include "module1.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,6 +67,14 @@ bool BaumLoeschen(const QString& pfad) {
     while (eintraege.hasNext())
         alles = BaumLoeschen(eintraege.next()) && alles;
     return QDir().rmdir(pfad) && alles;
+}
+
+void DateienLoeschen(const QString& ordner) {
+    const QDir verzeichnis(ordner);
+    const QStringList dateien =
+        verzeichnis.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : dateien)
+        QFile::remove(verzeichnis.filePath(name)); // a file held elsewhere stays
 }
 
 void TemporaerEntpacken() {

@@ -1,14 +1,11 @@
 #include "vollbilddarstellung.h"
 
-#include "eintragliste.h"
-#include "module1.h"
 #include "programmsymbol.h"
 #include "symbolleiste.h"
 
-#include <QCloseEvent>
 #include <QScreen>
 
-Vollbilddarstellung::Vollbilddarstellung() : Hauptfenster(true) {
+Vollbilddarstellung::Vollbilddarstellung(EintragModell& eintraege) : Hauptfenster(true, eintraege) {
     // No frame: a window manager would otherwise put a title bar with its
     // own caption and buttons on it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -19,17 +16,17 @@ Vollbilddarstellung::Vollbilddarstellung() : Hauptfenster(true) {
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] {
         Timer1.stop();
-        Anordnen();
+        emit AnordnenFaellig();
     });
     Timer2.setInterval(500);
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, [this] {
         Timer2.stop();
-        LeisteSchattieren(*this);
+        LeisteSchattieren(*Picture1());
     });
 
     // Load step.
-    LeisteSchattieren(*this);
+    LeisteSchattieren(*Picture1());
     Timer2.start();
 }
 
@@ -37,11 +34,4 @@ void Vollbilddarstellung::VollbildZeigen() {
     if (const QScreen* schirm = screen())
         setGeometry(schirm->availableGeometry());
     showMaximized();
-}
-
-void Vollbilddarstellung::closeEvent(QCloseEvent* ereignis) {
-    // A window manager may still offer to close the frameless window: that
-    // ends the program like the menu item, never leaves it running unseen.
-    ereignis->ignore();
-    Beenden();
 }

@@ -7,7 +7,7 @@
 class Vollbilddarstellung : public Hauptfenster {
     Q_OBJECT
 public:
-    Vollbilddarstellung();
+    explicit Vollbilddarstellung(EintragModell& eintraege);
 
     // Shows the window maximised; where no window manager maximises it, it
     // takes the screen's available area itself.
@@ -18,6 +18,7 @@ public:
     // One-shot repeat of the strip shading after loading.
     QTimer Timer2;
 
-protected:
-    void closeEvent(QCloseEvent* ereignis) override;
+signals:
+    // Timer1 has run out: both main windows' lists are to be laid out.
+    void AnordnenFaellig();
 };

@@ -1,15 +1,18 @@
 // The extract dialog, the temporary extract, the view command, the double
 // click on the lists and the selection commands, run on real archives and
 // real folders.
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
+#include "einlesen.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
 #include "entpackendialog.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
 #include "komponente/zipkomponente.h"
 #include "komponentenbindung.h"
-#include "module1.h"
+#include "programm.h"
 #include "support/skript.h"
 #include "support/testarchiv.h"
 #include "temporaer.h"
@@ -106,7 +109,7 @@ class TestEntpackenDialog : public QObject {
 
 private slots:
     void initTestCase() {
-        Module1::ProzessBeenden = [] {};
+        ProzessBeenden = [] {};
         QVERIFY(installation.isValid());
         QVERIFY(arbeit.isValid());
     }

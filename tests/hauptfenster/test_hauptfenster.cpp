@@ -1,13 +1,16 @@
 // Start-up, both presentations, view modes, layout, toolbar drawing and exit.
+#include "archivzustand.h"
 #include "beendenhinweis.h"
 #include "common/einstellungen.h"
 #include "common/twips.h"
+#include "einlesen.h"
 #include "eintragdelegat.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
 #include "komponente/zipkomponente.h"
-#include "module1.h"
+#include "programm.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
@@ -68,7 +71,7 @@ private slots:
         palette.setColor(QPalette::Dark, QColor(128, 128, 128));
         palette.setColor(QPalette::Base, QColor(250, 250, 250));
         QApplication::setPalette(palette);
-        Module1::ProzessBeenden = [this] { beendet = true; };
+        ProzessBeenden = [this] { beendet = true; };
     }
 
     void init() {
@@ -471,15 +474,15 @@ private slots:
         Programmstart();
         Bildflaeche* sym1 = fensterdarstellung().Picture1()->Sym1();
         const int l = SymbLinks(4);
-        RahmenErhaben(fensterdarstellung(), 4);
+        RahmenErhaben(*fensterdarstellung().Picture1(), 4);
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(255, 255, 255));        // top edge
         QCOMPARE(sym1->Punkt(l + 100, 60 + 255), QColor(128, 128, 128)); // bottom edge
         QCOMPARE(sym1->Punkt(l + 270, 100), QColor(128, 128, 128));      // right edge
         QCOMPARE(sym1->Punkt(l - 15, 100), QColor(200, 200, 200));       // ring between
-        RahmenVertieft(fensterdarstellung(), 4);
+        RahmenVertieft(*fensterdarstellung().Picture1(), 4);
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(128, 128, 128));
         QCOMPARE(sym1->Punkt(l + 270, 100), QColor(255, 255, 255));
-        RahmenLoeschen(fensterdarstellung());
+        RahmenLoeschen(*fensterdarstellung().Picture1());
         QCOMPARE(sym1->Punkt(l - 30, 30), QColor(200, 200, 200));
         QCOMPARE(sym1->Punkt(60, 150), QColor(250, 250, 250)); // the grip stays
     }

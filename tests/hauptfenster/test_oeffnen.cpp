@@ -2,14 +2,17 @@
 // argument, files dropped onto either main window, entries dragged out of
 // the list.
 #include "ablegen.h"
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
+#include "einlesen.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
 #include "herausziehen.h"
 #include "komponentenbindung.h"
-#include "module1.h"
+#include "programm.h"
 #include "startargument.h"
 #include "support/skript.h"
 #include "support/testarchiv.h"
@@ -184,7 +187,7 @@ class TestOeffnen : public QObject {
 
 private slots:
     void initTestCase() {
-        Module1::ProzessBeenden = [] {};
+        ProzessBeenden = [] {};
     }
 
     void init() {

@@ -1,13 +1,16 @@
 // The add-files dialog HinzufuegenDialog and the new-archive command: listing the
 // current folder, the "&Hinzufügen" button by focus, the stop request, the
 // recursive add, adding into an archive made by another tool, new archives.
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/einstellungen.h"
+#include "einlesen.h"
 #include "eintragmodell.h"
+#include "fenster.h"
 #include "fensterdarstellung.h"
 #include "hinzufuegendialog.h"
 #include "komponente/zipkomponente.h"
-#include "module1.h"
+#include "programm.h"
 #include "support/skript.h"
 
 #include <zip.h>
@@ -192,7 +195,7 @@ class TestHinzufuegenDialog : public QObject {
 private slots:
     void initTestCase() {
         anfang = QDir::currentPath();
-        Module1::ProzessBeenden = [] {};
+        ProzessBeenden = [] {};
     }
 
     void init() {
