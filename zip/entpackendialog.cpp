@@ -112,9 +112,9 @@ EntpackenDialog::EntpackenDialog(QWidget* parent)
         teil->installEventFilter(this);
     connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this] { ausrichten_ = false; });
-    connect(ordner_, &QFileSystemModel::directoryLoaded, this, &EntpackenDialog::Ausrichten,
+    connect(ordner_, &QFileSystemModel::directoryLoaded, this, &EntpackenDialog::AktuellenZeigen,
             Qt::QueuedConnection);
-    connect(ordner_, &QFileSystemModel::layoutChanged, this, &EntpackenDialog::Ausrichten,
+    connect(ordner_, &QFileSystemModel::layoutChanged, this, &EntpackenDialog::AktuellenZeigen,
             Qt::QueuedConnection);
 
     connect(Command1, &QPushButton::clicked, this, &EntpackenDialog::Command1_Click);
@@ -142,10 +142,10 @@ void EntpackenDialog::Dir1Setzen(const QString& pfad) {
         return;
     Dir1->setCurrentIndex(ziel);
     ausrichten_ = true;
-    Ausrichten();
+    AktuellenZeigen();
 }
 
-void EntpackenDialog::Ausrichten() {
+void EntpackenDialog::AktuellenZeigen() {
     if (ausrichten_ && Dir1->currentIndex().isValid())
         Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
 }

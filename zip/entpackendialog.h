@@ -50,7 +50,7 @@ private slots:
 private:
     void Form_Load();
     // Scrolls the tree's current folder into view while `ausrichten_` holds.
-    void Ausrichten();
+    void AktuellenZeigen();
 
     QFileSystemModel* ordner_;
     bool ausrichten_ = false;

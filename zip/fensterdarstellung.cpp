@@ -24,7 +24,7 @@ Fensterdarstellung::Fensterdarstellung(EintragModell& eintraege) : Hauptfenster(
         Timer1.stop();
         const QString zeigen = EinstellungLesen(QStringLiteral("showopen"), QStringLiteral("1"));
         if (ZahlGleich(zeigen, 1, 1))
-            emit Befehl(QStringLiteral("archiv_öffnen"));
+            emit BefehlVerlangt(QStringLiteral("archiv_öffnen"));
     });
 
     // Load step.

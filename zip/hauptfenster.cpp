@@ -141,22 +141,22 @@ Hauptfenster::Hauptfenster(bool vollbild, EintragModell& eintraege)
     LeisteVerbinden();
     setAcceptDrops(true);
     connect(listView1_, &EintragListe::Doppelklick, this,
-            [this] { emit Befehl(QStringLiteral("ListView1_DblClick")); });
+            [this] { emit BefehlVerlangt(QStringLiteral("ListView1_DblClick")); });
 }
 
 void Hauptfenster::dragEnterEvent(QDragEnterEvent* ereignis) {
     ereignis->ignore();
-    emit Ablage(ereignis, false);
+    emit AblageVerlangt(ereignis, false);
 }
 
 void Hauptfenster::dragMoveEvent(QDragMoveEvent* ereignis) {
     ereignis->ignore();
-    emit Ablage(ereignis, false);
+    emit AblageVerlangt(ereignis, false);
 }
 
 void Hauptfenster::dropEvent(QDropEvent* ereignis) {
     ereignis->ignore();
-    emit Ablage(ereignis, true);
+    emit AblageVerlangt(ereignis, true);
 }
 
 void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
@@ -207,7 +207,7 @@ void Hauptfenster::Gewaehlt(const QString& name) {
         menuepunkte_.value(name)->setChecked(vollbild_);
     else if (AnsichtVon(name) >= 0)
         menuepunkte_.value(name)->setChecked(!menuepunkte_.value(name)->isChecked());
-    emit Befehl(BefehlFuer(name));
+    emit BefehlVerlangt(BefehlFuer(name));
 }
 
 void Hauptfenster::LeisteVerbinden() {
@@ -219,7 +219,7 @@ void Hauptfenster::LeisteVerbinden() {
         RahmenVertieft(*picture1_, i);
         NachrichtenVerarbeiten();
         RahmenLoeschen(*picture1_);
-        emit Befehl(QString::fromUtf8(Knopfbefehle[i]));
+        emit BefehlVerlangt(QString::fromUtf8(Knopfbefehle[i]));
     });
     if (vollbild_)
         connect(picture1_, &Symbolleiste::Losgelassen, this,

@@ -48,10 +48,10 @@ public:
 signals:
     // A menu item, a toolbar button or the list asks for the command of
     // that name ("archiv_öffnen").
-    void Befehl(const QString& befehl);
+    void BefehlVerlangt(const QString& befehl);
     // Files are dragged over the window (`fallenlassen` false) or dropped
     // onto it. Unanswered, the event stays ignored: the window takes nothing.
-    void Ablage(QDropEvent* ereignis, bool fallenlassen);
+    void AblageVerlangt(QDropEvent* ereignis, bool fallenlassen);
     // The frame's close box: the program is to end.
     void SchliessenVerlangt();
 

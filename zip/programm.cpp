@@ -79,10 +79,10 @@ void Verbinden(Hauptfenster& fenster) {
     if (fenster.property(verbunden).toBool())
         return;
     fenster.setProperty(verbunden, true);
-    QObject::connect(&fenster, &Hauptfenster::Befehl, &fenster,
+    QObject::connect(&fenster, &Hauptfenster::BefehlVerlangt, &fenster,
                      [&fenster](const QString& befehl) { BefehlAusfuehren(fenster, befehl); });
     QObject::connect(
-        &fenster, &Hauptfenster::Ablage, &fenster,
+        &fenster, &Hauptfenster::AblageVerlangt, &fenster,
         [](QDropEvent* ereignis, bool fallenlassen) { AblageBehandeln(*ereignis, fallenlassen); });
     QObject::connect(&fenster, &Hauptfenster::SchliessenVerlangt, &fenster, [] { Beenden(); });
 }
