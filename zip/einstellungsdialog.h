@@ -5,7 +5,7 @@
 class QCheckBox;
 class QPushButton;
 
-// `EinstellungsDialog`, the settings dialog "Einstellungen": two check boxes for
+// The settings dialog "Einstellungen": two check boxes for
 // "showexplorer" and "showopen". Create it with the main window as parent
 // and run it with exec(); it reads the settings when it is made, stores them
 // on "Ok" only, and is meant to be discarded after it closes.

@@ -11,9 +11,9 @@ class QPushButton;
 class QRadioButton;
 class QTreeView;
 
-// `EntpackenDialog`, the extract dialog "Dateien entpacken": every entry of the open
-// archive, or the entries selected in Fensterdarstellung's list, into the folder of
-// Text1. Made afresh for each opening (its load step proposes the target
+// The extract dialog "Dateien entpacken": every entry of the open archive,
+// or the entries selected in the windowed main window's list, into the
+// folder of Text1. Made afresh for each opening (its load step proposes the target
 // anew) and discarded when it closes.
 class EntpackenDialog : public QDialog {
     Q_OBJECT

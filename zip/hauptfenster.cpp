@@ -18,10 +18,10 @@ namespace {
 
 struct Punkt {
     const char* menue; // nullptr: a separator in the menu of the last item
-    const char* name1; // on Fensterdarstellung (nullptr: Fensterdarstellung lacks it)
-    const char* name2; // on Vollbilddarstellung (nullptr: Vollbilddarstellung lacks it)
+    const char* name1; // in the windowed presentation (nullptr: it lacks the item)
+    const char* name2; // in the full-screen one (nullptr: it lacks the item)
     const char* text1;
-    const char* text2; // nullptr: the same as on Fensterdarstellung
+    const char* text2; // nullptr: the same as in the windowed one
     const char* taste;
     bool frei;
     bool haken; // carries a check mark
@@ -50,7 +50,7 @@ const Punkt Menuetabelle[] = {
     {"A&nsicht", "ansicht_gruppeabwählen", nullptr, "Gruppe a&bwählen", nullptr, "", true, false},
     {"A&nsicht", "ansicht_allesauswählen", nullptr, "&Alles auswählen", nullptr, "Ctrl+A", true,
      false},
-    {"A&nsicht", "-1", nullptr, nullptr, nullptr, nullptr, true, false}, // Fensterdarstellung only
+    {"A&nsicht", "-1", nullptr, nullptr, nullptr, nullptr, true, false}, // windowed only
     {"A&nsicht", "ansicht_ganzerbildschirm", "ansicht_ganzerbildschirm", "&Ganzer Bildschirm",
      nullptr, "Ctrl+G", true, true},
     {"&Optionen", "optionen_dateibetrachten", "optionen_dateibetrachten", "&Datei betrachten",
@@ -68,7 +68,8 @@ const QHash<QString, QString> MenueNamen = {{"&Archiv", "menue_archiv"},
                                             {"&Optionen", "menue_optionen"},
                                             {"&?", "menue_hilfe"}};
 
-// Items of Vollbilddarstellung that run the Fensterdarstellung command of another name.
+// Items of the full-screen window that run the windowed one's command of
+// another name.
 const QHash<QString, QString> Form2Befehle = {{"archiv_entpacken", "archiv_dateienentpacken"},
                                               {"archiv_hinzufügen", "archiv_dateienhinzufügen"},
                                               {"archiv_beenden", "datei_beenden"},
@@ -173,7 +174,7 @@ void Hauptfenster::MenueAufbauen() {
             menue->setObjectName(MenueNamen.value(QString::fromUtf8(p.menue)));
         }
         if (!p.text1) {
-            // A separator; "-1" marks one that only Fensterdarstellung's menu has.
+            // A separator; "-1" marks one that only the windowed menu has.
             if (!(vollbild_ && p.name1 && QByteArray(p.name1) == "-1"))
                 menue->addSeparator();
             continue;

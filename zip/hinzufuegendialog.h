@@ -12,8 +12,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// `HinzufuegenDialog`, the add-files dialog "Dateien hinzufügen": a small file browser
-// over the process's current folder. It lists the folder's sub-folders and
+// The add-files dialog "Dateien hinzufügen": a small file browser over
+// the process's current folder. It lists the folder's sub-folders and
 // the files that match the mask, enters folders and changes volumes (the
 // process's current folder follows and stays where the user left it), and
 // adds to the open archive: the selected entries one call each, or the whole

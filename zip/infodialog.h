@@ -23,7 +23,7 @@ private:
     bool gedrueckt = false;
 };
 
-// `InfoDialog`, the about box "Info über Quarnel": version line, rights notice,
+// The about box "Info über Quarnel": version line, rights notice,
 // logo, and links to the web site and the support address. The logo is read
 // from `Programmverzeichnis` (ending in the separator) + "quarnellogo.ico".
 // Run it with exec() and discard it afterwards.

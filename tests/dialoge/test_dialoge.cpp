@@ -63,7 +63,7 @@ private slots:
 
     void init() { EinstellungenLeeren(); }
 
-    // --- EinstellungsDialog ---------------------------------------------------------------
+    // --- EinstellungsDialog --------------------------------------------------
 
     void einstellungen_data() {
         QTest::addColumn<QString>("wert"); // stored for both keys; Fehlt: absent
@@ -213,7 +213,7 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(abstand.x()).arg(abstand.y())));
     }
 
-    // --- InfoDialog ---------------------------------------------------------------
+    // --- InfoDialog ----------------------------------------------------------
 
     void infoLogo_data() {
         QTest::addColumn<QString>("logo"); // "gebaut", "fehlt" or "kaputt"

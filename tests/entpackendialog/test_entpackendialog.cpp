@@ -205,7 +205,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&vollbilddarstellung()));
         QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{});
 
-        // Before any click in Vollbilddarstellung's list, Fensterdarstellung's selection counts.
+        // Before any click in the full-screen list, the windowed list's selection counts.
         const QString ziel1 = arbeit.filePath(QStringLiteral("vollbild1"));
         {
             EntpackenDialog dialog(&vollbilddarstellung());
@@ -215,7 +215,7 @@ private slots:
         }
         QCOMPARE(Baum(ziel1), (Baumbild{{"a.txt", "erste Datei\n"}}));
 
-        // A click on a row of Vollbilddarstellung's list hands its selection over.
+        // A click on a row of the full-screen list hands its selection over.
         QTreeView* ansicht = vollbilddarstellung().ListView1()->Details();
         const int zeile = Zeile(QStringLiteral("docs/b.txt"));
         const QRect ort = ansicht->visualRect(ansicht->model()->index(zeile, 0));
@@ -223,10 +223,10 @@ private slots:
         QTest::mouseClick(ansicht->viewport(), Qt::LeftButton, {}, ort.center());
         QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{"docs/b.txt"});
         QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), QStringList{"docs/b.txt"});
-        // Selecting in Fensterdarstellung's list leaves Vollbilddarstellung's alone.
+        // Selecting in the windowed list leaves the full-screen one alone.
         fensterdarstellung().ListView1()->Auswaehlen(Zeile(QStringLiteral("a.txt")), true);
         QCOMPARE(Ausgewaehlt(vollbilddarstellung().ListView1()), QStringList{"docs/b.txt"});
-        // A key release copies again (Vollbilddarstellung → Fensterdarstellung).
+        // A key release copies again (full-screen → windowed).
         QTest::keyRelease(ansicht, Qt::Key_Shift);
         QCOMPARE(Ausgewaehlt(fensterdarstellung().ListView1()), QStringList{"docs/b.txt"});
 
@@ -760,7 +760,7 @@ private slots:
         QVERIFY(fragen.gestellt.isEmpty());
     }
 
-    // Vollbilddarstellung's menu item and each window's toolbar button view the current
+    // The full-screen menu item and each window's toolbar button view the current
     // entry of that window's own list.
     void betrachtenJeFenster_data() {
         QTest::addColumn<bool>("vollbild");

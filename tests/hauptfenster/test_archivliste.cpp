@@ -479,7 +479,7 @@ private slots:
         fragen.dateiAntworten << archiv;
         vollbilddarstellung()
             .Menuepunkt(QStringLiteral("archiv_öffnen"))
-            ->trigger(); // runs Fensterdarstellung's command
+            ->trigger(); // runs the windowed presentation's command
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Post.zip - Quarnel 4.0"));
         QVERIFY(vollbilddarstellung().windowTitle().isEmpty());
         QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));

@@ -281,7 +281,7 @@ private slots:
         QVERIFY(!fensterdarstellung()
                      .Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))
                      ->isChecked());
-        // The one-shot layout gives Vollbilddarstellung's list the maximised window's size.
+        // The one-shot layout gives the full-screen list the maximised window's size.
         QTRY_VERIFY(!vollbilddarstellung().Timer1.isActive());
         QCOMPARE(vollbilddarstellung().ListView1()->width(),
                  vollbilddarstellung().Innenflaeche()->width());

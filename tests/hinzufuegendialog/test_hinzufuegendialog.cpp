@@ -1,5 +1,5 @@
-// The add-files dialog HinzufuegenDialog and the new-archive command: listing the
-// current folder, the "&Hinzufügen" button by focus, the stop request, the
+// The add-files dialog and the new-archive command: listing the current
+// folder, the "&Hinzufügen" button by focus, the stop request, the
 // recursive add, adding into an archive made by another tool, new archives.
 #include "archivzustand.h"
 #include "befehle.h"
