@@ -395,6 +395,49 @@ private slots:
         QCOMPARE(danach.readAll(), inhalt);
     }
 
+    // While the question about a damaged archive is open, the archive before
+    // is still the open one and its rows are shown; the caption names the
+    // archive asked about. "Ja" makes that one the open archive, "Nein"
+    // leaves the one before, caption included.
+    void frageLaesstArchivVorherOffen_data() {
+        QTest::addColumn<int>("knopf");
+        QTest::addColumn<bool>("genommen");
+        QTest::newRow("Ja") << 0 << true;
+        QTest::newRow("Nein") << 1 << false;
+    }
+    void frageLaesstArchivVorherOffen() {
+        QFETCH(int, knopf);
+        QFETCH(bool, genommen);
+        const QString gut = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
+        const QString kaputt =
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/abgeschnitten.zip");
+        SkriptFragen fragen;
+        fragen.dateiAntworten << gut << kaputt;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        const QStringList vorher = Zeilen(fensterdarstellung().ListView1());
+        QString pfadBeiFrage;
+        QString titelBeiFrage;
+        QStringList zeilenBeiFrage;
+        fragen.beimFragen = [&](const GestellteFrage&) {
+            pfadBeiFrage = ArchivPfad();
+            titelBeiFrage = fensterdarstellung().windowTitle();
+            zeilenBeiFrage = Zeilen(fensterdarstellung().ListView1());
+        };
+        fragen.knopfAntworten << knopf;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+
+        QCOMPARE(fragen.gestellt.size(), 3);
+        QCOMPARE(pfadBeiFrage, gut);
+        QCOMPARE(zeilenBeiFrage, vorher);
+        QCOMPARE(titelBeiFrage, QStringLiteral("abgeschnitten.zip - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), genommen ? kaputt : gut);
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 genommen ? QStringLiteral("abgeschnitten.zip (beschädigt) - Quarnel 4.0")
+                          : QStringLiteral("vorher.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()).size(), genommen ? 3 : 2);
+    }
+
     // "Ja" to the question: the lists show the entries found, the caption
     // says the archive is damaged, the entry cut by the file's end has its
     // own picture; extracting writes the whole ones and names the cut one;
