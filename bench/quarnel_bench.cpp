@@ -24,15 +24,18 @@
 #include "common/fragen.h"
 #include "durchsatz.h"
 #include "grenzen.h"
+#include "zip/archivzustand.h"
 #include "zip/befehle.h"
+#include "zip/einlesen.h"
 #include "zip/eintragliste.h"
 #include "zip/eintragmodell.h"
-#include "zip/form1.h"
-#include "zip/form2.h"
+#include "zip/fenster.h"
+#include "zip/fensterdarstellung.h"
 #include "zip/hauptfenster.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
-#include "zip/module1.h"
+#include "zip/programm.h"
+#include "zip/vollbilddarstellung.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -80,7 +83,7 @@ void AusgelegtWarten() {
                 for (const auto& uhr : verteiler->registeredTimers(ansicht))
                     offen = offen || uhr.interval == 0;
     }
-    form1().ListView1()->AktiveAnsicht()->viewport()->repaint();
+    fensterdarstellung().ListView1()->AktiveAnsicht()->viewport()->repaint();
 }
 
 double Rechenzeit() {
@@ -162,15 +165,15 @@ int main(int argc, char** argv) {
         ArchivDatei = archiv.fileName();
         ArchivEinlesen();
         zahl = Eintraege().rowCount();
-        const QString text1 = form1().Statustext()->text();
-        ok = zahl > 0 && !text1.isEmpty() && text1 == form2().Statustext()->text() &&
+        const QString text1 = fensterdarstellung().Statustext()->text();
+        ok = zahl > 0 && !text1.isEmpty() && text1 == vollbilddarstellung().Statustext()->text() &&
              text1.startsWith(QStringLiteral(" %1 Datei(en)").arg(zahl));
     } else if (art == "ansichten") {
         const QFileInfo archiv(a[2]);
         ArchivVerzeichnis = archiv.absolutePath() + u'/';
         ArchivDatei = archiv.fileName();
-        form1().resize(1024, 720);
-        form1().show();
+        fensterdarstellung().resize(1024, 720);
+        fensterdarstellung().show();
         AusgelegtWarten();
         Zeit("liste_details", [] { ArchivEinlesen(); });
         const char* const namen[] = {"ansicht_gross", "ansicht_klein", "ansicht_liste",
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
         AusgelegtWarten();
         Zeit("liste_gross", [] { ArchivEinlesen(); });
         zahl = Eintraege().rowCount();
-        ok = zahl > 0 && form1().ListView1()->Ansicht() == 0;
+        ok = zahl > 0 && fensterdarstellung().ListView1()->Ansicht() == 0;
     } else if (art == "entpacken" && argc >= 4) {
         ZipKomponente zip;
         ok = zip.ZipExtract(a[2], QStringLiteral("*.*"), a[3], QString());

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "hilfefenster.h"
 
 #include "common/uebersetzung.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QtUebersetzungLaden(app);
     QApplication::setApplicationName(QStringLiteral("quarnelhelp"));
-    auto form1 = Programmstart(argument);
-    form1->show();
+    auto fenster = Programmstart(argument);
+    fenster->show();
     return app.exec();
 }

@@ -1,10 +1,12 @@
 #include "ablegen.h"
 
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/fragen.h"
 #include "common/sanduhr.h"
-#include "form10.h"
-#include "module1.h"
+#include "einlesen.h"
+#include "fenster.h"
+#include "komponentenbindung.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,7 +107,7 @@ void PfadeHinzufuegen(const QStringList& pfade) {
     }
     {
         Sanduhr sanduhr;
-        form10().Zip1().ZipCompressPfade(quellen, ArchivVerzeichnis, ArchivDatei);
+        komponentenbindung().Zip1().ZipCompressPfade(quellen, ArchivVerzeichnis, ArchivDatei);
     }
     Sanduhr sanduhr;
     ArchivEinlesen();

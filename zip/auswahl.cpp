@@ -1,20 +1,19 @@
-// The selection commands: select all, select or deselect by mask, and the
-// copy of the full-screen list's selection into the windowed one.
+// The selection commands: select all, select or deselect by mask.
 #include "befehle.h"
 #include "common/fragen.h"
 #include "eintragliste.h"
-#include "form1.h"
-#include "form2.h"
-#include "module1.h"
+#include "fenster.h"
+#include "fensterdarstellung.h"
+#include "vollbilddarstellung.h"
 
 #include <numeric>
 
 void AllesAuswaehlen() {
-    const int n = form1().ListView1()->Anzahl();
+    const int n = fensterdarstellung().ListView1()->Anzahl();
     QList<int> alle(n);
     std::iota(alle.begin(), alle.end(), 0);
-    form1().ListView1()->Auswaehlen(alle, true);
-    form2().ListView1()->Auswaehlen(alle, true);
+    fensterdarstellung().ListView1()->Auswaehlen(alle, true);
+    vollbilddarstellung().ListView1()->Auswaehlen(alle, true);
 }
 
 void GruppeMarkieren(bool ausgewaehlt) {
@@ -30,7 +29,7 @@ void GruppeMarkieren(bool ausgewaehlt) {
     // first character and leaves the others as they are.
     if (ausgewaehlt && maske == QLatin1String("."))
         AllesAuswaehlen();
-    EintragListe* liste1 = form1().ListView1();
+    EintragListe* liste1 = fensterdarstellung().ListView1();
     const int n = liste1->Anzahl();
     QList<int> treffer;
     for (int i = 0; i < n && !maske.isEmpty(); ++i) {
@@ -39,9 +38,5 @@ void GruppeMarkieren(bool ausgewaehlt) {
             treffer.append(i);
     }
     liste1->Auswaehlen(treffer, ausgewaehlt);
-    form2().ListView1()->Auswaehlen(treffer, ausgewaehlt);
-}
-
-void AuswahlUebernehmen() {
-    form1().ListView1()->AuswahlUebernehmenVon(*form2().ListView1());
+    vollbilddarstellung().ListView1()->Auswaehlen(treffer, ausgewaehlt);
 }

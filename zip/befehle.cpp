@@ -1,87 +1,103 @@
 #include "befehle.h"
 
+#include "archivzustand.h"
 #include "common/einstellungen.h"
 #include "common/fragen.h"
-#include "common/prozesse.h"
 #include "common/sanduhr.h"
+#include "einlesen.h"
 #include "eintragliste.h"
 #include "eintragmodell.h"
-#include "form1.h"
-#include "form10.h"
-#include "form2.h"
-#include "form3.h"
-#include "form5.h"
-#include "form7.h"
-#include "form8.h"
-#include "module1.h"
-#include "temporaer.h"
+#include "fenster.h"
+#include "fensterdarstellung.h"
+#include "hinzufuegendialog.h"
+#include "komponentenbindung.h"
+#include "steuerelemente.h"
+#include "vollbilddarstellung.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <functional>
 
 namespace {
 
 const QString Archivfilter = QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*");
 
-using Befehl = std::function<void(Hauptfenster&)>;
+// The caption for the archive at `pfad` whose file is named `datei`: marked
+// when it is read from the entries found without its directory; the
+// program's name alone where there is no archive at all.
+void TitelSetzen(const QString& pfad, const QString& datei) {
+    if (pfad.isEmpty()) {
+        fensterdarstellung().setWindowTitle(Programmtitel);
+        return;
+    }
+    const QString marke = komponentenbindung().Zip1().Gerettet(pfad) && !datei.isEmpty()
+                              ? QStringLiteral(" (beschädigt)")
+                              : QString();
+    fensterdarstellung().setWindowTitle(datei + marke + QStringLiteral(" - ") + Programmtitel);
+}
 
-const QHash<QString, Befehl>& Befehle() {
-    static const QHash<QString, Befehl> tabelle = {
-        {"archiv_öffnen", [](Hauptfenster&) { ArchivOeffnen(); }},
-        {"archiv_schließen", [](Hauptfenster&) { ArchivSchliessen(); }},
+// The archive at `pfad` is shown in the lists: it becomes the open one.
+void Annehmen(const QString& pfad) {
+    NamensteileUebernehmen(pfad);
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+}
 
-        // Adding files and new archives.
-        {"archiv_neu", [](Hauptfenster&) { ArchivNeu(); }},
-        {"archiv_dateienhinzufügen", [](Hauptfenster&) { DateienHinzufuegen(); }},
+// The directory cannot be read, but the local headers may still hold
+// entries: the user is asked whether to show those. False when none were
+// found, so nothing was asked.
+bool GefundeneAnbieten(const QString& pfad) {
+    ZipKomponente& zip = komponentenbindung().Zip1();
+    qint64 anzahl = 0;
+    {
+        Sanduhr sanduhr; // the scan reads the whole file
+        anzahl = zip.EintraegeSuchen(pfad);
+    }
+    if (anzahl <= 0)
+        return false;
+    const QString frage = QStringLiteral("Das Verzeichnis des Archivs „%1“ fehlt oder ist "
+                                         "beschädigt. Es wurden %2 Einträge gefunden. Sollen sie "
+                                         "angezeigt werden?")
+                              .arg(QFileInfo(pfad).fileName())
+                              .arg(anzahl);
+    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
+        return true;
+    zip.GefundeneNehmen(pfad);
+    Einlesung ergebnis;
+    {
+        Sanduhr sanduhr;
+        ergebnis = AnderesArchivEinlesen(pfad);
+    }
+    if (ergebnis == Einlesung::Gelesen)
+        Annehmen(pfad);
+    return true;
+}
 
-        // Extracting, temporary extract and viewing.
-        {"archiv_dateienentpacken", [](Hauptfenster& f) { DateienEntpacken(&f); }},
-        {"archiv_temporär", [](Hauptfenster&) { TemporaerEntpacken(); }},
-        {"optionen_dateibetrachten", [](Hauptfenster& f) { DateiBetrachten(f); }},
-        {"ListView1_DblClick", [](Hauptfenster& f) { ListeDoppelklick(f); }},
-
-        {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
-        {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},
-        {"ansicht_klein", [](Hauptfenster&) { AnsichtSetzen(1); }},
-        {"ansicht_liste", [](Hauptfenster&) { AnsichtSetzen(2); }},
-        {"ansicht_details", [](Hauptfenster&) { AnsichtSetzen(3); }},
-        {"ansicht_allesauswählen", [](Hauptfenster&) { AllesAuswaehlen(); }},
-        {"ansicht_gruppeauswählen", [](Hauptfenster&) { GruppeMarkieren(true); }},
-        {"ansicht_gruppeabwählen", [](Hauptfenster&) { GruppeMarkieren(false); }},
-        {"ansicht_ganzerbildschirm",
-         [](Hauptfenster& f) { f.IstVollbild() ? VollbildAus() : VollbildEin(); }},
-        {"hilfe_hilfe", [](Hauptfenster&) { HilfeStarten(QStringLiteral("01")); }},
-        {"hilfe_info",
-         [](Hauptfenster& f) {
-             Form5 info(Programmverzeichnis, &f);
-             info.exec();
-         }},
-        {"optionen_einstellungen",
-         [](Hauptfenster& f) {
-             Form8 einstellungen(&f);
-             einstellungen.exec();
-         }},
-    };
-    return tabelle;
+// Reads the archive at `pfad` and makes it the open one once it is shown.
+// What keeps it from being opened, for the message; empty when it was
+// opened or the user declined its damaged listing.
+QString Einlesen(const QString& pfad) {
+    Einlesung ergebnis;
+    {
+        Sanduhr sanduhr; // reading a large directory takes a moment
+        ergebnis = AnderesArchivEinlesen(pfad);
+    }
+    switch (ergebnis) {
+    case Einlesung::Gelesen:
+        Annehmen(pfad);
+        return {};
+    case Einlesung::Fehlgeschlagen: {
+        // The file begins like a ZIP archive, but its directory cannot be
+        // read (cut off, damaged, one part of a split archive).
+        const QString grund = komponentenbindung().Zip1().LeseFehler();
+        return GefundeneAnbieten(pfad) ? QString() : grund;
+    }
+    case Einlesung::KeineDatei: // gone since the check
+        break;
+    }
+    return QStringLiteral("Die Datei wurde nicht gefunden.");
 }
 
 } // namespace
-
-void BefehlAusfuehren(Hauptfenster& fenster, const QString& befehl) {
-    const auto it = Befehle().constFind(befehl);
-    if (it != Befehle().constEnd())
-        (*it)(fenster);
-}
-
-void NamensteileUebernehmen(const QString& pfad) {
-    // A leading dot is only a naming habit here, not an attribute that keeps
-    // the file from being found.
-    const QFileInfo datei(pfad);
-    ArchivDatei = datei.isFile() ? datei.fileName() : QString();
-    ArchivVerzeichnis = pfad.left(pfad.size() - ArchivDatei.size());
-}
 
 bool ZipFormatPruefen(const QString& pfad) {
     QFile datei(pfad);
@@ -93,82 +109,8 @@ bool ZipFormatPruefen(const QString& pfad) {
 }
 
 void TitelSetzen() {
-    // An archive read from the entries found without its directory is
-    // marked as damaged.
-    const QString marke = form10().Zip1().Gerettet(ArchivPfad()) && !ArchivDatei.isEmpty()
-                              ? QStringLiteral(" (beschädigt)")
-                              : QString();
-    form1().setWindowTitle(ArchivDatei + marke + QStringLiteral(" - ") + Programmtitel);
+    TitelSetzen(ArchivPfad(), ArchivDatei);
 }
-
-namespace {
-
-// What the windows show of the open archive before the open command takes
-// another: it comes back when the chosen file is refused, so that a file
-// that failed is never the one a later command works on.
-struct OffenesArchiv {
-    QString verzeichnis = ArchivVerzeichnis;
-    QString datei = ArchivDatei;
-    QString titel = form1().windowTitle();
-    bool schliessen = form1().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled();
-    bool befehle = form1().ArchivBefehleFrei();
-
-    void NamenZurueck() const {
-        ArchivVerzeichnis = verzeichnis;
-        ArchivDatei = datei;
-        form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(schliessen);
-    }
-    // Names, caption, commands and the rows shown before.
-    void AllesZurueck(EintragModell::Stand&& zeilen) const {
-        NamenZurueck();
-        form1().setWindowTitle(titel);
-        for (Hauptfenster* fenster : BeideFenster())
-            fenster->ArchivBefehleFreigeben(befehle);
-        Eintraege().Zuruecknehmen(std::move(zeilen));
-    }
-};
-
-// The chosen file begins like a ZIP archive, but its directory cannot be
-// read (cut off, damaged, one part of a split archive): the archive before
-// stays open as after a failed format check, and the message says why.
-void LesenFehlgeschlagen(const OffenesArchiv& vorher, EintragModell::Stand&& zeilen,
-                         const QString& pfad, const QString& grund) {
-    vorher.AllesZurueck(std::move(zeilen));
-    Fragen::Aktuell().Hinweis(QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
-                                  .arg(QFileInfo(pfad).fileName(), grund),
-                              Programmtitel, MeldungsSymbol::Fehler);
-}
-
-enum class Rettung { NichtsGefunden, Abgelehnt, Gezeigt };
-
-// The directory cannot be read, but the local headers may still hold
-// entries: the user is asked whether to show those.
-Rettung GefundeneAnbieten(const QString& pfad) {
-    ZipKomponente& zip = form10().Zip1();
-    qint64 anzahl = 0;
-    {
-        Sanduhr sanduhr; // the scan reads the whole file
-        anzahl = zip.EintraegeSuchen(ArchivPfad());
-    }
-    if (anzahl <= 0)
-        return Rettung::NichtsGefunden;
-    const QString frage = QStringLiteral("Das Verzeichnis des Archivs „%1“ fehlt oder ist "
-                                         "beschädigt. Es wurden %2 Einträge gefunden. Sollen sie "
-                                         "angezeigt werden?")
-                              .arg(QFileInfo(pfad).fileName())
-                              .arg(anzahl);
-    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
-        return Rettung::Abgelehnt;
-    zip.GefundeneNehmen(ArchivPfad());
-    {
-        Sanduhr sanduhr;
-        ArchivEinlesen();
-    }
-    TitelSetzen();
-    return Rettung::Gezeigt;
-}
-
-} // namespace
 
 void ArchivOeffnen() {
     Dateiauswahl auswahl;
@@ -183,64 +125,47 @@ void ArchivOeffnen() {
 }
 
 void ArchivOeffnenPfad(const QString& pfad) {
-    const OffenesArchiv vorher;
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     bool bestanden = false;
     {
         Sanduhr sanduhr;
-        NamensteileUebernehmen(pfad);
-        bestanden = ZipFormatPruefen(ArchivPfad());
+        bestanden = ZipFormatPruefen(pfad);
     }
     if (!bestanden) {
-        vorher.NamenZurueck();
         Fragen::Aktuell().Hinweis(
             QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."),
             Programmtitel, MeldungsSymbol::Fehler);
         return;
     }
-    TitelSetzen();
-    EintragModell::Stand zeilen = Eintraege().Abgeben();
-    Einlesung ergebnis;
-    {
-        Sanduhr sanduhr; // reading a large directory takes a moment
-        ergebnis = ArchivEinlesen();
-    }
-    if (ergebnis == Einlesung::Gelesen) {
-        TitelSetzen(); // marked when this is the damaged archive in use
-    } else if (ergebnis == Einlesung::Fehlgeschlagen) {
-        const QString grund = form10().Zip1().LeseFehler();
-        switch (GefundeneAnbieten(pfad)) {
-        case Rettung::NichtsGefunden:
-            LesenFehlgeschlagen(vorher, std::move(zeilen), pfad, grund);
-            break;
-        case Rettung::Abgelehnt: // the archive before stays, as after a failed format check
-            vorher.AllesZurueck(std::move(zeilen));
-            break;
-        case Rettung::Gezeigt:
-            break;
-        }
-    } else if (ergebnis == Einlesung::KeineDatei) // gone since the check
-        LesenFehlgeschlagen(vorher, std::move(zeilen), pfad,
-                            QStringLiteral("Die Datei wurde nicht gefunden."));
+    // While the archive is read, and while the question about a damaged one
+    // is open, the caption names it.
+    TitelSetzen(pfad, NamensteileVon(pfad).datei);
+    const QString grund = Einlesen(pfad);
+    TitelSetzen(); // the archive open now, marked when it is the damaged one in use
+    if (!grund.isEmpty())
+        Fragen::Aktuell().Hinweis(QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                      .arg(QFileInfo(pfad).fileName(), grund),
+                                  Programmtitel, MeldungsSymbol::Fehler);
 }
 
 void ArchivSchliessen() {
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
-    form10().Zip1().GerettetVergessen();
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    komponentenbindung().Zip1().GerettetVergessen();
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
-    form1().setWindowTitle(Programmtitel);
+    fensterdarstellung().setWindowTitle(Programmtitel);
 }
 
 void DateienHinzufuegen() {
     // Nothing is written into an archive whose structure was guessed.
-    if (form10().Zip1().HinzufuegenAbweisen(ArchivPfad()))
+    if (komponentenbindung().Zip1().HinzufuegenAbweisen(ArchivPfad()))
         return;
     // The dialog belongs to the main window in use, so it stays above it.
-    QWidget* besitzer = form2().isVisible() ? static_cast<QWidget*>(&form2()) : &form1();
-    Form3 dialog(besitzer);
-    DialogPlatzieren(dialog);
+    QWidget* besitzer = vollbilddarstellung().isVisible()
+                            ? static_cast<QWidget*>(&vollbilddarstellung())
+                            : &fensterdarstellung();
+    HinzufuegenDialog dialog(besitzer);
+    DialogPlatzieren(dialog, fensterdarstellung());
     dialog.exec();
 }
 
@@ -252,7 +177,7 @@ void ArchivNeu() {
     const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
     if (pfad.isEmpty())
         return;
-    form1().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     qint64 groesse = 0;
     {
         Sanduhr sanduhr;
@@ -290,25 +215,15 @@ void AnsichtSetzen(int ansicht) {
 
 void VollbildEin() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("1"));
-    form1().hide();
-    form2().VollbildZeigen();
-    form2().Timer1.start();
+    fensterdarstellung().hide();
+    vollbilddarstellung().VollbildZeigen();
+    vollbilddarstellung().Timer1.start();
 }
 
 void VollbildAus() {
     EinstellungSchreiben(QStringLiteral("fullscreen"), QStringLiteral("0"));
-    form2().hide();
-    form1().show();
+    vollbilddarstellung().hide();
+    fensterdarstellung().show();
     NachrichtenVerarbeiten();
     Anordnen();
-}
-
-void HilfeStarten(const QString& thema) {
-    Sanduhr sanduhr;
-#ifdef Q_OS_WIN
-    const QString programm = Programmverzeichnis + QStringLiteral("quarnelhelp.exe");
-#else
-    const QString programm = Programmverzeichnis + QStringLiteral("quarnelhelp");
-#endif
-    Prozesse::Aktuell().Starten(programm, {thema});
 }

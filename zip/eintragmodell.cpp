@@ -105,20 +105,22 @@ QVariant EintragModell::headerData(int abschnitt, Qt::Orientation richtung, int 
 }
 
 void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
+    std::vector<Eintrag>& eintraege = beiseite_ ? beiseite_->eintraege : eintraege_;
+    QByteArray& namen = beiseite_ ? beiseite_->namen : namen_;
     // The name goes into the block as UTF-8 directly, without a copy of its own.
-    const qsizetype anfang = namen_.size();
+    const qsizetype anfang = namen.size();
     const qsizetype hoechstens = anfang + info.Filename.size() * 3;
-    if (namen_.capacity() < hoechstens)
-        namen_.reserve(std::max(hoechstens, namen_.capacity() * 2));
-    namen_.resize(hoechstens);
+    if (namen.capacity() < hoechstens)
+        namen.reserve(std::max(hoechstens, namen.capacity() * 2));
+    namen.resize(hoechstens);
     QStringEncoder utf8(QStringEncoder::Utf8);
-    char* ende = utf8.appendToBuffer(namen_.data() + anfang, info.Filename);
-    namen_.truncate(ende - namen_.constData());
+    char* ende = utf8.appendToBuffer(namen.data() + anfang, info.Filename);
+    namen.truncate(ende - namen.constData());
     Eintrag e{};
     e.komprimiert = info.ZipCompressedSize;
     e.unkomprimiert = info.ZipUncompressedSize;
     e.nameAnfang = anfang;
-    e.nameLaenge = quint32(namen_.size() - anfang);
+    e.nameLaenge = quint32(namen.size() - anfang);
     e.verhaeltnis = info.ZipRatio;
     e.jahr = info.ZipYear;
     e.tag = quint8(info.ZipDay);
@@ -127,8 +129,8 @@ void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
     e.minute = quint8(info.ZipMinute);
     e.sekunde = quint8(info.ZipSecond);
     e.symbol = quint8(info.Beschaedigt ? Symbolschluessel::defekt : SymbolFuerName(info.Filename));
-    if (sammeln_) {
-        eintraege_.push_back(e);
+    if (beiseite_ || sammeln_) {
+        eintraege.push_back(e);
         return;
     }
     beginInsertRows({}, 0, 0);
@@ -147,30 +149,14 @@ void EintragModell::Leeren() {
     endResetModel();
 }
 
-EintragModell::Stand EintragModell::Abgeben() {
-    beginResetModel();
-    Stand stand{std::move(eintraege_), std::move(namen_)};
-    eintraege_.clear();
-    namen_.clear();
-    sichtbar_ = 0;
-    endResetModel();
-    return stand;
-}
-
-void EintragModell::Zuruecknehmen(Stand&& stand) {
-    beginResetModel();
-    eintraege_ = std::move(stand.eintraege);
-    namen_ = std::move(stand.namen);
-    sichtbar_ = eintraege_.size();
-    endResetModel();
-}
-
 void EintragModell::Vormerken(qint64 anzahl, qint64 namenBytes) {
     if (anzahl <= 0)
         return;
-    eintraege_.reserve(eintraege_.size() + std::size_t(anzahl));
+    std::vector<Eintrag>& eintraege = beiseite_ ? beiseite_->eintraege : eintraege_;
+    QByteArray& namen = beiseite_ ? beiseite_->namen : namen_;
+    eintraege.reserve(eintraege.size() + std::size_t(anzahl));
     if (namenBytes > 0)
-        namen_.reserve(namen_.size() + namenBytes);
+        namen.reserve(namen.size() + namenBytes);
 }
 
 void EintragModell::SammelnBeginnen() {
@@ -185,4 +171,23 @@ void EintragModell::SammelnBeenden() {
     beginInsertRows({}, 0, int(eintraege_.size() - sichtbar_) - 1);
     sichtbar_ = eintraege_.size();
     endInsertRows();
+}
+
+void EintragModell::BeiseiteSammeln() {
+    beiseite_.emplace();
+}
+
+void EintragModell::BeiseiteUebernehmen() {
+    if (!beiseite_)
+        return;
+    beginResetModel();
+    eintraege_ = std::move(beiseite_->eintraege);
+    namen_ = std::move(beiseite_->namen);
+    sichtbar_ = eintraege_.size();
+    beiseite_.reset();
+    endResetModel();
+}
+
+void EintragModell::BeiseiteVerwerfen() {
+    beiseite_.reset();
 }

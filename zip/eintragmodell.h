@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct ZipDateiInformation;
@@ -50,21 +51,19 @@ public:
     void ObenEinfuegen(const ZipDateiInformation& info);
     // Removes every row.
     void Leeren();
-    // The rows as they are, taken out of the model (which is empty after),
-    // and put back in one step: what was shown comes back when a reading
-    // that replaced it fails.
-    struct Stand {
-        std::vector<Eintrag> eintraege;
-        QByteArray namen;
-    };
-    Stand Abgeben();
-    void Zuruecknehmen(Stand&& stand);
     // Between these two, rows are gathered and shown at once at the end.
     void SammelnBeginnen();
     // Room for `anzahl` more rows whose names take at most about
     // `namenBytes`: one allocation instead of a series of growing copies.
     void Vormerken(qint64 anzahl, qint64 namenBytes);
     void SammelnBeenden();
+    // Rows gathered beside those shown, which stay as they are until the
+    // gathered ones replace them all in one step, or are dropped: another
+    // archive's listing takes the place of the open one's only once it has
+    // been read completely.
+    void BeiseiteSammeln();
+    void BeiseiteUebernehmen();
+    void BeiseiteVerwerfen();
 
     // The entry name of a row ("" outside the rows).
     QString Name(int zeile) const;
@@ -76,10 +75,16 @@ public:
 private:
     const Eintrag& Zeile(int zeile) const { return eintraege_[sichtbar_ - 1 - size_t(zeile)]; }
 
+    struct Vorrat {
+        std::vector<Eintrag> eintraege;
+        QByteArray namen;
+    };
+
     std::vector<Eintrag> eintraege_;
     QByteArray namen_;
     size_t sichtbar_ = 0; // rows the views know of
     bool sammeln_ = false;
+    std::optional<Vorrat> beiseite_;
 };
 
 // The date and time text of a row: day/month/year, two blanks, h:m:s.

@@ -1,26 +1,27 @@
 #include "hauptfenster.h"
 
-#include "ablegen.h"
-#include "befehle.h"
 #include "common/twips.h"
 #include "eintragliste.h"
-#include "module1.h"
+#include "steuerelemente.h"
 #include "symbolleiste.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
 
 struct Punkt {
     const char* menue; // nullptr: a separator in the menu of the last item
-    const char* name1; // on Form1 (nullptr: Form1 lacks it)
-    const char* name2; // on Form2 (nullptr: Form2 lacks it)
+    const char* name1; // in the windowed presentation (nullptr: it lacks the item)
+    const char* name2; // in the full-screen one (nullptr: it lacks the item)
     const char* text1;
-    const char* text2; // nullptr: the same as on Form1
+    const char* text2; // nullptr: the same as in the windowed one
     const char* taste;
     bool frei;
     bool haken; // carries a check mark
@@ -49,7 +50,7 @@ const Punkt Menuetabelle[] = {
     {"A&nsicht", "ansicht_gruppeabwählen", nullptr, "Gruppe a&bwählen", nullptr, "", true, false},
     {"A&nsicht", "ansicht_allesauswählen", nullptr, "&Alles auswählen", nullptr, "Ctrl+A", true,
      false},
-    {"A&nsicht", "-1", nullptr, nullptr, nullptr, nullptr, true, false}, // Form1 only
+    {"A&nsicht", "-1", nullptr, nullptr, nullptr, nullptr, true, false}, // windowed only
     {"A&nsicht", "ansicht_ganzerbildschirm", "ansicht_ganzerbildschirm", "&Ganzer Bildschirm",
      nullptr, "Ctrl+G", true, true},
     {"&Optionen", "optionen_dateibetrachten", "optionen_dateibetrachten", "&Datei betrachten",
@@ -67,7 +68,8 @@ const QHash<QString, QString> MenueNamen = {{"&Archiv", "menue_archiv"},
                                             {"&Optionen", "menue_optionen"},
                                             {"&?", "menue_hilfe"}};
 
-// Items of Form2 that run the Form1 command of another name.
+// Items of the full-screen window that run the windowed one's command of
+// another name.
 const QHash<QString, QString> Form2Befehle = {{"archiv_entpacken", "archiv_dateienentpacken"},
                                               {"archiv_hinzufügen", "archiv_dateienhinzufügen"},
                                               {"archiv_beenden", "datei_beenden"},
@@ -79,7 +81,7 @@ const char* const Knopfbefehle[6] = {
     "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
 // The inner area lays out the strip at the top and the status bar at the
-// bottom, and the list between them by the rule of Anordnen whenever its
+// bottom, and the list between them by the rule of ListeAnordnen whenever its
 // size changes: the window manager maximises a window, or the user resizes
 // it, at any time.
 class Innenbereich : public QWidget {
@@ -117,7 +119,7 @@ QString Hauptfenster::BefehlFuer(const QString& menuepunkt) {
     return Form2Befehle.value(menuepunkt, menuepunkt);
 }
 
-Hauptfenster::Hauptfenster(bool vollbild)
+Hauptfenster::Hauptfenster(bool vollbild, EintragModell& eintraege)
     : vollbild_(vollbild), innen_(nullptr), picture1_(nullptr), listView1_(nullptr),
       statusBar1_(nullptr), statustext_(nullptr) {
     setObjectName(vollbild ? QStringLiteral("Form2") : QStringLiteral("Form1"));
@@ -127,7 +129,7 @@ Hauptfenster::Hauptfenster(bool vollbild)
     innen_ = innen;
     setCentralWidget(innen_);
     picture1_ = new Symbolleiste(innen_);
-    listView1_ = new EintragListe(&Eintraege(), innen_);
+    listView1_ = new EintragListe(&eintraege, innen_);
     statusBar1_ = new QStatusBar(innen_);
     statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar1_->setSizeGripEnabled(!vollbild);
@@ -140,25 +142,27 @@ Hauptfenster::Hauptfenster(bool vollbild)
     LeisteVerbinden();
     setAcceptDrops(true);
     connect(listView1_, &EintragListe::Doppelklick, this,
-            [this] { BefehlAusfuehren(*this, QStringLiteral("ListView1_DblClick")); });
-    if (vollbild_) {
-        // The user selects in the full-screen list; the windowed list, which
-        // the commands read, follows on every key and mouse release.
-        connect(listView1_, &EintragListe::TasteLosgelassen, this, [] { AuswahlUebernehmen(); });
-        connect(listView1_, &EintragListe::MausLosgelassen, this, [] { AuswahlUebernehmen(); });
-    }
+            [this] { emit BefehlVerlangt(QStringLiteral("ListView1_DblClick")); });
 }
 
 void Hauptfenster::dragEnterEvent(QDragEnterEvent* ereignis) {
-    AblageBehandeln(*ereignis, false);
+    ereignis->ignore();
+    emit AblageVerlangt(ereignis, false);
 }
 
 void Hauptfenster::dragMoveEvent(QDragMoveEvent* ereignis) {
-    AblageBehandeln(*ereignis, false);
+    ereignis->ignore();
+    emit AblageVerlangt(ereignis, false);
 }
 
 void Hauptfenster::dropEvent(QDropEvent* ereignis) {
-    AblageBehandeln(*ereignis, true);
+    ereignis->ignore();
+    emit AblageVerlangt(ereignis, true);
+}
+
+void Hauptfenster::closeEvent(QCloseEvent* ereignis) {
+    ereignis->ignore();
+    emit SchliessenVerlangt();
 }
 
 void Hauptfenster::MenueAufbauen() {
@@ -170,7 +174,7 @@ void Hauptfenster::MenueAufbauen() {
             menue->setObjectName(MenueNamen.value(QString::fromUtf8(p.menue)));
         }
         if (!p.text1) {
-            // A separator; "-1" marks one that only Form1's menu has.
+            // A separator; "-1" marks one that only the windowed menu has.
             if (!(vollbild_ && p.name1 && QByteArray(p.name1) == "-1"))
                 menue->addSeparator();
             continue;
@@ -204,22 +208,23 @@ void Hauptfenster::Gewaehlt(const QString& name) {
         menuepunkte_.value(name)->setChecked(vollbild_);
     else if (AnsichtVon(name) >= 0)
         menuepunkte_.value(name)->setChecked(!menuepunkte_.value(name)->isChecked());
-    BefehlAusfuehren(*this, BefehlFuer(name));
+    emit BefehlVerlangt(BefehlFuer(name));
 }
 
 void Hauptfenster::LeisteVerbinden() {
     connect(picture1_, &Symbolleiste::Bewegt, this, [this](int i) {
-        RahmenLoeschen(*this);
-        RahmenErhaben(*this, i);
+        RahmenLoeschen(*picture1_);
+        RahmenErhaben(*picture1_, i);
     });
     connect(picture1_, &Symbolleiste::Gedrueckt, this, [this](int i) {
-        RahmenVertieft(*this, i);
+        RahmenVertieft(*picture1_, i);
         NachrichtenVerarbeiten();
-        RahmenLoeschen(*this);
-        BefehlAusfuehren(*this, QString::fromUtf8(Knopfbefehle[i]));
+        RahmenLoeschen(*picture1_);
+        emit BefehlVerlangt(QString::fromUtf8(Knopfbefehle[i]));
     });
     if (vollbild_)
-        connect(picture1_, &Symbolleiste::Losgelassen, this, [this] { RahmenLoeschen(*this); });
+        connect(picture1_, &Symbolleiste::Losgelassen, this,
+                [this] { RahmenLoeschen(*picture1_); });
 }
 
 void Hauptfenster::AnsichtHaken(int ansicht) {
@@ -241,4 +246,25 @@ void Hauptfenster::ArchivBefehleFreigeben(bool frei) {
 
 bool Hauptfenster::ArchivBefehleFrei() const {
     return picture1_->Symb(1)->isEnabled();
+}
+
+void ListeAnordnen(Hauptfenster& fenster) {
+    const QWidget* innen = fenster.Innenflaeche();
+    EintragListe* liste = fenster.ListView1();
+    liste->resize(innen->width(), liste->height());
+    const int hoehe = Tw(innen->height()) - 405 - 255;
+    if (hoehe >= 0)
+        liste->resize(liste->width(), Px(hoehe));
+}
+
+void DialogPlatzieren(QWidget& dialog, const QWidget& hauptfenster) {
+    const QScreen* schirm = QGuiApplication::primaryScreen();
+    const QRect flaeche = schirm ? schirm->geometry() : QRect(0, 0, 1024, 768);
+    const int breite = Tw(flaeche.width());
+    const int hoehe = Tw(flaeche.height());
+    const int links = Tw(hauptfenster.x());
+    const int oben = Tw(hauptfenster.y());
+    const int x = links > breite / 2 ? int(0.4 * breite) : links + 240;
+    const int y = oben > hoehe / 2 ? int(0.4 * hoehe) : oben + 1200;
+    dialog.move(Px(x), Px(y));
 }

@@ -5,18 +5,22 @@
 #include <QTimer>
 
 class EintragListe;
+class EintragModell;
 class QAction;
 class QLabel;
 class QStatusBar;
 class Symbolleiste;
 
 // The body that both presentations of the main window share: the menu bar,
-// the toolbar strip Picture1, the entry list ListView1 and the status bar
-// StatusBar1. Form1 is the windowed presentation, Form2 the full-screen one.
+// the toolbar strip Picture1, the entry list ListView1 (showing `eintraege`)
+// and the status bar StatusBar1. Fensterdarstellung is the windowed
+// presentation, Vollbilddarstellung the full-screen one. What the user asks
+// of the window leaves it as a signal; the program's start ties the signals
+// to the commands.
 class Hauptfenster : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Hauptfenster(bool vollbild);
+    Hauptfenster(bool vollbild, EintragModell& eintraege);
 
     bool IstVollbild() const { return vollbild_; }
     // The menu item of that name ("archiv_öffnen"), nullptr when this window
@@ -37,14 +41,29 @@ public:
     void ArchivBefehleFreigeben(bool frei = true);
     bool ArchivBefehleFrei() const;
 
-    // The command of each item; Form2's items mostly run Form1's commands.
+    // The command of each item; the full-screen window's items mostly run
+    // the windowed one's commands.
     static QString BefehlFuer(const QString& menuepunkt);
 
+signals:
+    // A menu item, a toolbar button or the list asks for the command of
+    // that name ("archiv_öffnen").
+    void BefehlVerlangt(const QString& befehl);
+    // Files are dragged over the window (`fallenlassen` false) or dropped
+    // onto it. Unanswered, the event stays ignored: the window takes nothing.
+    void AblageVerlangt(QDropEvent* ereignis, bool fallenlassen);
+    // The frame's close box: the program is to end.
+    void SchliessenVerlangt();
+
 protected:
-    // Files dropped onto the window: opened or added (ablegen.h).
     void dragEnterEvent(QDragEnterEvent* ereignis) override;
     void dragMoveEvent(QDragMoveEvent* ereignis) override;
     void dropEvent(QDropEvent* ereignis) override;
+    // Closing the frame ends the program the same way as "Beenden": the
+    // window stays until then. A window manager may offer to close even the
+    // frameless full-screen window; that never leaves the program running
+    // unseen either.
+    void closeEvent(QCloseEvent* ereignis) override;
 
 private:
     void MenueAufbauen();
@@ -60,8 +79,13 @@ private:
     QLabel* statustext_;
 };
 
-// Runs the command of a menu item for the window it was chosen in.
-void BefehlAusfuehren(Hauptfenster& fenster, const QString& befehl);
-
 // The view modes of the four view items, 0 to 3.
 int AnsichtVon(const QString& menuepunkt);
+
+// The two steps of laying out the list of `fenster`: as wide as the inner
+// area and as high as it minus strip and status bar; a height that would be
+// negative is not applied.
+void ListeAnordnen(Hauptfenster& fenster);
+// Places the add-files and the extract dialog relative to `hauptfenster`
+// (the windowed main window).
+void DialogPlatzieren(QWidget& dialog, const QWidget& hauptfenster);

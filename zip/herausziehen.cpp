@@ -1,10 +1,11 @@
 #include "herausziehen.h"
 
+#include "archivzustand.h"
 #include "common/fragen.h"
 #include "common/sanduhr.h"
 #include "eintragmodell.h"
-#include "form10.h"
-#include "module1.h"
+#include "fenster.h"
+#include "komponentenbindung.h"
 #include "temporaer.h"
 #include "zip/komponente/format/eintragspfad.h"
 
@@ -29,7 +30,7 @@ QStringList& Ziehordner() {
 // calls, in place of the component's own for each call; its button stops
 // the run, also in the middle of a long entry. False when stopped.
 bool EinzelnEntpacken(const QStringList& namen, const QString& ordner) {
-    ZipKomponente& zip = form10().Zip1();
+    ZipKomponente& zip = komponentenbindung().Zip1();
     QProgressDialog fortschritt(QStringLiteral("Dateien werden entpackt …"),
                                 QStringLiteral("Abbrechen"), 0, int(namen.size()),
                                 QApplication::activeWindow());
@@ -84,7 +85,8 @@ QMimeData* Herausziehen(const QList<int>& zeilen) {
     {
         Sanduhr sanduhr;
         if (zeilen.size() == Eintraege().rowCount()) {
-            form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner, QString());
+            komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner,
+                                                   QString());
         } else if (!EinzelnEntpacken(namen, ordner)) {
             return nullptr;
         }

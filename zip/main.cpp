@@ -1,6 +1,6 @@
 #include "common/fragen_qt.h"
 #include "common/uebersetzung.h"
-#include "module1.h"
+#include "programm.h"
 #include "startargument.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QtFragen fragen;
     Fragen::Setzen(&fragen);
     // The exit notice ends the process at once: no window event runs after it.
-    Module1::ProzessBeenden = [] {
+    ProzessBeenden = [] {
         std::fflush(nullptr);
         std::_Exit(0);
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
@@ -12,4 +13,9 @@ inline QPushButton* Knopf(QWidget* eltern, const QString& name, const QString& t
     knopf->setObjectName(name);
     knopf->setGeometry(ort);
     return knopf;
+}
+
+// Lets pending window messages run once.
+inline void NachrichtenVerarbeiten() {
+    QCoreApplication::processEvents();
 }

@@ -1,8 +1,6 @@
 #include "symbolleiste.h"
 
 #include "common/twips.h"
-#include "form1.h"
-#include "module1.h"
 #include "symbole.h"
 
 #include <QApplication>
@@ -31,8 +29,8 @@ QColor Fensterfarbe() {
 
 // Raised or sunken frame round button i: `aussen` for the outline, `innen`
 // for the bottom and right edges drawn over it.
-void Rahmen(Hauptfenster& fenster, int i, const QColor& aussen, const QColor& innen) {
-    Bildflaeche* sym1 = fenster.Picture1()->Sym1();
+void Rahmen(Symbolleiste& leiste, int i, const QColor& aussen, const QColor& innen) {
+    Bildflaeche* sym1 = leiste.Sym1();
     const int l = SymbLinks(i);
     const int t = SymbOben;
     sym1->Kasten(l - 30, t - 30, l + 270, t + 255, aussen, false);
@@ -99,38 +97,37 @@ Symbolleiste::Symbolleiste(QWidget* eltern)
     MindestgroesseSetzen(QSize(Px(128000), Px(405)));
 }
 
-void SymbolleisteFaerben() {
-    const QColor c = form1().Picture1()->Picture2()->Punkt(1, 1);
+void SymbolleisteFaerben(const std::array<Symbolleiste*, 2>& leisten) {
+    const QColor c = leisten[0]->Picture2()->Punkt(1, 1);
     leistenfarbe = Kanaele(c, 8);
-    for (Hauptfenster* fenster : BeideFenster())
-        fenster->Picture1()->Sym1()->HintergrundSetzen(leistenfarbe);
+    for (Symbolleiste* leiste : leisten)
+        leiste->Sym1()->HintergrundSetzen(leistenfarbe);
     for (int i = 0; i < 6; ++i)
-        for (Hauptfenster* fenster : BeideFenster())
-            fenster->Picture1()->Symb(i)->HintergrundSetzen(leistenfarbe);
-    const int h = Tw(form1().Picture1()->Sym1()->height());
-    for (Hauptfenster* fenster : BeideFenster())
-        Griff(fenster->Picture1()->Sym1(), h);
+        for (Symbolleiste* leiste : leisten)
+            leiste->Symb(i)->HintergrundSetzen(leistenfarbe);
+    const int h = Tw(leisten[0]->Sym1()->height());
+    for (Symbolleiste* leiste : leisten)
+        Griff(leiste->Sym1(), h);
 }
 
-void LeisteSchattieren(Hauptfenster& fenster) {
-    Symbolleiste* leiste = fenster.Picture1();
-    const QColor c = leiste->Punkt(15, 0);
-    leiste->Loeschen();
+void LeisteSchattieren(Symbolleiste& leiste) {
+    const QColor c = leiste.Punkt(15, 0);
+    leiste.Loeschen();
     const int breite = 128000;
-    leiste->Linie(0, 360, breite, 360, Kanaele(c, -8));
-    leiste->Linie(0, 375, breite, 375, Kanaele(c, -16));
-    leiste->Linie(0, 390, breite, 390, Kanaele(c, -24));
-    leiste->Linie(0, 405, breite, 405, Kanaele(c, -32));
+    leiste.Linie(0, 360, breite, 360, Kanaele(c, -8));
+    leiste.Linie(0, 375, breite, 375, Kanaele(c, -16));
+    leiste.Linie(0, 390, breite, 390, Kanaele(c, -24));
+    leiste.Linie(0, 405, breite, 405, Kanaele(c, -32));
 }
 
-void RahmenLoeschen(Hauptfenster& fenster) {
-    fenster.Picture1()->Sym1()->Kasten(135, 0, 2460, 330, leistenfarbe, true);
+void RahmenLoeschen(Symbolleiste& leiste) {
+    leiste.Sym1()->Kasten(135, 0, 2460, 330, leistenfarbe, true);
 }
 
-void RahmenErhaben(Hauptfenster& fenster, int i) {
-    Rahmen(fenster, i, Hervorhebung(), Schatten());
+void RahmenErhaben(Symbolleiste& leiste, int i) {
+    Rahmen(leiste, i, Hervorhebung(), Schatten());
 }
 
-void RahmenVertieft(Hauptfenster& fenster, int i) {
-    Rahmen(fenster, i, Schatten(), Hervorhebung());
+void RahmenVertieft(Symbolleiste& leiste, int i) {
+    Rahmen(leiste, i, Schatten(), Hervorhebung());
 }

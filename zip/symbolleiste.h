@@ -4,7 +4,6 @@
 
 #include <array>
 
-class Hauptfenster;
 class QLabel;
 
 // The toolbar of a main window: the strip Picture1 with a shaded bottom edge,
@@ -43,8 +42,12 @@ QColor Leistenfarbe();
 // A colour with each channel moved by `schritt`, kept within 0…255.
 QColor Kanaele(const QColor& farbe, int schritt);
 
-void SymbolleisteFaerben();
-void LeisteSchattieren(Hauptfenster& fenster);
-void RahmenLoeschen(Hauptfenster& fenster);
-void RahmenErhaben(Hauptfenster& fenster, int i);
-void RahmenVertieft(Hauptfenster& fenster, int i);
+// Gives the strips of both main windows the panel colour of this run and
+// draws their grips; the first strip's colour sample and height decide.
+void SymbolleisteFaerben(const std::array<Symbolleiste*, 2>& leisten);
+// The shaded bottom edge of a strip.
+void LeisteSchattieren(Symbolleiste& leiste);
+// The frames round the buttons: none, raised (hovered) or sunken (pressed).
+void RahmenLoeschen(Symbolleiste& leiste);
+void RahmenErhaben(Symbolleiste& leiste, int i);
+void RahmenVertieft(Symbolleiste& leiste, int i);

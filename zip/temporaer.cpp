@@ -1,13 +1,14 @@
 #include "temporaer.h"
 
+#include "archivzustand.h"
 #include "befehle.h"
 #include "common/fragen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
 #include "eintragliste.h"
-#include "form10.h"
+#include "fenster.h"
 #include "hauptfenster.h"
-#include "module1.h"
+#include "komponentenbindung.h"
 #include "zip/komponente/format/eintragspfad.h"
 
 #include <QDir>
@@ -68,13 +69,22 @@ bool BaumLoeschen(const QString& pfad) {
     return QDir().rmdir(pfad) && alles;
 }
 
+void DateienLoeschen(const QString& ordner) {
+    const QDir verzeichnis(ordner);
+    const QStringList dateien =
+        verzeichnis.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : dateien)
+        QFile::remove(verzeichnis.filePath(name)); // a file held elsewhere stays
+}
+
 void TemporaerEntpacken() {
     QString ordner;
     {
         Sanduhr sanduhr;
         ordner = TemporaerOrdner(QDateTime::currentDateTime());
         if (!ordner.isEmpty())
-            form10().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner, QString());
+            komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner,
+                                                   QString());
     }
     if (ordner.isEmpty()) {
         // Without a folder of its own there is nothing to extract into and
@@ -118,7 +128,7 @@ void DateiBetrachten(Hauptfenster& fenster) {
         if ((alt.isSymLink() || alt.isFile()) &&
             (ortEcht == tempEcht || Darunter(ortEcht, tempEcht)))
             QFile::remove(lokal);
-        form10().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
+        komponentenbindung().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
         // The component keeps the stored permissions; a viewed file is never
         // run, so it loses its execute bits (also a link's target below temp).
         const QString echt = QFileInfo(lokal).canonicalFilePath();

@@ -25,6 +25,10 @@ QString TemporaerOrdner(const QDateTime& zeit);
 // owner first. True when nothing is left.
 bool BaumLoeschen(const QString& pfad);
 
+// Deletes every file directly inside `ordner`; sub-folders and the folder
+// itself stay. A link is removed as a link, never followed.
+void DateienLoeschen(const QString& ordner);
+
 // "&Temporär entpacken": every entry into a fresh folder, handed to the
 // desktop; the folder goes when the notice is confirmed.
 void TemporaerEntpacken();

@@ -1,8 +1,8 @@
 #include "common/einstellungen.h"
 #include "common/twips.h"
 #include "support/skript.h"
-#include "zip/form5.h"
-#include "zip/form8.h"
+#include "zip/einstellungsdialog.h"
+#include "zip/infodialog.h"
 #include "zip/programmsymbol.h"
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ private slots:
 
     void init() { EinstellungenLeeren(); }
 
-    // --- Form8 ---------------------------------------------------------------
+    // --- EinstellungsDialog --------------------------------------------------
 
     void einstellungen_data() {
         QTest::addColumn<QString>("wert"); // stored for both keys; Fehlt: absent
@@ -111,7 +111,7 @@ private slots:
             EinstellungSchreiben(QStringLiteral("showexplorer"), wert);
             EinstellungSchreiben(QStringLiteral("showopen"), wert);
         }
-        Form8 form(&hauptfenster);
+        EinstellungsDialog form(&hauptfenster);
         form.open();
         QCOMPARE(int(Kind<QCheckBox>(form, "Check1")->checkState()), zustand1);
         QCOMPARE(int(Kind<QCheckBox>(form, "Check2")->checkState()), zustand2);
@@ -132,7 +132,7 @@ private slots:
     void ohneOkNichtsGespeichert() {
         QFETCH(QString, weg);
         EinstellungSchreiben(QStringLiteral("showexplorer"), QStringLiteral("1"));
-        Form8 form(&hauptfenster);
+        EinstellungsDialog form(&hauptfenster);
         form.open();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // Both boxes changed; showopen was never stored.
@@ -153,7 +153,7 @@ private slots:
 
     void enterIstOk() {
         EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
-        Form8 form(&hauptfenster);
+        EinstellungsDialog form(&hauptfenster);
         form.open();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(Kind<QCheckBox>(form, "Check1"), Qt::LeftButton);
@@ -165,7 +165,7 @@ private slots:
 
     void grauNurAusDerEinstellung() {
         EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("2"));
-        Form8 form(&hauptfenster);
+        EinstellungsDialog form(&hauptfenster);
         form.open();
         QCheckBox* box = Kind<QCheckBox>(form, "Check2");
         QCOMPARE(box->checkState(), Qt::PartiallyChecked);
@@ -179,7 +179,7 @@ private slots:
     }
 
     void einstellungenFenster() {
-        Form8 form(&hauptfenster);
+        EinstellungsDialog form(&hauptfenster);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Einstellungen"));
@@ -213,7 +213,7 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(abstand.x()).arg(abstand.y())));
     }
 
-    // --- Form5 ---------------------------------------------------------------
+    // --- InfoDialog ----------------------------------------------------------
 
     void infoLogo_data() {
         QTest::addColumn<QString>("logo"); // "gebaut", "fehlt" or "kaputt"
@@ -236,7 +236,7 @@ private slots:
         } else if (logo == QLatin1String("ordner")) {
             QVERIFY(QDir().mkpath(datei));
         }
-        Form5 form(ordner.path() + QLatin1Char('/'), &hauptfenster);
+        InfoDialog form(ordner.path() + QLatin1Char('/'), &hauptfenster);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* bild = Kind<QLabel>(form, "Image2");
@@ -273,7 +273,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QUrl, ziel);
         ZeigerProzesse prozesse;
-        Form5 form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
+        InfoDialog form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* verweis = Kind<QLabel>(form, qPrintable(label));
@@ -291,7 +291,7 @@ private slots:
     }
 
     void infoFenster() {
-        Form5 form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
+        InfoDialog form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Info über Quarnel"));
@@ -331,7 +331,7 @@ private slots:
         QFETCH(bool, perTaste);
         QFETCH(int, taste);
         SkriptProzesse prozesse;
-        Form5 form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
+        InfoDialog form(QStringLiteral("/gibt/es/nicht/"), &hauptfenster);
         form.open();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (perTaste)

@@ -1,7 +1,7 @@
 // The help viewer's window on the offscreen platform.
 
-#include "form1.h"
 #include "hilfedatei.h"
+#include "hilfefenster.h"
 #include "hilfetest.h"
 
 #include "common/einstellungen.h"
@@ -28,7 +28,7 @@ class TestHilfefenster : public QObject {
 
     QTemporaryDir ordner;
 
-    std::unique_ptr<Form1> Starten(const QString& kennung) {
+    std::unique_ptr<Hilfefenster> Starten(const QString& kennung) {
         auto form = Programmstart(kennung);
         if (form) {
             form->show();
@@ -37,8 +37,8 @@ class TestHilfefenster : public QObject {
         }
         return form;
     }
-    static QString Text(const Form1& form) { return form.RichTextBox1->toPlainText(); }
-    static void Auswaehlen(Form1& form, int zeile) {
+    static QString Text(const Hilfefenster& form) { return form.RichTextBox1->toPlainText(); }
+    static void Auswaehlen(Hilfefenster& form, int zeile) {
         form.ListView1->setCurrentRow(zeile, QItemSelectionModel::ClearAndSelect);
     }
 
@@ -297,21 +297,21 @@ private slots:
     void knopfAussehen() {
         auto form = Starten(QStringLiteral("01"));
         QCOMPARE(form->sym[0]->aussehen(), Aussehen::Normal);
-        QCOMPARE(form->sym[0]->bild().toImage(), form->form2.sym(0).toImage());
+        QCOMPARE(form->sym[0]->bild().toImage(), form->symbolvorrat.sym(0).toImage());
 
         // Moves through the window, so that the widget under the pointer gets them.
         QWindow* fenster = form->windowHandle();
         QTest::mouseMove(fenster, form->sym[0]->mapTo(form.get(), QPoint(3, 3)));
         QTRY_COMPARE(form->sym[0]->aussehen(), Aussehen::Erhaben);
-        QCOMPARE(form->sym[0]->bild().toImage(), form->form2.symc(0).toImage());
+        QCOMPARE(form->sym[0]->bild().toImage(), form->symbolvorrat.symc(0).toImage());
         QVERIFY(form->Timer1->isActive());
 
         // Over the caption the button is still the one hovered.
         QTest::mouseMove(fenster, form->Label3->mapTo(form.get(), QPoint(2, 2)));
         QTRY_COMPARE(form->sym[1]->aussehen(), Aussehen::Erhaben);
         QCOMPARE(form->sym[0]->aussehen(), Aussehen::Normal);
-        QCOMPARE(form->sym[0]->bild().toImage(), form->form2.sym(0).toImage());
-        QCOMPARE(form->sym[1]->bild().toImage(), form->form2.symc(1).toImage());
+        QCOMPARE(form->sym[0]->bild().toImage(), form->symbolvorrat.sym(0).toImage());
+        QCOMPARE(form->sym[1]->bild().toImage(), form->symbolvorrat.symc(1).toImage());
     }
 
     void timerSetztKnoepfeZurueck() {
@@ -324,7 +324,7 @@ private slots:
         form->Timer1->start(0);
         QTRY_COMPARE(form->sym[1]->aussehen(), Aussehen::Normal);
         QVERIFY(!form->Timer1->isActive());
-        QCOMPARE(form->sym[1]->bild().toImage(), form->form2.sym(1).toImage());
+        QCOMPARE(form->sym[1]->bild().toImage(), form->symbolvorrat.sym(1).toImage());
         QCOMPARE(form->sym[0]->aussehen(), Aussehen::Normal);
     }
 

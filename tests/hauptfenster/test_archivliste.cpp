@@ -1,0 +1,558 @@
+// The listing of an archive in both main windows, and the open and close
+// commands.
+#include "../archiv/rohzip.h"
+#include "archivzustand.h"
+#include "befehle.h"
+#include "common/einstellungen.h"
+#include "common/twips.h"
+#include "einlesen.h"
+#include "eintragliste.h"
+#include "eintragmodell.h"
+#include "fenster.h"
+#include "fensterdarstellung.h"
+#include "komponentenbindung.h"
+#include "programm.h"
+#include "support/schrift.h"
+#include "support/skript.h"
+#include "symbole.h"
+#include "symbolleiste.h"
+#include "vollbilddarstellung.h"
+#include "zip/komponente/zipkomponente.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+// Writes an archive with Python's zipfile: entries (name, content) in order,
+// all dated 1 March 2002, 09:05:08.
+bool PythonArchiv(const QString& pfad, const QList<QPair<QString, QByteArray>>& eintraege) {
+    QString skript = QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "a = sys.argv[2:]\n"
+                                    "for i in range(0, len(a), 2):\n"
+                                    "    info = zipfile.ZipInfo(a[i], (2002, 3, 1, 9, 5, 8))\n"
+                                    "    info.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    z.writestr(info, bytes.fromhex(a[i + 1]))\n"
+                                    "z.close()\n");
+    QStringList argumente{QStringLiteral("-c"), skript, pfad};
+    for (const auto& [name, inhalt] : eintraege)
+        argumente << name << QString::fromLatin1(inhalt.toHex());
+    return QProcess::execute(QStringLiteral("python3"), argumente) == 0;
+}
+
+void DateiSchreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::WriteOnly));
+    datei.write(inhalt);
+}
+
+QStringList Zeilen(const EintragListe* liste) {
+    QStringList namen;
+    for (int i = 0; i < liste->Anzahl(); ++i)
+        namen << liste->Text(i);
+    return namen;
+}
+
+} // namespace
+
+class TestArchivliste : public QObject {
+    Q_OBJECT
+    QTemporaryDir ordner;
+
+    QString Pfad(const QString& name) const { return ordner.filePath(name); }
+
+    void Oeffnen(const QString& pfad) {
+        NamensteileUebernehmen(pfad);
+        ArchivEinlesen();
+    }
+
+private slots:
+    void init() {
+        FensterFreigeben();
+        EinstellungenLeeren();
+        EinstellungSchreiben(QStringLiteral("dir"), ordner.path());
+        EinstellungSchreiben(QStringLiteral("showopen"), QStringLiteral("0"));
+        Programmstart();
+    }
+    void cleanupTestCase() { FensterFreigeben(); }
+
+    void symbolschluessel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("schluessel");
+        QTest::newRow("gif gross") << "Bilder/Urlaub.GIF"
+                                   << "bmp";
+        QTest::newRow("EXE") << "setup.EXE"
+                             << "app";
+        QTest::newRow("ein Zeichen") << "x"
+                                     << "gen";
+        QTest::newRow("html") << "index.html"
+                              << "ie";
+        QTest::newRow("jpeg") << "foto.jpeg"
+                              << "gen";
+        QTest::newRow("doc ohne Punkt") << "notizendoc"
+                                        << "word";
+        QTest::newRow("mp3") << "lied.mp3"
+                             << "wav";
+        QTest::newRow("mov") << "film.mov"
+                             << "avi";
+        QTest::newRow("lnk") << "verknuepfung.lnk"
+                             << "app";
+        QTest::newRow("Ordner") << "ordner/"
+                                << "gen";
+    }
+    void symbolschluessel() {
+        QFETCH(QString, name);
+        QFETCH(QString, schluessel);
+        QCOMPARE(SchluesselName(SymbolFuerName(name)), schluessel);
+    }
+
+    void statustext_data() {
+        QTest::addColumn<qint64>("anzahl");
+        QTest::addColumn<qint64>("komprimiert");
+        QTest::addColumn<qint64>("unkomprimiert");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leer") << qint64(0) << qint64(0) << qint64(0)
+                              << " 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB";
+        QTest::newRow("abgeschnitten")
+            << qint64(12) << qint64(900) << qint64(2047)
+            << " 12 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 1 KB";
+        QTest::newRow("über 4 GiB") << qint64(70000) << qint64(5368709120) << qint64(6442450944)
+                                    << " 70000 Datei(en), Größe komprimiert: 5242880 KB, "
+                                       "unkomprimiert: 6291456 KB";
+    }
+    void statustext() {
+        QFETCH(qint64, anzahl);
+        QFETCH(qint64, komprimiert);
+        QFETCH(qint64, unkomprimiert);
+        QFETCH(QString, text);
+        QCOMPARE(Statustext(anzahl, komprimiert, unkomprimiert), text);
+    }
+
+    void datumstext() {
+        QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
+    }
+
+    // The details view's columns: at least their drawn widths, widened for
+    // the heading and a long date in the font in use, and no further.
+    void spaltenbreiten_data() {
+        QTest::addColumn<int>("punkte");
+        QTest::newRow("9 pt") << 9;
+        QTest::newRow("16 pt") << 16;
+    }
+    void spaltenbreiten() {
+        QFETCH(int, punkte);
+        std::optional<Schriftgroesse> groesse(punkte);
+        EintragModell modell;
+        ZipDateiInformation info;
+        info.Filename = QStringLiteral("a.txt");
+        info.ZipDay = 28;
+        info.ZipMonth = 12;
+        info.ZipYear = 2024;
+        info.ZipHour = 23;
+        info.ZipMinute = 59;
+        info.ZipSecond = 58;
+        info.ZipCompressedSize = 1234567890;
+        info.ZipUncompressedSize = 1234567890;
+        info.ZipRatio = 100;
+        modell.ObenEinfuegen(info);
+        EintragListe liste(&modell);
+        groesse.reset();
+        QTreeView* details = liste.Details();
+        const int twips[] = {2400, 1200, 900, 900, 600};
+        for (int s = 0; s < EintragModell::SpaltenAnzahl; ++s) {
+            const int breite = details->columnWidth(s);
+            QVERIFY(breite >= Px(twips[s]));
+            QVERIFY2(breite >= details->header()->sectionSizeHint(s),
+                     qPrintable(QString::number(s)));
+        }
+        // What Qt's own item painter needs for the date of the row.
+        QVERIFY(
+            details->columnWidth(EintragModell::Geaendert) >=
+            static_cast<QAbstractItemView*>(details)->sizeHintForColumn(EintragModell::Geaendert));
+        if (punkte == 9) {
+            QCOMPARE(details->columnWidth(EintragModell::Dateiname), Px(2400));
+        } else {
+            QVERIFY(details->columnWidth(EintragModell::Verhaeltnis) > Px(600));
+            QVERIFY(details->columnWidth(EintragModell::Geaendert) > Px(1200));
+        }
+    }
+
+    void listeInBeidenFensternUmgekehrt() {
+        const QString archiv = Pfad(QStringLiteral("abc.zip"));
+        QVERIFY(PythonArchiv(
+            archiv, {{"a.txt", QByteArray(2000, 'a')}, {"b.txt", "bb"}, {"docs/c.doc", ""}}));
+        Oeffnen(archiv);
+        const QStringList erwartet{"docs/c.doc", "b.txt", "a.txt"};
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), erwartet); // hidden all along
+        const EintragModell& modell = Eintraege();
+        QCOMPARE(modell.data(modell.index(2, EintragModell::Geaendert), Qt::DisplayRole).toString(),
+                 QStringLiteral("1/3/2002  9:5:8"));
+        QCOMPARE(
+            modell.data(modell.index(2, EintragModell::Unkomprimiert), Qt::DisplayRole).toString(),
+            QStringLiteral("2000"));
+        QVERIFY(modell.data(modell.index(2, EintragModell::Verhaeltnis), Qt::DisplayRole)
+                    .toString()
+                    .endsWith(QLatin1Char('%')));
+        QCOMPARE(
+            modell.data(modell.index(0, EintragModell::Verhaeltnis), Qt::DisplayRole).toString(),
+            QStringLiteral("0%")); // an empty entry saves nothing
+        QCOMPARE(modell.Symbol(0), Symbolschluessel::word);
+        QCOMPARE(modell.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Zuletzt geändert"));
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
+        QCOMPARE(vollbilddarstellung().Statustext()->text(),
+                 fensterdarstellung().Statustext()->text());
+        for (Hauptfenster* fenster : BeideFenster()) {
+            for (const char* name : {"archiv_dateienentpacken", "archiv_dateienhinzufügen",
+                                     "archiv_entpacken", "archiv_hinzufügen", "archiv_temporär"})
+                if (QAction* punkt = fenster->Menuepunkt(QString::fromUtf8(name)))
+                    QVERIFY2(punkt->isEnabled(), name);
+            QVERIFY(fenster->Picture1()->Symb(1)->isEnabled());
+            QVERIFY(fenster->Picture1()->Symb(3)->isEnabled());
+        }
+        // Reading again (after an add, say) does not double the rows.
+        ArchivEinlesen();
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+    }
+
+    void leeresArchiv() {
+        const QString archiv = Pfad(QStringLiteral("leer.zip"));
+        DateiSchreiben(archiv, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        Oeffnen(archiv);
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(),
+                 QStringLiteral(" 0 Datei(en), Größe komprimiert: 0 KB, unkomprimiert: 0 KB"));
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+    }
+
+    void fehlendesUndDefektesArchiv() {
+        const QString gut = Pfad(QStringLiteral("gut.zip"));
+        QVERIFY(PythonArchiv(gut, {{"x.txt", "x"}}));
+        Oeffnen(gut);
+        const QString status = fensterdarstellung().Statustext()->text();
+        // A missing file changes nothing at all.
+        Oeffnen(Pfad(QStringLiteral("fehlt.zip")));
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), QStringList{"x.txt"});
+        // A file whose directory cannot be read empties the lists but keeps
+        // the summary of the archive before.
+        const QString kaputt = Pfad(QStringLiteral("kaputt.zip"));
+        DateiSchreiben(kaputt, QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
+        Oeffnen(kaputt);
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
+    }
+
+    void vieleEintraege() {
+        // More than 65,535 entries: the count comes from the zip64 record.
+        QList<QByteArray> namen;
+        for (int i = 0; i < 70000; ++i)
+            namen << QByteArray("ordner/") + QByteArray::number(i) + ".txt";
+        const QString archiv = Pfad(QStringLiteral("viele.zip"));
+        QVERIFY(rohzip::Schreiben(archiv, namen, true));
+        Oeffnen(archiv);
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 70000);
+        QCOMPARE(fensterdarstellung().ListView1()->Text(0), QStringLiteral("ordner/69999.txt"));
+        QCOMPARE(vollbilddarstellung().ListView1()->Text(69999), QStringLiteral("ordner/0.txt"));
+        QVERIFY(fensterdarstellung().Statustext()->text().startsWith(
+            QStringLiteral(" 70000 Datei(en)")));
+    }
+
+    void oeffnenDialog() {
+        SkriptFragen fragen;
+        fensterdarstellung().Menuepunkt(QStringLiteral("archiv_öffnen"))->trigger();
+        QCOMPARE(fragen.gestellt.size(), 1);
+        const GestellteFrage& frage = fragen.gestellt[0];
+        QCOMPARE(frage.art, GestellteFrage::Oeffnen);
+        QCOMPARE(frage.auswahl.titel, QStringLiteral("Archiv öffnen"));
+        QCOMPARE(frage.auswahl.filter,
+                 QStringLiteral("ZIP-Archive (*.zip)|*.zip|Alle Dateien (*.*)|*.*"));
+        QCOMPARE(frage.auswahl.standardEndung, QStringLiteral("zip"));
+        QVERIFY(frage.auswahl.mussExistieren);
+        // Cancelled: nothing changed.
+        QVERIFY(!fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
+    }
+
+    void formatpruefung_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::newRow("leeres Archiv PK56") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        QTest::newRow("leere Datei") << QByteArray();
+        QTest::newRow("Text") << QByteArray("Hallo Welt\r\n");
+        QTest::newRow("nur PK") << QByteArray("PK");
+    }
+    void formatpruefung() {
+        QFETCH(QByteArray, inhalt);
+        const QString vorher = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(vorher, {{"v.txt", "v"}}));
+        const QString abgelehnt = Pfad(QStringLiteral("abgelehnt.zip"));
+        DateiSchreiben(abgelehnt, inhalt);
+
+        SkriptFragen fragen;
+        fragen.dateiAntworten << vorher << abgelehnt;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fragen.gestellt.size(), 3);
+        QCOMPARE(fragen.gestellt[2].text,
+                 QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."));
+        QCOMPARE(fragen.gestellt[2].titel, QStringLiteral("Quarnel 4.0"));
+        QCOMPARE(fragen.gestellt[2].symbol, MeldungsSymbol::Fehler);
+        QCOMPARE(fragen.gestellt[2].knoepfe, QStringList{KnopfOk});
+        // The archive open before stays open, named and shown as before.
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), vorher);
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), QStringList{"v.txt"});
+        QFile datei(abgelehnt);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        QCOMPARE(datei.readAll(), inhalt);
+    }
+
+    // A file that begins like a ZIP archive but whose directory cannot be
+    // read: a message says why, and the windows are as after a failed format
+    // check, the archive open before (if any) still open and shown. Where
+    // the local headers still hold entries, the question whether to show
+    // them comes instead; "Nein" leaves the windows the same way.
+    void unlesbaresArchiv_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("grund"); // the message, or the question
+        QTest::addColumn<bool>("vorher");   // an archive was open before
+        const QString kaputt = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
+        const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+        QTest::newRow("abgeschnitten")
+            << "abgeschnitten.zip"
+            << "Das Verzeichnis des Archivs „abgeschnitten.zip“ fehlt oder ist beschädigt. Es "
+               "wurden 3 Einträge gefunden. Sollen sie angezeigt werden?"
+            << true;
+        QTest::newRow("erster Teil") << "teil.zip.001" << teile << true;
+        QTest::newRow("Müll nach dem Kopf")
+            << "PK34" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt." << true;
+        QTest::newRow("erster Teil, kein Archiv davor") << "teil.zip.001" << teile << false;
+    }
+    void unlesbaresArchiv() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, grund);
+        QFETCH(bool, vorher);
+        const QString gut = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
+        QString abgelehnt = Pfad(QStringLiteral("kopf.zip"));
+        if (fixture == QLatin1String("PK34"))
+            DateiSchreiben(abgelehnt, QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'));
+        else
+            abgelehnt = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + fixture;
+        QFile datei(abgelehnt);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = datei.readAll();
+        datei.close();
+
+        SkriptFragen fragen;
+        if (vorher) {
+            fragen.dateiAntworten << gut;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        }
+        const QString titel = fensterdarstellung().windowTitle();
+        const QString status = fensterdarstellung().Statustext()->text();
+        const QString pfad = ArchivPfad();
+        const QStringList zeilen = Zeilen(fensterdarstellung().ListView1());
+        fragen.dateiAntworten << abgelehnt;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+
+        QCOMPARE(fragen.gestellt.size(), vorher ? 3 : 2);
+        const GestellteFrage& meldung = fragen.gestellt.last();
+        QCOMPARE(meldung.art, GestellteFrage::Meldung);
+        QCOMPARE(meldung.titel, QStringLiteral("Quarnel 4.0"));
+        if (grund.startsWith(QStringLiteral("Das Verzeichnis"))) {
+            QCOMPARE(meldung.text, grund);
+            QCOMPARE(meldung.symbol, MeldungsSymbol::Frage);
+            QCOMPARE(meldung.knoepfe, (QStringList{KnopfJa, KnopfNein}));
+        } else {
+            QCOMPARE(meldung.text, QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+                                       .arg(QFileInfo(abgelehnt).fileName(), grund));
+            QCOMPARE(meldung.symbol, MeldungsSymbol::Fehler);
+            QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        }
+        QCOMPARE(fensterdarstellung().windowTitle(), titel);
+        QCOMPARE(ArchivPfad(), pfad);
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), zeilen);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), zeilen);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
+        QCOMPARE(vollbilddarstellung().Statustext()->text(), status);
+        QCOMPARE(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled(),
+                 vorher);
+        for (Hauptfenster* fenster : BeideFenster()) {
+            QCOMPARE(fenster->Picture1()->Symb(3)->isEnabled(), vorher);
+            QCOMPARE(fenster->Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled(), vorher);
+        }
+        QFile danach(abgelehnt);
+        QVERIFY(danach.open(QIODevice::ReadOnly));
+        QCOMPARE(danach.readAll(), inhalt);
+    }
+
+    // While the question about a damaged archive is open, the archive before
+    // is still the open one and its rows are shown; the caption names the
+    // archive asked about. "Ja" makes that one the open archive, "Nein"
+    // leaves the one before, caption included.
+    void frageLaesstArchivVorherOffen_data() {
+        QTest::addColumn<int>("knopf");
+        QTest::addColumn<bool>("genommen");
+        QTest::newRow("Ja") << 0 << true;
+        QTest::newRow("Nein") << 1 << false;
+    }
+    void frageLaesstArchivVorherOffen() {
+        QFETCH(int, knopf);
+        QFETCH(bool, genommen);
+        const QString gut = Pfad(QStringLiteral("vorher.zip"));
+        QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
+        const QString kaputt =
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/abgeschnitten.zip");
+        SkriptFragen fragen;
+        fragen.dateiAntworten << gut << kaputt;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        const QStringList vorher = Zeilen(fensterdarstellung().ListView1());
+        QString pfadBeiFrage;
+        QString titelBeiFrage;
+        QStringList zeilenBeiFrage;
+        fragen.beimFragen = [&](const GestellteFrage&) {
+            pfadBeiFrage = ArchivPfad();
+            titelBeiFrage = fensterdarstellung().windowTitle();
+            zeilenBeiFrage = Zeilen(fensterdarstellung().ListView1());
+        };
+        fragen.knopfAntworten << knopf;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+
+        QCOMPARE(fragen.gestellt.size(), 3);
+        QCOMPARE(pfadBeiFrage, gut);
+        QCOMPARE(zeilenBeiFrage, vorher);
+        QCOMPARE(titelBeiFrage, QStringLiteral("abgeschnitten.zip - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), genommen ? kaputt : gut);
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 genommen ? QStringLiteral("abgeschnitten.zip (beschädigt) - Quarnel 4.0")
+                          : QStringLiteral("vorher.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()).size(), genommen ? 3 : 2);
+    }
+
+    // "Ja" to the question: the lists show the entries found, the caption
+    // says the archive is damaged, the entry cut by the file's end has its
+    // own picture; extracting writes the whole ones and names the cut one;
+    // adding is refused; closing forgets it, so the next open asks again.
+    void beschaedigtesArchivAnzeigen() {
+        const QString archiv = Pfad(QStringLiteral("Post.zip"));
+        QVERIFY(QFile::copy(
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/rettung/infozip_letzter.zip"),
+            archiv));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << archiv;
+        fragen.knopfAntworten << 0; // Ja
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fragen.gestellt.size(), 2);
+        QCOMPARE(fragen.gestellt[1].text,
+                 QStringLiteral("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. "
+                                "Es wurden 6 Einträge gefunden. Sollen sie angezeigt werden?"));
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), archiv);
+        const QStringList erwartet{"schluss.txt", "ordner/leer.txt", "ordner/mitte.txt",
+                                   "ordner/",     "zufall.bin",      "anfang.txt"};
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), erwartet);
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 6 Datei(en)")));
+        QCOMPARE(Eintraege().Symbol(0), Symbolschluessel::defekt);
+        for (int i = 1; i < erwartet.size(); ++i)
+            QVERIFY(Eintraege().Symbol(i) != Symbolschluessel::defekt);
+        QVERIFY(fensterdarstellung().Picture1()->Symb(3)->isEnabled());
+
+        const QString ziel = Pfad(QStringLiteral("ziel"));
+        komponentenbindung().Zip1().autoFortschritt = false;
+        QVERIFY(!komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel,
+                                                        QString()));
+        QVERIFY(QFileInfo(ziel + QStringLiteral("/anfang.txt")).size() > 0);
+        QVERIFY(QFileInfo::exists(ziel + QStringLiteral("/ordner/mitte.txt")));
+        QVERIFY(!QFileInfo::exists(ziel + QStringLiteral("/schluss.txt")));
+        QVERIFY(fragen.gestellt.last().text.contains(
+            QStringLiteral("schluss.txt: Der Eintrag ist abgeschnitten oder beschädigt")));
+
+        const qsizetype vorher = fragen.gestellt.size();
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_dateienhinzufügen"));
+        QCOMPARE(fragen.gestellt.size(), vorher + 1);
+        QVERIFY(fragen.gestellt.last().text.contains(QStringLiteral("Entpacken Sie zuerst")));
+
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_schließen"));
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        fragen.dateiAntworten << archiv; // and "Nein"
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Verzeichnis")));
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(Zeilen(fensterdarstellung().ListView1()).isEmpty());
+    }
+
+    void punktArchiv() {
+        // A leading dot is a naming habit, not a hidden attribute: such an
+        // archive opens and lists like any other.
+        const QString vorher = Pfad(QStringLiteral("sichtbar.zip"));
+        QVERIFY(PythonArchiv(vorher, {{"s.txt", "s"}}));
+        const QString punkt = Pfad(QStringLiteral(".sicherung.zip"));
+        QVERIFY(PythonArchiv(punkt, {{"h.txt", "h"}, {"i.txt", "i"}}));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << vorher << punkt;
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fragen.gestellt.size(), 2); // no message
+        QCOMPARE(ArchivDatei, QStringLiteral(".sicherung.zip"));
+        QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral(".sicherung.zip - Quarnel 4.0"));
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), (QStringList{"i.txt", "h.txt"}));
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 2 Datei(en)")));
+    }
+
+    void oeffnenUndSchliessen() {
+        const QString archiv = Pfad(QStringLiteral("Post.zip"));
+        QVERIFY(PythonArchiv(archiv, {{"brief.txt", "Hallo"}}));
+        SkriptFragen fragen;
+        fragen.dateiAntworten << archiv;
+        vollbilddarstellung()
+            .Menuepunkt(QStringLiteral("archiv_öffnen"))
+            ->trigger(); // runs the windowed presentation's command
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Post.zip - Quarnel 4.0"));
+        QVERIFY(vollbilddarstellung().windowTitle().isEmpty());
+        QCOMPARE(ArchivVerzeichnis, ordner.path() + QLatin1Char('/'));
+        QCOMPARE(ArchivDatei, QStringLiteral("Post.zip"));
+        QAction* schliessen = fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"));
+        QVERIFY(schliessen->isEnabled());
+        const QString status = fensterdarstellung().Statustext()->text();
+
+        schliessen->trigger();
+        QVERIFY(!schliessen->isEnabled());
+        QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
+        QVERIFY(ArchivPfad().isEmpty());
+        QCOMPARE(fensterdarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(vollbilddarstellung().ListView1()->Anzahl(), 0);
+        QCOMPARE(fensterdarstellung().Statustext()->text(), status);
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_temporär"))->isEnabled());
+    }
+
+    void vollbildListeGleich() {
+        const QString archiv = Pfad(QStringLiteral("voll.zip"));
+        QVERIFY(PythonArchiv(archiv, {{"1.txt", "1"}, {"2.txt", "2"}}));
+        Oeffnen(archiv);
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_große"))->trigger();
+        fensterdarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), (QStringList{"2.txt", "1.txt"}));
+        QCOMPARE(vollbilddarstellung().ListView1()->Ansicht(), 0);
+        vollbilddarstellung().Menuepunkt(QStringLiteral("ansicht_ganzerbildschirm"))->trigger();
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), (QStringList{"2.txt", "1.txt"}));
+    }
+};
+
+QTEST_MAIN(TestArchivliste)
+#include "test_archivliste.moc"
