@@ -31,40 +31,6 @@
 
 namespace {
 
-QList<ZipDateiInformation> Auflisten(const QString& pfad, bool* ok = nullptr) {
-    ZipKomponente zip;
-    QList<ZipDateiInformation> liste;
-    QObject::connect(&zip, &ZipKomponente::ZipFileInformation,
-                     [&](const ZipDateiInformation& i) { liste.append(i); });
-    const bool gelesen = zip.ZipReadDirectory(pfad);
-    if (ok)
-        *ok = gelesen;
-    return liste;
-}
-
-QStringList Namen(const QList<ZipDateiInformation>& liste) {
-    QStringList n;
-    for (const auto& i : liste)
-        n.append(i.Filename);
-    return n;
-}
-
-// Text runs between random bytes: a large file that deflate really shrinks.
-QByteArray Gemischt(qsizetype n) {
-    QByteArray d;
-    d.reserve(n);
-    QRandomGenerator zufall(7);
-    while (d.size() < n) {
-        if (zufall.bounded(2))
-            d.append(QByteArray::number(zufall.generate64()).repeated(1 + int(zufall.bounded(40))));
-        else
-            for (int i = 0; i < 512; ++i)
-                d.append(char(zufall.bounded(256)));
-    }
-    d.truncate(n);
-    return d;
-}
-
 quint32 Crc(const QByteArray& d) {
     return quint32(libdeflate_crc32(0, d.constData(), size_t(d.size())));
 }
@@ -1638,19 +1604,6 @@ void TestArchiv::packenFehlendeQuelle() {
         QVERIFY(Meldungen(fragen).last().text.contains("gesperrt.txt"));
 }
 
-namespace {
-QString Helfer() {
-    return QStringLiteral(QUARNEL_BAU "/tests/archiv/archiv_helfer");
-}
-
-QByteArray Zufallsdaten(qsizetype n) {
-    QByteArray d(n, Qt::Uninitialized);
-    QRandomGenerator zufall(99);
-    zufall.fillRange(reinterpret_cast<quint32*>(d.data()), n / 4);
-    return d;
-}
-} // namespace
-
 // Killed in the middle of writing: the old archive stays byte for byte (or
 // no archive appears), and nothing is left beside it, neither while the new
 // archive is being written (it has no name yet) nor after the kill. On a
@@ -1878,26 +1831,6 @@ void TestArchiv::entpackenBeiVollemDatentraeger() {
     QCOMPARE(
         QDir(tmp.filePath("aus")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"klein.txt"});
-}
-
-// A tree of mixed content: compressible text, incompressible bytes (zip
-// stores them; a large file of them is stored by the add too), empty files
-// and folders, deep folders, a link, files larger than the others so the
-// workers get unequal pieces.
-void GemischterBaum(const QString& wurzel) {
-    for (int i = 0; i < 40; ++i)
-        Schreiben(wurzel + QStringLiteral("/text/t%1.txt").arg(i),
-                  QByteArray("Zeile ").repeated(1 + i * 37) + QByteArray::number(i));
-    for (int i = 0; i < 6; ++i)
-        Schreiben(wurzel + QStringLiteral("/zufall/z%1.bin").arg(i),
-                  Zufallsdaten(50'000 + i * 40'000));
-    Schreiben(wurzel + "/leer.txt", QByteArray());
-    Schreiben(wurzel + "/tief/x/y/z/klein.txt", "klein");
-    Schreiben(wurzel + "/gross.bin",
-              Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
-    Schreiben(wurzel + "/zufall_gross.bin", Zufallsdaten(9 << 20));
-    QDir().mkpath(wurzel + "/leerer_ordner");
-    QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
 }
 
 // Extraction on worker threads writes the same tree whatever the bound on
@@ -2192,45 +2125,6 @@ void TestArchiv::busFehlerInKarte() {
 }
 
 namespace {
-quint32 Roh16(const QByteArray& a, qsizetype i) {
-    return quint32(uchar(a[i])) | quint32(uchar(a[i + 1])) << 8;
-}
-quint32 Roh32(const QByteArray& a, qsizetype i) {
-    return Roh16(a, i) | Roh16(a, i + 2) << 16;
-}
-
-// A plain archive taken apart: for each name its central record and its
-// local bytes (header through data), the directory's start, the comment.
-struct Zerlegt {
-    QMap<QByteArray, QByteArray> zentral;
-    QMap<QByteArray, QByteArray> lokal;
-    QList<QByteArray> reihenfolge;
-    quint32 verzeichnisAnfang = 0;
-    QByteArray kommentar;
-};
-
-Zerlegt Zerlegen(const QByteArray& a) {
-    Zerlegt z;
-    const qsizetype e = a.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (e < 0 || e + 22 > a.size())
-        return z;
-    z.kommentar = a.mid(e + 22);
-    z.verzeichnisAnfang = Roh32(a, e + 16);
-    qsizetype pos = z.verzeichnisAnfang;
-    const qsizetype ende = pos + Roh32(a, e + 12);
-    while (pos + 46 <= ende && Roh32(a, pos) == 0x02014b50) {
-        const qsizetype n = Roh16(a, pos + 28),
-                        satz = 46 + n + Roh16(a, pos + 30) + Roh16(a, pos + 32);
-        const QByteArray name = a.mid(pos + 46, n);
-        const qsizetype kopf = Roh32(a, pos + 42);
-        z.zentral[name] = a.mid(pos, satz);
-        z.lokal[name] =
-            a.mid(kopf, 30 + Roh16(a, kopf + 26) + Roh16(a, kopf + 28) + Roh32(a, pos + 20));
-        z.reihenfolge.append(name);
-        pos += satz;
-    }
-    return z;
-}
 
 // The files an existing archive gets added: text, an empty file, bytes that
 // do not compress, a folder and a file with names beyond ASCII, a link, and
@@ -2301,7 +2195,7 @@ void TestArchiv::anhaengen() {
     QFile::setPermissions(archiv, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ReadGroup);
     const QByteArray vorher = Lesen(archiv);
-    const Zerlegt alt = Zerlegen(vorher);
+    const rohzip::Zerlegt alt = rohzip::Zerlegen(vorher);
     QCOMPARE(qsizetype(alt.reihenfolge.size()), Namen(Auflisten(archiv)).size());
 
     const QString q = tmp.filePath("q");
@@ -2310,8 +2204,8 @@ void TestArchiv::anhaengen() {
     QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
     QVERIFY(zip.ZipCompress(q, "*.*", tmp.path(), "frisch.zip", "-r"));
     const QByteArray nachher = Lesen(archiv);
-    const Zerlegt neu = Zerlegen(nachher);
-    const Zerlegt frisch = Zerlegen(Lesen(tmp.filePath("frisch.zip")));
+    const rohzip::Zerlegt neu = rohzip::Zerlegen(nachher);
+    const rohzip::Zerlegt frisch = rohzip::Zerlegen(Lesen(tmp.filePath("frisch.zip")));
 
     // Old bytes and records unchanged, in their order, comment kept.
     QVERIFY(nachher.startsWith(vorher.left(alt.verzeichnisAnfang)));
@@ -2473,7 +2367,7 @@ void TestArchiv::anhaengenBeiVollemDatentraeger() {
                         {"packen", tmp.filePath("q"), "neu.bin", tmp.filePath("probe"), "a.zip"}),
              0);
     const QByteArray probe = Lesen(tmp.filePath("probe/a.zip"));
-    const Zerlegt alt = Zerlegen(vorher), neu = Zerlegen(probe);
+    const rohzip::Zerlegt alt = rohzip::Zerlegen(vorher), neu = rohzip::Zerlegen(probe);
     QCOMPARE(neu.reihenfolge.size(), alt.reihenfolge.size() + 1);
     const qint64 neuerKopf = alt.verzeichnisAnfang;
     const qint64 altesVerzeichnis = neu.verzeichnisAnfang;
