@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers of the archive component's tests: fixtures, files and trees on
-// disk, peer programs, the messages the component showed.
+// Helpers of the archive component's tests, shared by its topic programs:
+// fixtures, files and trees on disk, peer programs and the child process,
+// the messages the component showed, listings, generated contents.
 
 #include "support/skript.h"
 #include "support/speicherquelle.h"
