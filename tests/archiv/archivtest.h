@@ -1,11 +1,13 @@
 #pragma once
 
-// Helpers of the archive component's tests: fixtures, files and trees on
-// disk, peer programs, the messages the component showed.
+// Helpers of the archive component's tests, shared by its topic programs:
+// fixtures, files and trees on disk, peer programs and the child process,
+// the messages the component showed, listings, generated contents.
 
 #include "support/skript.h"
 #include "support/speicherquelle.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/zipkomponente.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cstring>
@@ -99,4 +102,72 @@ inline QByteArray MeldungsTexte(const SkriptFragen& f) {
 // An archive's bytes in memory as the readers take them.
 inline ArchivQuelle SpeicherQuelle(const QByteArray& d) {
     return SpeicherQuelle(d.constData(), std::size_t(d.size()));
+}
+
+// The entries a listing reports, in its order.
+inline QList<ZipDateiInformation> Auflisten(const QString& pfad, bool* ok = nullptr) {
+    ZipKomponente zip;
+    QList<ZipDateiInformation> liste;
+    QObject::connect(&zip, &ZipKomponente::ZipFileInformation,
+                     [&](const ZipDateiInformation& i) { liste.append(i); });
+    const bool gelesen = zip.ZipReadDirectory(pfad);
+    if (ok)
+        *ok = gelesen;
+    return liste;
+}
+
+inline QStringList Namen(const QList<ZipDateiInformation>& liste) {
+    QStringList n;
+    for (const auto& i : liste)
+        n.append(i.Filename);
+    return n;
+}
+
+// Text runs between random bytes: a large file that deflate really shrinks.
+inline QByteArray Gemischt(qsizetype n) {
+    QByteArray d;
+    d.reserve(n);
+    QRandomGenerator zufall(7);
+    while (d.size() < n) {
+        if (zufall.bounded(2))
+            d.append(QByteArray::number(zufall.generate64()).repeated(1 + int(zufall.bounded(40))));
+        else
+            for (int i = 0; i < 512; ++i)
+                d.append(char(zufall.bounded(256)));
+    }
+    d.truncate(n);
+    return d;
+}
+
+// The child process that adds or extracts under limits (archiv_helfer.cpp).
+inline QString Helfer() {
+    return QStringLiteral(QUARNEL_BAU "/tests/archiv/archiv_helfer");
+}
+
+// Random bytes that do not compress, the same for each size.
+inline QByteArray Zufallsdaten(qsizetype n) {
+    QByteArray d(n, Qt::Uninitialized);
+    QRandomGenerator zufall(99);
+    zufall.fillRange(reinterpret_cast<quint32*>(d.data()), n / 4);
+    return d;
+}
+
+// A tree of mixed content: compressible text, incompressible bytes (zip
+// stores them; a large file of them is stored by the add too), empty files
+// and folders, deep folders, a link, files larger than the others so the
+// workers get unequal pieces.
+inline void GemischterBaum(const QString& wurzel) {
+    for (int i = 0; i < 40; ++i)
+        Schreiben(wurzel + QStringLiteral("/text/t%1.txt").arg(i),
+                  QByteArray("Zeile ").repeated(1 + i * 37) + QByteArray::number(i));
+    for (int i = 0; i < 6; ++i)
+        Schreiben(wurzel + QStringLiteral("/zufall/z%1.bin").arg(i),
+                  Zufallsdaten(50'000 + i * 40'000));
+    Schreiben(wurzel + "/leer.txt", QByteArray());
+    Schreiben(wurzel + "/tief/x/y/z/klein.txt", "klein");
+    Schreiben(wurzel + "/gross.bin",
+              Zufallsdaten(1 << 20) + QByteArray(3 << 20, 'a') + Zufallsdaten(1 << 19));
+    Schreiben(wurzel + "/zufall_gross.bin", Zufallsdaten(9 << 20));
+    QDir().mkpath(wurzel + "/leerer_ordner");
+    QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
 }

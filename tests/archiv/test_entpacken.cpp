@@ -1,0 +1,408 @@
+// Extraction: the result compared with unzip, questions about existing
+// files, single entries, worker threads, a stop request, permissions under
+// the file mode mask, empty and split archives, file system errors and
+// deeply nested folders.
+
+#include "archivtest.h"
+#include "rohzip.h"
+#include "support/skript.h"
+#include "zip/komponente/zipkomponente.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A ZIP archive of empty stored entries with these names.
+QString Namensarchiv(const QTemporaryDir& tmp, const QList<QByteArray>& namen) {
+    const QString pfad = tmp.filePath("namen.zip");
+    return rohzip::Schreiben(pfad, namen, false) ? pfad : QString();
+}
+
+} // namespace
+
+class TestArchivEntpacken : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { EinstellungenLeeren(); }
+
+    void entpackenWieUnzip_data();
+    void entpackenWieUnzip();
+    void ueberschreiben_data();
+    void ueberschreiben();
+    void duplikate_data();
+    void duplikate();
+    void einzelnerEintrag();
+    void parallelWieQuelle_data();
+    void parallelWieQuelle();
+    void entpackenAbbruchOhneReste();
+    void rechteMitUmaske_data();
+    void rechteMitUmaske();
+    void dateisystemFehler_data();
+    void dateisystemFehler();
+    void leerOderGeteilt_data();
+    void leerOderGeteilt();
+    void tausendOrdnerTief();
+};
+
+void TestArchivEntpacken::entpackenWieUnzip_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("unzipErgebnis"); // 1: unzip warns and extracts all the same
+    // bsdtar_punkt.zip starts with an entry "./", the target folder itself.
+    for (const char* f : {"infozip_utf8.zip", "gestreamt.zip", "links.zip", "python_gemischt.zip",
+                          "bsdtar_punkt.zip"})
+        QTest::newRow(f) << QString::fromLatin1(f) << 0;
+    // A self-extractor's stub in front, offsets not adjusted: unzip warns
+    // about the extra bytes, the listing already shifts the offsets.
+    QTest::newRow("vorspann.zip") << "vorspann.zip" << 1;
+}
+
+void TestArchivEntpacken::entpackenWieUnzip() {
+    QFETCH(QString, fixture);
+    QFETCH(int, unzipErgebnis);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    const QString ziel = tmp.filePath("neu/tief"); // made on the way
+    QVERIFY2(zip.ZipExtract(Fixture(fixture), "*.*", ziel + "/", ""), MeldungsTexte(fragen));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Ausfuehren("unzip", {"-qq", Fixture(fixture), "-d", tmp.filePath("unzip")}),
+             unzipErgebnis);
+    QVERIFY(!Baum(tmp.filePath("unzip")).isEmpty());
+    QCOMPARE(Baum(ziel), Baum(tmp.filePath("unzip")));
+    // Permissions and times as unzip restores them (never setuid).
+    QDirIterator it(ziel, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(ziel).relativeFilePath(p);
+        struct stat a, b;
+        QCOMPARE(::lstat(QFile::encodeName(p).constData(), &a), 0);
+        QCOMPARE(::lstat(QFile::encodeName(tmp.filePath("unzip/" + rel)).constData(), &b), 0);
+        QCOMPARE(a.st_mode & 07777, b.st_mode & 07777);
+        QVERIFY(!(a.st_mode & (S_ISUID | S_ISGID | S_ISVTX)));
+        if (!S_ISLNK(a.st_mode))
+            QCOMPARE(a.st_mtime, b.st_mtime);
+    }
+}
+
+void TestArchivEntpacken::ueberschreiben_data() {
+    QTest::addColumn<QList<int>>("antworten");
+    QTest::addColumn<int>("fragen");
+    QTest::addColumn<QList<bool>>(
+        "ersetzt"); // Übersicht.txt, ordner/grüße.txt, ordner/unter/leer.txt
+    QTest::newRow("ersetzen, behalten, ersetzen")
+        << QList<int>{0, 1, 0} << 3 << QList<bool>{true, false, true};
+    QTest::newRow("alle ersetzen") << QList<int>{2} << 1 << QList<bool>{true, true, true};
+    QTest::newRow("behalten, dann alle ersetzen")
+        << QList<int>{1, 2} << 2 << QList<bool>{false, true, true};
+    QTest::newRow("alle behalten") << QList<int>{3} << 1 << QList<bool>{false, false, false};
+    QTest::newRow("ersetzen, dann alle behalten")
+        << QList<int>{0, 3} << 2 << QList<bool>{true, false, false};
+}
+
+void TestArchivEntpacken::ueberschreiben() {
+    QFETCH(QList<int>, antworten);
+    QFETCH(int, fragen);
+    QFETCH(QList<bool>, ersetzt);
+    QTemporaryDir tmp;
+    const QString ziel = tmp.path();
+    const QStringList dateien{"Übersicht.txt", "ordner/grüße.txt", "ordner/unter/leer.txt"};
+    for (const QString& d : dateien)
+        Schreiben(ziel + "/" + d, "alt");
+    SkriptFragen skript;
+    for (int a : antworten)
+        skript.knopfAntworten.enqueue(a);
+    ZipKomponente zip;
+    QVERIFY(zip.ZipExtract(Fixture("infozip_utf8.zip"), "*.*", ziel, ""));
+    QCOMPARE(skript.gestellt.size(), fragen);
+    const GestellteFrage& erste = skript.gestellt.first();
+    QVERIFY(erste.text.contains("Übersicht.txt"));
+    QCOMPARE(erste.titel, QStringLiteral("Quarnel 4.0"));
+    QCOMPARE(erste.symbol, MeldungsSymbol::Frage);
+    QCOMPARE(erste.knoepfe,
+             (QStringList{"&Ersetzen", "&Behalten", "&Alle ersetzen", "A&lle behalten"}));
+    for (int i = 0; i < dateien.size(); ++i)
+        QCOMPARE(Lesen(ziel + "/" + dateien[i]) == "alt", !ersetzt[i]);
+    QCOMPARE(TempReste(ziel), QStringList{});
+}
+
+// A name that occurs twice is written in directory order: the later entry
+// meets the earlier one's file and is asked about.
+void TestArchivEntpacken::duplikate_data() {
+    QTest::addColumn<int>("antwort");
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::newRow("ersetzen") << 0 << QByteArray("zweite Fassung\n");
+    QTest::newRow("behalten") << 1 << QByteArray("erste Fassung\n");
+}
+
+void TestArchivEntpacken::duplikate() {
+    QFETCH(int, antwort);
+    QFETCH(QByteArray, inhalt);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    fragen.knopfAntworten.enqueue(antwort);
+    ZipKomponente zip;
+    zip.cpuusage = 2;
+    QVERIFY(zip.ZipExtract(Fixture("duplikate.zip"), "*.*", tmp.path(), ""));
+    QCOMPARE(fragen.gestellt.size(), 1);
+    QVERIFY(fragen.gestellt[0].text.contains("doppelt.txt"));
+    QCOMPARE(Lesen(tmp.filePath("doppelt.txt")), inhalt);
+    QCOMPARE(TempReste(tmp.path()), QStringList{});
+}
+
+void TestArchivEntpacken::einzelnerEintrag() {
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipExtract(Fixture("cp437.zip"), "Über/Öl.txt", tmp.path(), ""));
+    QCOMPARE(Baum(tmp.path()).keys(), (QStringList{"Über", "Über/Öl.txt"}));
+    // "*" is no pattern here: only "*.*" means every entry.
+    QVERIFY(!zip.ZipExtract(Fixture("cp437.zip"), "*.txt", tmp.filePath("zwei"), ""));
+    QCOMPARE(Meldungen(fragen).size(), 1);
+}
+
+// Extraction on worker threads writes the same tree whatever the bound on
+// threads, for an archive made by Info-ZIP zip.
+void TestArchivEntpacken::parallelWieQuelle_data() {
+    QTest::addColumn<int>("cpuusage");
+    QTest::newRow("ein Thread") << 1;
+    QTest::newRow("zwei Threads") << 2;
+    QTest::newRow("mehr als Kerne") << 16;
+}
+
+void TestArchivEntpacken::parallelWieQuelle() {
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    GemischterBaum(tmp.filePath("quelle"));
+    QCOMPARE(Ausfuehren("zip", {"-r", "-y", "-q", tmp.filePath("a.zip"), "."}, nullptr,
+                        tmp.filePath("quelle")),
+             0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    QVERIFY(zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Baum(tmp.filePath("ziel")), Baum(tmp.filePath("quelle")));
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+}
+
+// A stop request while the workers write: the call reports failure, no
+// temporary file is left, and every file that was written is complete.
+void TestArchivEntpacken::entpackenAbbruchOhneReste() {
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    for (int i = 0; i < 32; ++i)
+        Schreiben(quelle + QStringLiteral("/d%1.bin").arg(i), Zufallsdaten(4 << 20));
+    QCOMPARE(Ausfuehren("zip", {"-r", "-q", "-0", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = 2;
+    int meldungen = 0;
+    QObject::connect(&zip, &ZipKomponente::Fortschritt,
+                     [&](qint64 erledigt, qint64 gesamt, const QString&) {
+                         if (erledigt < gesamt) {
+                             ++meldungen;
+                             zip.Abbrechen();
+                         }
+                     });
+    QVERIFY(!zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    QVERIFY(meldungen > 0);
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+    const auto geschrieben = Baum(tmp.filePath("ziel"));
+    const auto alle = Baum(quelle);
+    QVERIFY(geschrieben.size() < alle.size());
+    for (auto it = geschrieben.begin(); it != geschrieben.end(); ++it)
+        QCOMPARE(it.value(), alle.value(it.key()));
+}
+
+// The stored modes come back less what the user's file mode mask takes
+// away, as tar does for a normal user (a stored 0777 file is not left
+// world-writable under 022): small files, a large one (inflated into its
+// mapped file), a folder stored with every bit set, on one thread and on the
+// workers. Setuid, setgid and sticky never come back.
+void TestArchivEntpacken::rechteMitUmaske_data() {
+    QTest::addColumn<int>("umaske");
+    QTest::addColumn<int>("cpuusage");
+    for (int maske : {0, 002, 022, 077, 0277})
+        for (int threads : {1, 2})
+            QTest::newRow(qPrintable(QStringLiteral("umask %1, %2 Thread(s)")
+                                         .arg(maske, 3, 8, QChar(u'0'))
+                                         .arg(threads)))
+                << maske << threads;
+}
+
+void TestArchivEntpacken::rechteMitUmaske() {
+    QFETCH(int, umaske);
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    const QList<std::pair<QString, int>> dateien = {
+        {"rw.txt", 0644},          {"privat.txt", 0600}, {"prog.sh", 0755},
+        {"nurlesen.txt", 0444},    {"gruppe.txt", 0664}, {"alle.txt", 0666},
+        {"ordner/tief.txt", 0640}, {"gross.bin", 0640},  {"gross_offen.bin", 0666},
+        {"offen.sh", 0777}};
+    for (const auto& [name, modus] : dateien) {
+        const QString pfad = quelle + u'/' + name;
+        Schreiben(pfad, name.startsWith("gross") ? Gemischt(9 << 20) : name.toUtf8());
+        QCOMPARE(::chmod(QFile::encodeName(pfad).constData(), mode_t(modus)), 0);
+        const timespec t[2] = {{1600000000, 0}, {1600000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pfad).constData(), t, 0), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(quelle + "/ordner").constData(), 07777), 0);
+    QCOMPARE(Ausfuehren("zip", {"-r", "-q", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    QCOMPARE(::chmod(QFile::encodeName(quelle + "/ordner").constData(), 0755), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    const mode_t alt = ::umask(mode_t(umaske));
+    const bool ok = zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), "");
+    ::umask(alt);
+    QVERIFY(ok);
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
+    for (const auto& [name, modus] : dateien) {
+        struct stat st;
+        const QByteArray pfad = QFile::encodeName(tmp.filePath("ziel/" + name));
+        QCOMPARE(::lstat(pfad.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), modus & ~umaske);
+        QCOMPARE(std::int64_t(st.st_mtime), std::int64_t(1600000000));
+        QCOMPARE(Lesen(tmp.filePath("ziel/" + name)), Lesen(quelle + u'/' + name));
+    }
+    // The folder: the bits it was stored with less the mask, no setuid,
+    // setgid or sticky.
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(tmp.filePath("ziel/ordner")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0777 & ~umaske);
+}
+
+// Only "exists" counts as exists: a name part longer than the file system
+// allows and a lookup or creation without permission are that entry's
+// failure, with the reason, and no question about replacing is asked. Run
+// in a child process that drops root's rights (root passes every mode).
+void TestArchivEntpacken::dateisystemFehler_data() {
+    QTest::addColumn<QByteArray>("eintrag");
+    QTest::addColumn<QString>("vorbereitung"); // "", "da" (folder exists), "da0666", "ziel0555"
+    QTest::addColumn<QString>("grund");        // empty: written
+    QTest::addColumn<bool>("ohneRechte");      // run as nobody when root
+    const QByteArray lang300(300, 'n'), lang255(255, 'k');
+    QTest::newRow("300 Bytes, neuer Ordner") << "neu/" + lang300 << ""
+                                             << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("300 Bytes, vorhandener Ordner") << "da/" + lang300 << "da"
+                                                   << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("300 Bytes, Zielordner") << lang300 << ""
+                                           << "zu lang für dieses Dateisystem" << false;
+    QTest::newRow("255 Bytes") << "da/" + lang255 << "da"
+                               << "" << false;
+    QTest::newRow("Ordner ohne Suchrecht") << QByteArray("da/x.txt") << "da0666"
+                                           << "Keine Berechtigung" << true;
+    QTest::newRow("Zielordner schreibgeschützt") << QByteArray("x.txt") << "ziel0555"
+                                                 << "Keine Berechtigung" << true;
+}
+
+void TestArchivEntpacken::dateisystemFehler() {
+    QFETCH(QByteArray, eintrag);
+    QFETCH(QString, vorbereitung);
+    QFETCH(QString, grund);
+    QFETCH(bool, ohneRechte);
+    QTemporaryDir tmp;
+    QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7755));
+    const QString archiv = Namensarchiv(tmp, {eintrag});
+    QVERIFY(!archiv.isEmpty());
+    const QString ziel = tmp.filePath("ziel");
+    QVERIFY(QDir().mkpath(ziel));
+    if (vorbereitung.startsWith("da")) {
+        QVERIFY(QDir().mkpath(ziel + "/da"));
+        if (vorbereitung == "da0666")
+            QCOMPARE(::chmod(QFile::encodeName(ziel + "/da").constData(), 0666), 0);
+    } else if (vorbereitung == "ziel0555") {
+        QCOMPARE(::chmod(QFile::encodeName(ziel).constData(), 0555), 0);
+    }
+    QByteArray ausgabe;
+    QStringList argumente{"entpacken", archiv, "*.*", ziel};
+    if (ohneRechte)
+        argumente.append("ohnerechte");
+    const int ende = Ausfuehren(Helfer(), argumente, &ausgabe);
+    ::chmod(QFile::encodeName(ziel + "/da").constData(), 0755);
+    ::chmod(QFile::encodeName(ziel).constData(), 0755);
+    const QString text = QString::fromUtf8(ausgabe);
+    QVERIFY2(!text.contains("ersetzt werden"), qPrintable(text));
+    if (grund.isEmpty()) {
+        QCOMPARE(ende, 0);
+        QVERIFY2(!text.contains("MELDUNG"), qPrintable(text));
+        QVERIFY(QFileInfo(ziel + "/" + QFile::decodeName(eintrag)).isFile());
+    } else {
+        QCOMPARE(ende, 1);
+        QVERIFY2(text.contains("ERGEBNIS 0") && text.contains(grund) &&
+                     text.contains(QFile::decodeName(eintrag).section(u'/', -1).left(40)),
+                 qPrintable(text));
+    }
+}
+
+// An archive without entries is said to be empty (no failure, nothing
+// made); the last part of a split archive is named as such. Every text is
+// German, none of the ZIP library's English.
+void TestArchivEntpacken::leerOderGeteilt_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("symbol");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("leer") << "leer.zip" << true << int(MeldungsSymbol::Information) << "ist leer";
+    QTest::newRow("geteilt") << "mehrteilig.zip" << false << int(MeldungsSymbol::Fehler)
+                             << "Mehrteilige Archive werden nicht unterstützt.";
+}
+
+void TestArchivEntpacken::leerOderGeteilt() {
+    QFETCH(QString, fixture);
+    QFETCH(bool, ok);
+    QFETCH(int, symbol);
+    QFETCH(QString, text);
+    QTemporaryDir tmp;
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QCOMPARE(zip.ZipExtract(Fixture(fixture), "*.*", tmp.filePath("ziel"), ""), ok);
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), 1);
+    QCOMPARE(int(meldungen[0].symbol), symbol);
+    QVERIFY2(meldungen[0].text.contains(text), qPrintable(meldungen[0].text));
+    for (const char* englisch : {"Multi-disk", "not supported", "No such", "Kein Eintrag"})
+        QVERIFY2(!meldungen[0].text.contains(QLatin1String(englisch)),
+                 qPrintable(meldungen[0].text));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("ziel")));
+}
+
+// 1,100 nested folders with a file at the bottom, under a limit of 1,024
+// open files: the folder handles kept open stay within their bound, every
+// folder is made and the file written.
+void TestArchivEntpacken::tausendOrdnerTief() {
+    QTemporaryDir tmp;
+    QList<QByteArray> namen;
+    QByteArray pfad;
+    for (int i = 0; i < 1100; ++i) {
+        pfad += "d/";
+        namen.append(pfad);
+    }
+    namen.append(pfad + "unten.txt");
+    const QString archiv = Namensarchiv(tmp, namen);
+    QVERIFY(!archiv.isEmpty());
+    rlimit vorher{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &vorher), 0);
+    rlimit eng = vorher;
+    eng.rlim_cur = std::min<rlim_t>(1024, vorher.rlim_max);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &eng), 0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    const bool ok = zip.ZipExtract(archiv, "*.*", tmp.filePath("ziel"), "");
+    ::setrlimit(RLIMIT_NOFILE, &vorher);
+    QVERIFY2(ok, MeldungsTexte(fragen).left(500).constData());
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QVERIFY(QFileInfo(tmp.filePath("ziel/") + QString::fromLatin1(pfad) + "unten.txt").isFile());
+}
+
+QTEST_GUILESS_MAIN(TestArchivEntpacken)
+#include "test_entpacken.moc"
