@@ -2,7 +2,7 @@
 // archives (7zz, Python, the zstd tool), on damaged streams, on Deflate64
 // streams written here symbol by symbol, and on random damage.
 
-#include "zip/komponente/deflatestuecke.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 #include "zip/komponente/dekodierer.h"
 #include "zip/komponente/kleinendian.h"
 #include "zip/komponente/verzeichnislesen.h"

@@ -3,8 +3,8 @@
 #include "eintragszeit.h"
 #include "entpacken.h"
 #include "kopfsuche.h"
-#include "packen.h"
 #include "verzeichnislesen.h"
+#include "zip/komponente/schreiben/packen.h"
 #include "zipfehler.h"
 
 #include "common/fragen.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "komponentenrahmen.h"
+#include "zip/komponente/komponentenrahmen.h"
 
 #include <zip.h>
 

@@ -1,6 +1,6 @@
-#include "neuesarchiv.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
 
-#include "sicherschreiben.h"
+#include "zip/komponente/sicherschreiben.h"
 
 #include <QRandomGenerator>
 

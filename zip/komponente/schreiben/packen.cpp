@@ -1,16 +1,16 @@
-#include "packen.h"
+#include "zip/komponente/schreiben/packen.h"
 
-#include "kleinendian.h"
+#include "zip/komponente/kleinendian.h"
 
-#include "eintragspfad.h"
-#include "libzipziel.h"
-#include "lokalerkopf.h"
-#include "maske.h"
-#include "neuesarchiv.h"
-#include "presse.h"
-#include "sicherschreiben.h"
-#include "verzeichnislesen.h"
-#include "zipfehler.h"
+#include "zip/komponente/eintragspfad.h"
+#include "zip/komponente/lokalerkopf.h"
+#include "zip/komponente/maske.h"
+#include "zip/komponente/schreiben/libzipziel.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
+#include "zip/komponente/schreiben/presse.h"
+#include "zip/komponente/sicherschreiben.h"
+#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/zipfehler.h"
 
 #include <libdeflate.h>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "deflatestuecke.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 
 #include <libdeflate.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zipfehler.h"
+#include "zip/komponente/zipfehler.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "presse.h"
+#include "zip/komponente/schreiben/presse.h"
 
-#include "deflatestuecke.h"
-#include "lokalerkopf.h"
+#include "zip/komponente/lokalerkopf.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -103,8 +103,8 @@ void Presse::Starten(int threads) {
     }
     const int anzahl =
         int(std::min<std::size_t>(std::size_t(std::max(1, threads)), arbeit_.size()));
-    vorlauf_ = std::max<std::uint64_t>(VorlaufMindestens,
-                                       std::uint64_t(anzahl) * 4 * StueckGroesse);
+    vorlauf_ =
+        std::max<std::uint64_t>(VorlaufMindestens, std::uint64_t(anzahl) * 4 * StueckGroesse);
     for (int i = 0; i < anzahl; ++i)
         threads_.emplace_back([this] { Arbeiten(); });
 }

@@ -1,6 +1,6 @@
-#include "libzipziel.h"
+#include "zip/komponente/schreiben/libzipziel.h"
 
-#include "neuesarchiv.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
 
 #include <zip.h>
 
