@@ -1,11 +1,11 @@
-#include "verzeichnislesen.h"
+#include "zip/komponente/verzeichnislesen.h"
 
-#include "kleinendian.h"
+#include "zip/komponente/kleinendian.h"
 
-#include "codeseitenwahl.h"
-#include "extrafelder.h"
-#include "namenskodierung.h"
-#include "signaturen.h"
+#include "zip/komponente/codeseitenwahl.h"
+#include "zip/komponente/extrafelder.h"
+#include "zip/komponente/namenskodierung.h"
+#include "zip/komponente/signaturen.h"
 
 #include <QFile>
 
@@ -314,6 +314,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         e.lokalerKopf = offset;
         e.externeAttribute = L32(r + 38);
         e.lokalerNamensLaenge = std::uint16_t(nameLaenge);
+        e.satzLaenge = std::uint32_t(satz);
         const unsigned char* name = r + ZentralLaenge;
         const unsigned char* extra = name + nameLaenge;
 
@@ -335,6 +336,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.verzeichnisGroesse = ende.groesse;
     gelesen.endePosition = ende.position;
     gelesen.verschiebung = verschiebung;
+    gelesen.endeSatz = schlussBasis + endeIndex;
     gelesen.zip64 = ende.zip64;
     gelesen.zweiVerzeichnisse =
         AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zeitpunkt.h"
+#include "zip/komponente/zeitpunkt.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,6 +23,9 @@ struct ZentralEintrag {
     std::uint16_t dosDatum = 0;
     std::uint32_t crc = 0;
     std::uint32_t externeAttribute = 0;
+    // The length of the directory record, name, extra field and comment
+    // included; the records follow each other without gaps.
+    std::uint32_t satzLaenge = 0;
     std::uint64_t komprimiert = 0;
     std::uint64_t unkomprimiert = 0;
     std::uint64_t lokalerKopf = 0;         // offset of the local header in the file
@@ -80,6 +83,9 @@ struct VerzeichnisErgebnis {
     std::uint64_t verzeichnisGroesse = 0;
     std::uint64_t endePosition = 0;
     std::uint64_t verschiebung = 0;
+    // Where the end record itself lies (behind the zip64 records, when
+    // there are any).
+    std::uint64_t endeSatz = 0;
     bool zip64 = false;
     // Another end record in the file's tail describes a complete directory
     // of its own: readers that take the first end record see other entries

@@ -1,11 +1,11 @@
-#include "zipkomponente.h"
+#include "zip/komponente/zipkomponente.h"
 
-#include "eintragszeit.h"
-#include "entpacken.h"
-#include "kopfsuche.h"
-#include "verzeichnislesen.h"
+#include "zip/komponente/eintragszeit.h"
+#include "zip/komponente/entpacken.h"
+#include "zip/komponente/kopfsuche.h"
 #include "zip/komponente/schreiben/packen.h"
-#include "zipfehler.h"
+#include "zip/komponente/verzeichnislesen.h"
+#include "zip/komponente/zipfehler.h"
 
 #include "common/fragen.h"
 
