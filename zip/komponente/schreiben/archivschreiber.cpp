@@ -65,11 +65,7 @@ AltesArchiv::Lesen(const QByteArray& pfad,
     std::sort(lage_.begin(), lage_.end(), [this](std::size_t a, std::size_t b) {
         return eintraege_[a].kopf < eintraege_[b].kopf;
     });
-    for (std::size_t i = 0; i < lage_.size(); ++i) {
-        const std::uint64_t kopf = eintraege_[lage_[i]].kopf;
-        if (kopf >= vz_.verzeichnisAnfang || (i > 0 && kopf == eintraege_[lage_[i - 1]].kopf))
-            doppelt_ = true;
-    }
+    ausserhalb_ = !lage_.empty() && eintraege_[lage_.back()].kopf >= vz_.verzeichnisAnfang;
     return vz_;
 }
 
@@ -78,7 +74,7 @@ QString AltesArchiv::Hindernis() const {
     // entries lie in this file.
     if (vz_.verschiebung != 0)
         return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
-    if (doppelt_)
+    if (ausserhalb_)
         return VerzeichnisGrund(VerzeichnisStatus::Beschaedigt);
     return {};
 }
@@ -191,27 +187,40 @@ int ArchivSchreiber::Kopieren(Ausgabe& aus) {
         if (p.alt != SIZE_MAX)
             name[p.alt] = &p.name;
     // Runs of kept entries that lie together are copied in one piece, the
-    // bytes in front of the first entry with them.
+    // bytes in front of the first entry with them. Records that share a
+    // local header share its bytes: they stay while one of them is kept.
     std::uint64_t lauf = 0;
-    for (std::size_t k = 0; k < alt.lage_.size(); ++k) {
-        const std::size_t i = alt.lage_[k];
-        const std::uint64_t von = alt.eintraege_[i].kopf;
-        const std::uint64_t bis = k + 1 < alt.lage_.size() ? alt.eintraege_[alt.lage_[k + 1]].kopf
-                                                           : alt.vz_.verzeichnisAnfang;
-        if (name[i] && name[i]->isEmpty()) {
-            kopf_[i] = aus.position + (von - lauf);
-            verlegt_ = verlegt_ || kopf_[i] != von;
-            continue;
+    for (std::size_t k = 0, k2 = 0; k < alt.lage_.size(); k = k2) {
+        const std::uint64_t von = alt.eintraege_[alt.lage_[k]].kopf;
+        bool roh = false, umbenannt = false;
+        for (k2 = k; k2 < alt.lage_.size() && alt.eintraege_[alt.lage_[k2]].kopf == von; ++k2) {
+            const QByteArray* n = name[alt.lage_[k2]];
+            roh = roh || (n && n->isEmpty());
+            umbenannt = umbenannt || (n && !n->isEmpty());
         }
-        if (const int fehler = Lauf(aus, lauf, von))
+        const std::uint64_t bis =
+            k2 < alt.lage_.size() ? alt.eintraege_[alt.lage_[k2]].kopf : alt.vz_.verzeichnisAnfang;
+        for (std::size_t j = k; roh && j < k2; ++j) {
+            const std::size_t i = alt.lage_[j];
+            if (name[i] && name[i]->isEmpty()) {
+                kopf_[i] = aus.position + (von - lauf);
+                verlegt_ = verlegt_ || kopf_[i] != von;
+            }
+        }
+        if (roh && !umbenannt)
+            continue;
+        if (const int fehler = Lauf(aus, lauf, roh ? bis : von))
             return fehler;
         lauf = bis;
-        if (!name[i])
-            continue; // not kept
-        kopf_[i] = aus.position;
-        verlegt_ = true;
-        if (const int fehler = Umbenannt(aus, i, bis, *name[i]))
-            return fehler;
+        for (std::size_t j = k; j < k2; ++j) {
+            const std::size_t i = alt.lage_[j];
+            if (!name[i] || name[i]->isEmpty())
+                continue;
+            kopf_[i] = aus.position;
+            verlegt_ = true;
+            if (const int fehler = Umbenannt(aus, i, bis, *name[i]))
+                return fehler;
+        }
     }
     return Lauf(aus, lauf, alt.vz_.verzeichnisAnfang);
 }

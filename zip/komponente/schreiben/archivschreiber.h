@@ -55,7 +55,7 @@ private:
     std::vector<Eintrag> eintraege_; // in directory order
     std::vector<std::size_t> lage_;  // the entries by where their local headers lie
     QByteArray kommentar_;
-    bool doppelt_ = false; // two records share a local header or one lies in the directory
+    bool ausserhalb_ = false; // a local header said to lie in or behind the directory
 };
 
 // A new entry: a file whose data the workers compress, a folder, a link.
