@@ -17,14 +17,14 @@ inline constexpr std::uint32_t Zip64Zeiger = 0x07064b50;  // zip64 end locator
 // extra fields and comments.
 namespace Satzlaenge {
 inline constexpr std::uint32_t Lokal = 30;
-inline constexpr std::uint32_t Beschreibung = 16; // with its signature, 32-bit sizes
 inline constexpr std::uint32_t Zentral = 46;
 inline constexpr std::uint32_t Ende = 22;
 inline constexpr std::uint32_t Zip64Ende = 56;
 inline constexpr std::uint32_t Zip64Zeiger = 20;
 } // namespace Satzlaenge
 
-// The ids of the extra fields that the writer sets or changes.
+// The ids of the extra fields the writer writes or drops, and of the NTFS
+// times field that readers take besides the extended timestamp.
 namespace ExtraId {
 inline constexpr std::uint16_t Zip64 = 0x0001;       // 64-bit sizes and offset
 inline constexpr std::uint16_t Ntfs = 0x000a;        // times in 100 ns ticks
@@ -32,10 +32,9 @@ inline constexpr std::uint16_t Zeitstempel = 0x5455; // extended timestamp, UTC 
 inline constexpr std::uint16_t UnicodeName = 0x7075; // UTF-8 name beside the stored one
 } // namespace ExtraId
 
-// The general purpose flags the writer reads or sets.
+// The general purpose flag the writer sets.
 namespace Flag {
-inline constexpr std::uint16_t Beschreibung = 1u << 3; // sizes in a data descriptor
-inline constexpr std::uint16_t Utf8 = 1u << 11;        // name and comment in UTF-8
+inline constexpr std::uint16_t Utf8 = 1u << 11; // name and comment in UTF-8
 } // namespace Flag
 
 // The method numbers that the readers treat apart from the decoder table,

@@ -337,8 +337,8 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
         return Geschrieben::Erledigt;
     if (plan.verzeichnis.empty()) {
-        // No entries left: the file goes, as it went with libzip; an empty
-        // file replaced goes too, and a new archive is not made.
+        // No entries left: the archive file is removed (an empty file that
+        // was to become one, too), and a new archive is not made.
         if (plan.alt && ::unlink(ziel.constData()) != 0 && errno != ENOENT) {
             *fehler = errno;
             return Geschrieben::Fehlgeschlagen;
