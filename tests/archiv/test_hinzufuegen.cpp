@@ -8,7 +8,7 @@
 #include "support/skript.h"
 #include "zip/komponente/format/eintragspfad.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
-#include "zip/komponente/neuesarchiv.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <libdeflate.h>

@@ -2,10 +2,11 @@
 // archives (7zz, Python, the zstd tool), on damaged streams, on Deflate64
 // streams written here symbol by symbol, and on random damage.
 
-#include "zip/komponente/deflatestuecke.h"
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/methoden/dekodierer.h"
 #include "zip/komponente/methoden/fabrik.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 
 #include <libdeflate.h>
 

@@ -6,7 +6,7 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
-#include "zip/komponente/packen.h"
+#include "zip/komponente/schreiben/packen.h"
 
 #include "common/fragen.h"
 

@@ -10,7 +10,6 @@
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/system/platzpruefen.h"
 #include "zip/komponente/system/sicherschreiben.h"
-#include "zip/komponente/zipfehler.h"
 
 #include <QFile>
 

@@ -18,6 +18,9 @@ struct ZentralEintrag {
     std::uint16_t dosDatum = 0;
     std::uint32_t crc = 0;
     std::uint32_t externeAttribute = 0;
+    // The length of the directory record, name, extra field and comment
+    // included; the records follow each other without gaps.
+    std::uint32_t satzLaenge = 0;
     std::uint64_t komprimiert = 0;
     std::uint64_t unkomprimiert = 0;
     std::uint64_t lokalerKopf = 0;         // offset of the local header in the file

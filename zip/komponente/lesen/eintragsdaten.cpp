@@ -5,7 +5,6 @@
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/methoden/fabrik.h"
 #include "zip/komponente/system/kartenwache.h"
-#include "zip/komponente/zipfehler.h"
 
 #include <libdeflate.h>
 

@@ -3,7 +3,6 @@
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/format/zipformat.h"
 #include "zip/komponente/gruende.h"
-#include "zip/komponente/zipfehler.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -312,6 +312,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         e.lokalerKopf = offset;
         e.externeAttribute = L32(r + 38);
         e.lokalerNamensLaenge = std::uint16_t(nameLaenge);
+        e.satzLaenge = std::uint32_t(satz);
         const unsigned char* name = r + Satzlaenge::Zentral;
         const unsigned char* extra = name + nameLaenge;
 
@@ -333,6 +334,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.verzeichnisGroesse = ende.groesse;
     gelesen.endePosition = ende.position;
     gelesen.verschiebung = verschiebung;
+    gelesen.endeSatz = schlussBasis + endeIndex;
     gelesen.zip64 = ende.zip64;
     gelesen.zweiVerzeichnisse =
         AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);

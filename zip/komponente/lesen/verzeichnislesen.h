@@ -27,6 +27,9 @@ struct VerzeichnisErgebnis {
     std::uint64_t verzeichnisGroesse = 0;
     std::uint64_t endePosition = 0;
     std::uint64_t verschiebung = 0;
+    // Where the end record itself lies (behind the zip64 records, when
+    // there are any).
+    std::uint64_t endeSatz = 0;
     bool zip64 = false;
     // Another end record in the file's tail describes a complete directory
     // of its own: readers that take the first end record see other entries

@@ -1,7 +1,6 @@
-#include "zip/komponente/presse.h"
-
-#include "zip/komponente/deflatestuecke.h"
+#include "zip/komponente/schreiben/presse.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -88,11 +87,28 @@ std::uint64_t Presse::TeilGroesse(const Arbeit& a) const {
                                    p.groesse - std::uint64_t(a.teil) * StueckGroesse);
 }
 
-void Presse::Starten(int threads) {
-    std::sort(reihenfolge_.begin(), reihenfolge_.end(),
-              [this](std::size_t a, std::size_t b) { return pakete[a].index < pakete[b].index; });
+std::size_t Presse::Aufnehmen(const QString& pfad, const QString& eintrag, const struct stat& st) {
+    Paket& p = pakete.emplace_back();
+    p.pfad = pfad;
+    p.eintrag = eintrag;
+    p.groesse = std::uint64_t(st.st_size);
+    p.zeit = st.st_mtime;
+    p.geraet = st.st_dev;
+    p.inode = st.st_ino;
+    if (p.groesse > StueckGroesse) {
+        const int fd = QuelleOeffnen(pfad, st.st_dev, st.st_ino);
+        if (fd >= 0) { // else the workers report it
+            p.speichern = DateiSiehtVerdichtetAus(fd, p.groesse);
+            ::close(fd);
+        }
+    }
+    return pakete.size() - 1;
+}
+
+void Presse::Starten(std::uint64_t gesamt, int threads) {
+    gesamt_ = gesamt;
     erste_.assign(pakete.size(), 0);
-    for (std::size_t paket : reihenfolge_) {
+    for (std::size_t paket = 0; paket < pakete.size(); ++paket) {
         Paket& p = pakete[paket];
         const std::size_t anzahl =
             std::max<std::size_t>(1, std::size_t((p.groesse + StueckGroesse - 1) / StueckGroesse));
@@ -118,24 +134,6 @@ void Presse::Anhalten() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
-}
-
-void Presse::Vormerken(std::size_t paket) {
-    pakete[paket].index = reihenfolge_.size();
-    reihenfolge_.push_back(paket);
-}
-
-void Presse::Zuruecknehmen() {
-    reihenfolge_.pop_back();
-}
-
-zip_source_t* Presse::Quelle(zip_t* za, std::size_t paket) {
-    reihenfolge_.push_back(paket);
-    auto* q = new QuellDaten{this, paket};
-    zip_source_t* quelle = zip_source_function(za, &Presse::Rueckruf, q);
-    if (!quelle)
-        delete q;
-    return quelle;
 }
 
 void Presse::Arbeiten() {
@@ -240,7 +238,7 @@ void Presse::Melden(bool sofort) {
                             aktuell_ ? aktuell_->eintrag : QString());
 }
 
-bool Presse::TeilAbwarten(std::size_t paket, std::size_t k) {
+int Presse::Abwarten(std::size_t paket, std::size_t k) {
     Paket& p = pakete[paket];
     aktuell_ = &p;
     std::unique_lock<std::mutex> sperre(mutex_);
@@ -254,9 +252,9 @@ bool Presse::TeilAbwarten(std::size_t paket, std::size_t k) {
             abgebrochen_ = true;
         sperre.lock();
         if (abgebrochen_)
-            return false;
+            return ECANCELED;
     }
-    return p.fehler == 0;
+    return p.fehler;
 }
 
 void Presse::Weiter(std::size_t paket, std::size_t gelesen) {
@@ -282,90 +280,7 @@ void Presse::TeilGeschrieben(std::size_t paket) {
     erledigt_ += n;
     ++p.teil;
     p.gelesen = 0;
-    if (p.ganz()) {
-        p.freigegeben = true;
+    if (p.ganz())
         aktuell_ = nullptr;
-    }
     Melden(false);
-}
-
-zip_int64_t Presse::Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
-                             zip_source_cmd_t befehl) {
-    auto* q = static_cast<QuellDaten*>(daten);
-    Presse& presse = *q->presse;
-    Paket& p = presse.pakete[q->paket];
-    switch (befehl) {
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(ziel);
-        if (laenge < sizeof(zip_stat_t))
-            return -1;
-        // A file of one piece is waited for: its CRC and size go into the
-        // local header at once. A file of several pieces is written while
-        // they are compressed; libzip asks again once it has read them all
-        // and then puts the CRC and the size into the local header.
-        const bool eins = p.teile.size() == 1;
-        if (eins && !presse.TeilAbwarten(q->paket, 0))
-            return -1;
-        zip_stat_init(st);
-        st->valid =
-            ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
-        st->size = p.groesse;
-        st->comp_method = p.speichern ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->mtime = p.zeit;
-        if (eins || p.ganz()) {
-            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
-            st->comp_size = eins ? p.teile[0].laenge : p.komprimiert;
-            st->crc = eins ? p.teile[0].crc : p.crc;
-        }
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_OPEN:
-        if (p.geoeffnet || p.freigegeben)
-            return -1;
-        p.geoeffnet = true;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (presse.rahmen_.abgebrochen()) {
-            presse.abgebrochen_ = true;
-            return -1;
-        }
-        std::size_t gegeben = 0;
-        while (gegeben == 0 && laenge > 0 && !p.ganz()) {
-            if (!presse.TeilAbwarten(q->paket, p.teil))
-                return -1;
-            const Teil& t = p.teile[p.teil];
-            gegeben = std::size_t(std::min<zip_uint64_t>(laenge, t.laenge - p.gelesen));
-            std::memcpy(ziel, t.daten.get() + p.gelesen, gegeben);
-            p.gelesen += gegeben;
-            if (p.gelesen == t.laenge)
-                presse.TeilGeschrieben(q->paket);
-            else
-                presse.Melden(false);
-        }
-        return zip_int64_t(gegeben);
-    }
-    case ZIP_SOURCE_CLOSE:
-        if (p.ganz())
-            presse.aktuell_ = nullptr;
-        return 0;
-    case ZIP_SOURCE_ERROR: {
-        // Two ints: libzip's code and the system's.
-        if (laenge < 2 * sizeof(int))
-            return -1;
-        int* e = static_cast<int*>(ziel);
-        e[0] = presse.abgebrochen_ ? ZIP_ER_CANCELLED : ZIP_ER_READ;
-        e[1] = presse.abgebrochen_ ? 0 : p.fehler;
-        return 2 * sizeof(int);
-    }
-    case ZIP_SOURCE_FREE:
-        delete q;
-        return 0;
-    default:
-        return -1;
-    }
 }

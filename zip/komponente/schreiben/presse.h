@@ -2,8 +2,6 @@
 
 #include "zip/komponente/komponentenrahmen.h"
 
-#include <zip.h>
-
 #include <QString>
 
 #include <atomic>
@@ -14,13 +12,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
 
 // The compression of an add: worker threads read and deflate the files
-// while one writer (libzip's close, or the component's own appending
-// writer) takes the deflate data in its order. Files are cut into pieces of
+// while the archive writer takes the deflate data in its order. Files are cut into pieces of
 // `StueckGroesse` that are deflated independently (see deflatestuecke.h),
 // so that a large file keeps all workers busy and only a bounded number of
 // bytes is read or compressed ahead of the writer: memory does not grow
@@ -44,7 +42,6 @@ struct Paket {
     std::time_t zeit = 0;
     dev_t geraet = 0; // the file the walk saw
     ino_t inode = 0;
-    zip_uint64_t index = 0; // in the archive: the writer's order
     bool speichern = false; // stored as it is: the pieces are its plain bytes
     std::vector<Teil> teile;
     int fehler = 0; // errno of reading any piece, under the mutex
@@ -53,45 +50,39 @@ struct Paket {
     std::size_t gelesen = 0;
     std::uint64_t komprimiert = 0; // deflate bytes of the pieces written
     std::uint32_t crc = 0;         // CRC of the plain bytes of the pieces written
-    bool geoeffnet = false;
-    bool freigegeben = false;
 
     bool ganz() const { return teil == teile.size(); }
 };
 
 class Presse {
 public:
-    Presse(Rahmen& rahmen, std::uint64_t gesamt) : rahmen_(rahmen), gesamt_(gesamt) {}
+    explicit Presse(Rahmen& rahmen) : rahmen_(rahmen) {}
     ~Presse() { Anhalten(); }
     Presse(const Presse&) = delete;
     Presse& operator=(const Presse&) = delete;
 
     std::deque<Paket> pakete;
 
-    // Sorts the work into the writer's order and starts the workers.
-    void Starten(int threads);
+    // Takes the file `pfad` (its size, time and identity from `st`) as the
+    // next one the writer writes; its place in `pakete`. A large file whose
+    // bytes look already compressed is stored: deflate would make it a
+    // little larger, at the cost of a core.
+    std::size_t Aufnehmen(const QString& pfad, const QString& eintrag, const struct stat& st);
+    // Starts the workers; `gesamt`: the plain bytes of all files, for the
+    // progress.
+    void Starten(std::uint64_t gesamt, int threads);
     void Anhalten();
     bool abgebrochen() const { return abgebrochen_; }
 
-    // For a writer other than libzip: `paket` is the next one it takes.
-    void Vormerken(std::size_t paket);
-    // Takes back the source made last when libzip did not accept it.
-    void Zuruecknehmen();
-    // libzip's source of the deflate data of `paket`.
-    zip_source_t* Quelle(zip_t* za, std::size_t paket);
-
     // The writer's calls, piece after piece: waits until the piece `k` of
-    // `paket` is compressed (false on a read error or a stop), tells how
-    // much of it is written, and hands it back once written.
-    bool TeilAbwarten(std::size_t paket, std::size_t k);
+    // `paket` is compressed (0, or an errno value on a read error, ECANCELED
+    // on a stop), tells how much of it is written, and hands it back once
+    // written.
+    int Abwarten(std::size_t paket, std::size_t k);
     void Weiter(std::size_t paket, std::size_t gelesen);
     void TeilGeschrieben(std::size_t paket);
 
 private:
-    struct QuellDaten {
-        Presse* presse;
-        std::size_t paket;
-    };
     // One piece in the writer's order.
     struct Arbeit {
         std::size_t paket;
@@ -101,13 +92,10 @@ private:
     void Arbeiten();
     void Melden(bool sofort);
     std::uint64_t TeilGroesse(const Arbeit& a) const;
-    static zip_int64_t Rueckruf(void* daten, void* ziel, zip_uint64_t laenge,
-                                zip_source_cmd_t befehl);
 
     Rahmen& rahmen_;
-    std::uint64_t gesamt_;
-    std::vector<std::size_t> reihenfolge_; // writer's order → paket
-    std::vector<std::size_t> erste_;       // paket → its first piece's place in arbeit_
+    std::uint64_t gesamt_ = 0;
+    std::vector<std::size_t> erste_; // paket → its first piece's place in arbeit_
     std::vector<Arbeit> arbeit_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;

@@ -1,4 +1,4 @@
-#include "zip/komponente/deflatestuecke.h"
+#include "zip/komponente/schreiben/deflatestuecke.h"
 
 #include <libdeflate.h>
 

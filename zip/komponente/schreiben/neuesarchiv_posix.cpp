@@ -1,5 +1,4 @@
-#include "zip/komponente/neuesarchiv.h"
-
+#include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/system/sicherschreiben.h"
 
 #include <QRandomGenerator>

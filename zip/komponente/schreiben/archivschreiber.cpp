@@ -1,0 +1,385 @@
+#include "zip/komponente/schreiben/archivschreiber.h"
+
+#include "zip/komponente/format/kleinendian.h"
+#include "zip/komponente/format/zipformat.h"
+#include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/schreiben/ausgabe.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
+#include "zip/komponente/schreiben/presse.h"
+#include "zip/komponente/schreiben/saetze.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+AltesArchiv::~AltesArchiv() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+VerzeichnisErgebnis
+AltesArchiv::Lesen(const QByteArray& pfad,
+                   const std::function<void(const ZentralEintrag&)>& proEintrag) {
+    fd_ = ::open(pfad.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return {VerzeichnisStatus::Unlesbar, 0};
+    groesse_ = std::uint64_t(st.st_size);
+    if (groesse_ == 0) {
+        vz_ = {VerzeichnisStatus::Gelesen, 0};
+        return vz_;
+    }
+    ArchivQuelle quelle;
+    quelle.groesse = groesse_;
+    quelle.lesen = [this](std::uint64_t position, std::size_t n, unsigned char* ziel) {
+        return GanzLesen(fd_, position, n, ziel);
+    };
+    std::uint64_t satz = 0;
+    vz_ = ZentralverzeichnisLesen(quelle, [&](const ZentralEintrag& e) {
+        eintraege_.push_back({e.lokalerKopf, satz, e.satzLaenge});
+        satz += e.satzLaenge;
+        proEintrag(e);
+    });
+    if (!vz_.ok())
+        return vz_;
+
+    // The comment of the end record (behind the zip64 records, when there are any).
+    unsigned char ende[Satzlaenge::Ende];
+    if (GanzLesen(fd_, vz_.endeSatz, sizeof ende, ende)) {
+        const std::uint64_t ab = vz_.endeSatz + Satzlaenge::Ende;
+        kommentar_.resize(qsizetype(std::min<std::uint64_t>(L16(ende + 20), groesse_ - ab)));
+        if (!GanzLesen(fd_, ab, std::size_t(kommentar_.size()),
+                       reinterpret_cast<unsigned char*>(kommentar_.data())))
+            kommentar_.clear();
+    }
+    // The entries in the order of their bytes: each reaches to the next one's
+    // local header, the last to the directory.
+    lage_.resize(eintraege_.size());
+    for (std::size_t i = 0; i < lage_.size(); ++i)
+        lage_[i] = i;
+    std::sort(lage_.begin(), lage_.end(), [this](std::size_t a, std::size_t b) {
+        return eintraege_[a].kopf < eintraege_[b].kopf;
+    });
+    ausserhalb_ = !lage_.empty() && eintraege_[lage_.back()].kopf >= vz_.verzeichnisAnfang;
+    return vz_;
+}
+
+QString AltesArchiv::Hindernis() const {
+    // Bytes put in front of the archive: its offsets do not say where its
+    // entries lie in this file.
+    if (vz_.verschiebung != 0)
+        return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
+    if (ausserhalb_)
+        return VerzeichnisGrund(VerzeichnisStatus::Beschaedigt);
+    return {};
+}
+
+// The writing itself: the kept entries' bytes first, in the order in which
+// they lie in the old file, then the new entries in the plan's order, then
+// the directory in the plan's order. Each step gives 0 or an errno value.
+class ArchivSchreiber {
+public:
+    ArchivSchreiber(const Schreibplan& plan, Rahmen& rahmen) : plan_(plan), rahmen_(rahmen) {}
+
+    // Nothing to write: no new entry, every old one kept in its place and name.
+    bool Unveraendert() const;
+    // Hands the new files to the workers, before they start.
+    std::uint64_t Vorbereiten(Presse& presse);
+    int Kopieren(Ausgabe& aus);
+    int NeueSchreiben(Ausgabe& aus, Presse& presse);
+    int Verzeichnis(Ausgabe& aus);
+
+private:
+    struct Neu {
+        NeuerSatz satz;
+        std::size_t paket = SIZE_MAX;         // compressed by the workers
+        const QByteArray* linkZiel = nullptr; // a link's data
+    };
+    int Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis);
+    int Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis, const QByteArray& name);
+    int Teile(Ausgabe& aus, Presse& presse, std::size_t paket);
+
+    const Schreibplan& plan_;
+    Rahmen& rahmen_;
+    std::vector<std::uint64_t> kopf_; // kept old entries: where their local headers lie now
+    std::vector<Neu> neu_;
+    std::vector<std::size_t> neuIndex_; // plan's new entry → neu_
+    bool verlegt_ = false;              // a kept entry moved or took a new name
+};
+
+bool ArchivSchreiber::Unveraendert() const {
+    if (!plan_.neue.empty() || plan_.verzeichnis.size() != plan_.alt->anzahl())
+        return false;
+    for (std::size_t i = 0; i < plan_.verzeichnis.size(); ++i)
+        if (plan_.verzeichnis[i].alt != i || !plan_.verzeichnis[i].name.isEmpty())
+            return false;
+    return true;
+}
+
+std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
+    neuIndex_.assign(plan_.neue.size(), SIZE_MAX);
+    for (const Platz& p : plan_.verzeichnis)
+        if (p.neu != SIZE_MAX)
+            neuIndex_[p.neu] = 0;
+    std::uint64_t gesamt = 0;
+    for (std::size_t k = 0; k < plan_.neue.size(); ++k) {
+        if (neuIndex_[k] == SIZE_MAX)
+            continue;
+        const NeuerEintrag& e = plan_.neue[k];
+        Neu n;
+        n.satz.name = e.eintrag.toUtf8();
+        n.satz.zeit = e.st.st_mtime;
+        n.satz.modus = std::uint32_t(e.st.st_mode);
+        if (S_ISLNK(e.st.st_mode)) {
+            n.linkZiel = &e.linkZiel;
+            n.satz.groesse = n.satz.komprimiert = std::uint64_t(e.linkZiel.size());
+            n.satz.crc = std::uint32_t(
+                libdeflate_crc32(0, e.linkZiel.constData(), std::size_t(e.linkZiel.size())));
+        } else if (S_ISREG(e.st.st_mode) && e.st.st_size > 0) {
+            n.paket = presse.Aufnehmen(e.pfad, e.eintrag, e.st);
+            n.satz.methode = presse.pakete[n.paket].speichern ? Methode::Store : Methode::Deflate;
+            n.satz.groesse = std::uint64_t(e.st.st_size);
+            n.satz.zip64Lokal = Zip64Lokal(n.satz.groesse);
+            gesamt += n.satz.groesse;
+        }
+        neuIndex_[k] = neu_.size();
+        neu_.push_back(std::move(n));
+    }
+    return gesamt;
+}
+
+int ArchivSchreiber::Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis) {
+    if (bis > von && !aus.Kopieren(plan_.alt->fd_, von, bis - von, rahmen_))
+        return aus.fehler;
+    return 0;
+}
+
+// The kept entry `i` under `name`: its local header made anew, its data and
+// data descriptor copied up to `bis`.
+int ArchivSchreiber::Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis,
+                               const QByteArray& name) {
+    const AltesArchiv& alt = *plan_.alt;
+    const std::uint64_t kopf = alt.eintraege_[i].kopf;
+    unsigned char fest[Satzlaenge::Lokal];
+    if (bis - kopf < sizeof fest || !GanzLesen(alt.fd_, kopf, sizeof fest, fest) ||
+        L32(fest) != Signatur::Lokal)
+        return EINVAL;
+    const std::size_t laenge = Satzlaenge::Lokal + L16(fest + 26) + L16(fest + 28);
+    std::vector<unsigned char> satz(laenge);
+    if (bis - kopf < laenge || !GanzLesen(alt.fd_, kopf, laenge, satz.data()))
+        return EINVAL;
+    const std::string neu = KopfUmbenannt(satz.data(), laenge, name);
+    if (!aus.Schreiben(neu.data(), neu.size()))
+        return aus.fehler;
+    return Lauf(aus, kopf + laenge, bis);
+}
+
+int ArchivSchreiber::Kopieren(Ausgabe& aus) {
+    const AltesArchiv& alt = *plan_.alt;
+    kopf_.assign(alt.eintraege_.size(), UINT64_MAX);
+    std::vector<const QByteArray*> name(alt.eintraege_.size(), nullptr);
+    for (const Platz& p : plan_.verzeichnis)
+        if (p.alt != SIZE_MAX)
+            name[p.alt] = &p.name;
+    // Runs of kept entries that lie together are copied in one piece, the
+    // bytes in front of the first entry with them. Records that share a
+    // local header share its bytes: they stay while one of them is kept.
+    std::uint64_t lauf = 0;
+    for (std::size_t k = 0, k2 = 0; k < alt.lage_.size(); k = k2) {
+        const std::uint64_t von = alt.eintraege_[alt.lage_[k]].kopf;
+        bool roh = false, umbenannt = false;
+        for (k2 = k; k2 < alt.lage_.size() && alt.eintraege_[alt.lage_[k2]].kopf == von; ++k2) {
+            const QByteArray* n = name[alt.lage_[k2]];
+            roh = roh || (n && n->isEmpty());
+            umbenannt = umbenannt || (n && !n->isEmpty());
+        }
+        const std::uint64_t bis =
+            k2 < alt.lage_.size() ? alt.eintraege_[alt.lage_[k2]].kopf : alt.vz_.verzeichnisAnfang;
+        for (std::size_t j = k; roh && j < k2; ++j) {
+            const std::size_t i = alt.lage_[j];
+            if (name[i] && name[i]->isEmpty()) {
+                kopf_[i] = aus.position + (von - lauf);
+                verlegt_ = verlegt_ || kopf_[i] != von;
+            }
+        }
+        if (roh && !umbenannt)
+            continue;
+        if (const int fehler = Lauf(aus, lauf, roh ? bis : von))
+            return fehler;
+        lauf = bis;
+        for (std::size_t j = k; j < k2; ++j) {
+            const std::size_t i = alt.lage_[j];
+            if (!name[i] || name[i]->isEmpty())
+                continue;
+            kopf_[i] = aus.position;
+            verlegt_ = true;
+            if (const int fehler = Umbenannt(aus, i, bis, *name[i]))
+                return fehler;
+        }
+    }
+    return Lauf(aus, lauf, alt.vz_.verzeichnisAnfang);
+}
+
+// The data of `paket`, piece after piece as the workers finish them.
+int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket) {
+    Paket& p = presse.pakete[paket];
+    constexpr std::size_t Stueck = std::size_t(1) << 20;
+    while (!p.ganz()) {
+        if (const int fehler = presse.Abwarten(paket, p.teil))
+            return fehler;
+        const Teil& t = p.teile[p.teil];
+        for (std::size_t von = 0; von < t.laenge; von += Stueck) {
+            if (rahmen_.abgebrochen())
+                return ECANCELED;
+            const std::size_t k = std::min(Stueck, t.laenge - von);
+            if (!aus.Schreiben(t.daten.get() + von, k))
+                return aus.fehler;
+            presse.Weiter(paket, von + k);
+        }
+        presse.TeilGeschrieben(paket);
+    }
+    return 0;
+}
+
+int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
+    for (Neu& n : neu_) {
+        NeuerSatz& s = n.satz;
+        s.kopf = aus.position;
+        // A file of one piece is waited for, so that its header is written
+        // complete; the header of a larger one is written again with its
+        // CRC and size once all its pieces are written.
+        const bool eins = n.paket != SIZE_MAX && presse.pakete[n.paket].teile.size() == 1;
+        if (eins) {
+            if (const int fehler = presse.Abwarten(n.paket, 0))
+                return fehler;
+            const Teil& t = presse.pakete[n.paket].teile[0];
+            s.crc = t.crc;
+            s.komprimiert = t.laenge;
+        }
+        const std::string kopf = LokalerKopf(s);
+        if (!aus.Schreiben(kopf.data(), kopf.size()))
+            return aus.fehler;
+        if (n.linkZiel && !aus.Schreiben(n.linkZiel->constData(), std::size_t(n.linkZiel->size())))
+            return aus.fehler;
+        if (n.paket == SIZE_MAX)
+            continue;
+        if (const int fehler = Teile(aus, presse, n.paket))
+            return fehler;
+        if (eins)
+            continue;
+        const Paket& p = presse.pakete[n.paket];
+        s.crc = p.crc;
+        s.komprimiert = p.komprimiert;
+        if (!s.zip64Lokal && s.komprimiert >= 0xFFFFFFFF)
+            return EFBIG;
+        const std::string fertig = LokalerKopf(s);
+        if (!aus.Nachtragen(s.kopf, fertig.data(), fertig.size()))
+            return aus.fehler;
+    }
+    return 0;
+}
+
+int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
+    const AltesArchiv* alt = plan_.alt && !plan_.alt->leer() ? plan_.alt : nullptr;
+    const std::uint64_t anfang = aus.position;
+    // The old records in front, unmoved and in their order, are copied as
+    // one block; otherwise each is taken from the old directory read here.
+    std::size_t vorne = 0;
+    std::vector<unsigned char> alte;
+    if (alt) {
+        while (!verlegt_ && vorne < plan_.verzeichnis.size() && vorne < alt->anzahl() &&
+               plan_.verzeichnis[vorne].alt == vorne)
+            ++vorne;
+        if (vorne == alt->anzahl()) {
+            const std::uint64_t von = alt->vz_.verzeichnisAnfang;
+            if (const int fehler = Lauf(aus, von, von + alt->vz_.verzeichnisGroesse))
+                return fehler;
+        } else {
+            vorne = 0;
+            alte.resize(std::size_t(alt->vz_.verzeichnisGroesse));
+            if (!GanzLesen(alt->fd_, alt->vz_.verzeichnisAnfang, alte.size(), alte.data()))
+                return errno ? errno : EIO;
+        }
+    }
+    for (std::size_t k = vorne; k < plan_.verzeichnis.size(); ++k) {
+        const Platz& p = plan_.verzeichnis[k];
+        std::string satz;
+        if (p.alt == SIZE_MAX) {
+            satz = ZentralSatz(neu_[neuIndex_[p.neu]].satz);
+        } else {
+            const AltesArchiv::Eintrag& e = alt->eintraege_[p.alt];
+            const unsigned char* r = alte.data() + e.satz;
+            satz = p.name.isEmpty() ? std::string(reinterpret_cast<const char*>(r), e.satzLaenge)
+                                    : SatzUmbenannt(r, e.satzLaenge, p.name);
+            if (kopf_[p.alt] != e.kopf &&
+                !SatzVerlegen(reinterpret_cast<unsigned char*>(satz.data()), satz.size(),
+                              kopf_[p.alt]))
+                return EINVAL;
+        }
+        if (!aus.Schreiben(satz.data(), satz.size()))
+            return aus.fehler;
+    }
+    const std::string schluss = Schluss(plan_.verzeichnis.size(), anfang, aus.position - anfang,
+                                        alt ? alt->kommentar_ : QByteArray());
+    if (!aus.Schreiben(schluss.data(), schluss.size()) || !aus.Leeren())
+        return aus.fehler;
+    return 0;
+}
+
+Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
+                            int* fehler) {
+    ArchivSchreiber schreiber(plan, rahmen);
+    if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
+        return Geschrieben::Erledigt;
+    if (plan.verzeichnis.empty()) {
+        // No entries left: the archive file is removed (an empty file that
+        // was to become one, too), and a new archive is not made.
+        if (plan.alt && ::unlink(ziel.constData()) != 0 && errno != ENOENT) {
+            *fehler = errno;
+            return Geschrieben::Fehlgeschlagen;
+        }
+        return Geschrieben::Erledigt;
+    }
+
+    // The workers compress the new files in the writer's order while the
+    // old bytes are copied.
+    Presse presse(rahmen);
+    presse.Starten(schreiber.Vorbereiten(presse), rahmen.threads);
+
+    // The new file beside the old one, with its mode: unnamed while written
+    // where the file system allows, never an existing file.
+    NeuesArchiv neu;
+    if (!neu.Anlegen(ziel, plan.modus)) {
+        *fehler = errno;
+        return Geschrieben::Fehlgeschlagen;
+    }
+    const bool kopieren = plan.alt && !plan.alt->leer();
+    // The old bytes' blocks at once rather than page by page as they are
+    // copied; where the file system cannot, they are found while copying.
+    if (kopieren)
+        ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(plan.alt->groesse()));
+
+    Ausgabe aus(neu.fd());
+    int nummer = kopieren ? schreiber.Kopieren(aus) : 0;
+    if (!nummer)
+        nummer = schreiber.NeueSchreiben(aus, presse);
+    if (!nummer)
+        nummer = schreiber.Verzeichnis(aus);
+    presse.Anhalten();
+    // Complete: it takes the old archive's place in one step; no fsync,
+    // as none was ever done on this path.
+    if (!nummer && !neu.Einsetzen())
+        nummer = errno;
+    if (!nummer)
+        return Geschrieben::Erledigt;
+    neu.Verwerfen();
+    if (nummer == ECANCELED || presse.abgebrochen() || rahmen.abgebrochen())
+        return Geschrieben::Abgebrochen;
+    *fehler = nummer;
+    return Geschrieben::Fehlgeschlagen;
+}
