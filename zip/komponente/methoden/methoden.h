@@ -1,7 +1,8 @@
 #pragma once
 
 // The decoders behind DekodiererFuer, one per compression method, and the
-// reasons they share. Only dekodierer.cpp and the decoders include this.
+// things they share. Only the factory (fabrik.cpp) and the decoders include
+// this.
 
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/methoden/dekodierer.h"
