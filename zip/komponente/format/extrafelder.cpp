@@ -1,5 +1,6 @@
 #include "zip/komponente/format/extrafelder.h"
 
+#include "zip/komponente/format/eintragszeit.h"
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/format/zipformat.h"
@@ -71,12 +72,25 @@ bool NtfsZeitLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden
 }
 
 // The modification time of an extended timestamp field: a flags byte whose
-// bit 0 says that the time of change follows as signed 32-bit seconds since
-// 1970 UTC (the first of the times that follow, in a local header too).
-bool ZeitstempelLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden) {
+// bit 0 says that the time of change follows as 32-bit seconds since 1970
+// UTC (the first of the times that follow, in a local header too). The
+// field was meant signed, reaching back to 1901; Info-ZIP and bsdtar store
+// times after 19 January 2038 in the same 32 bits, which read signed fall
+// before 1970. The entry's DOS date, which reaches to 2107, tells the two
+// apart: the reading nearer to it is taken. Without a valid DOS date the
+// field is read signed.
+bool ZeitstempelLesen(const unsigned char* p, std::size_t n, const ZentralEintrag& e,
+                      std::int64_t& sekunden) {
     if (n < 5 || !(p[0] & 1))
         return false;
-    sekunden = std::int32_t(L32(p + 1));
+    const std::uint32_t wert = L32(p + 1);
+    sekunden = std::int32_t(wert);
+    if (sekunden < 0 && DosZeitGueltig(e.dosDatum, e.dosZeit)) {
+        const std::int64_t dos = DosSekunden(e.dosDatum, e.dosZeit);
+        const std::int64_t ohneVorzeichen = std::int64_t(wert);
+        if (ohneVorzeichen - dos < dos - sekunden)
+            sekunden = ohneVorzeichen;
+    }
     return true;
 }
 
@@ -108,7 +122,7 @@ bool ExtraLesen(const unsigned char* extra, std::size_t n, const unsigned char* 
             } else if (id == Extra::Ntfs && !ntfs) {
                 ntfs = NtfsZeitLesen(daten, laenge, ntfsSekunden, ntfsNanosekunden);
             } else if (id == Extra::Zeitstempel && !zeitstempel) {
-                zeitstempel = ZeitstempelLesen(daten, laenge, zeitstempelSekunden);
+                zeitstempel = ZeitstempelLesen(daten, laenge, e, zeitstempelSekunden);
             } else if (id == Extra::Aes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
                 // WinZip AES: vendor version (AE-1, AE-2), key strength,
                 // the compression method the data really has.
