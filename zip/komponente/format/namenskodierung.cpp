@@ -66,6 +66,45 @@ bool IstUtf8Struktur(const unsigned char* p, std::size_t n) {
     return true;
 }
 
+bool IstGueltigesUtf8(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t folge;
+        char32_t wert, kleinster;
+        if (c >= 0xC2 && c <= 0xDF) {
+            folge = 1;
+            wert = c & 0x1F;
+            kleinster = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            folge = 2;
+            wert = c & 0x0F;
+            kleinster = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            folge = 3;
+            wert = c & 0x07;
+            kleinster = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < folge)
+            return false;
+        for (std::size_t k = 1; k <= folge; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            wert = (wert << 6) | (p[i + k] & 0x3F);
+        }
+        if (wert < kleinster || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF))
+            return false;
+        i += folge + 1;
+    }
+    return true;
+}
+
 QString AusCp437(const unsigned char* p, std::size_t n) {
     QString s(qsizetype(n), Qt::Uninitialized);
     char16_t* z = reinterpret_cast<char16_t*>(s.data());
@@ -137,14 +176,16 @@ const Tabelle& EinzelbyteTabelle(Codeseite seite) {
 } // namespace
 
 bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert) {
-    return !utf8Markiert && !NurAscii(p, n) && !IstUtf8Struktur(p, n);
+    if (NurAscii(p, n))
+        return false;
+    return utf8Markiert ? !IstGueltigesUtf8(p, n) : !IstUtf8Struktur(p, n);
 }
 
 NamensDekodierer::NamensDekodierer(Codeseite seite) {
     Umstellen(seite);
 }
 
-NamensDekodierer::NamensDekodierer(std::function<Codeseite()> waehlen)
+NamensDekodierer::NamensDekodierer(std::function<std::optional<Codeseite>()> waehlen)
     : waehlen_(std::move(waehlen)) {}
 
 void NamensDekodierer::Umstellen(Codeseite seite) {
@@ -170,13 +211,17 @@ bool NamensDekodierer::InCodeseite(const unsigned char* p, std::size_t n, QStrin
 QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool utf8Markiert) {
     if (NurAscii(p, n))
         return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(n));
-    if (utf8Markiert || IstUtf8Struktur(p, n))
+    if (utf8Markiert && IstGueltigesUtf8(p, n))
         return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
     if (waehlen_) {
         const auto waehlen = std::move(waehlen_);
         waehlen_ = nullptr;
-        Umstellen(waehlen());
+        const std::optional<Codeseite> seite = waehlen();
+        mitCodeseite_ = seite.has_value();
+        Umstellen(seite.value_or(Codeseite::Cp437));
     }
+    if ((!mitCodeseite_ || !Doppelbyte(seite_)) && !utf8Markiert && IstUtf8Struktur(p, n))
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
     if (seite_ == Codeseite::Cp437)
         return AusCp437(p, n);
     QString s;

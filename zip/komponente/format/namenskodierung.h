@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CodeseitenWandler;
 
@@ -18,23 +19,31 @@ enum class Codeseite : std::uint8_t { Cp437, Cp850, Cp852, Cp866, ShiftJis, Gbk,
 int CodeseitenNummer(Codeseite seite);
 bool Doppelbyte(Codeseite seite);
 
-// Whether a name's bytes need the archive's code page: not printable ASCII,
-// not marked as UTF-8 (bit 11), and no UTF-8 by their structure either.
+// Whether a name's bytes need the archive's code page: not printable ASCII
+// and no UTF-8 by their structure, or marked as UTF-8 (bit 11) but no valid
+// UTF-8 (writers that set the mark over names in their own code page).
 bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert);
 
-// Entry names as stored bytes → text. With the UTF-8 flag the bytes are
-// UTF-8. Without it, printable ASCII stays as it is and bytes that form
-// UTF-8 sequences are read as UTF-8 (tools such as Info-ZIP on Linux store
-// UTF-8 without the flag), as libzip's guess reads them too. Everything else
-// is read in the archive's code page, one for all its names (chosen by
-// CodeseiteWaehlen); a name that is no valid text in it is read as code
-// page 437, which takes every byte ("Ä" is byte 0x8E there).
+// Entry names as stored bytes → text. Printable ASCII stays as it is; with
+// the UTF-8 flag, valid UTF-8 is read as UTF-8. Every other name is read in
+// the archive's code page, one for all its names (chosen by
+// CodeseiteWaehlen), names under the flag that are no valid UTF-8 too (as
+// 7-Zip reads them). Names without the flag whose bytes form UTF-8 are read
+// as UTF-8 (tools such as Info-ZIP on Linux store UTF-8 without the flag,
+// and libzip's guess reads them so too), except in an archive whose code
+// page is a double-byte one: its characters form such bytes just as well
+// (图片 in GBK are the bytes of "ͼƬ"), and the archive's other names say
+// which it is. In a single-byte page the same bytes would read as signs
+// and accents side by side, no name. A name that is no valid text in a
+// double-byte code page is read as code page 437, which takes every byte
+// ("Ä" is byte 0x8E there).
 class NamensDekodierer {
 public:
     explicit NamensDekodierer(Codeseite seite = Codeseite::Cp437);
-    // The code page is chosen by `waehlen` when the first name needs one;
-    // archives without such names never choose.
-    explicit NamensDekodierer(std::function<Codeseite()> waehlen);
+    // The code page is chosen by `waehlen` when the first name beyond
+    // ASCII is met; archives without such names never choose. No code page
+    // (nullopt): no name of the archive needs one.
+    explicit NamensDekodierer(std::function<std::optional<Codeseite>()> waehlen);
     ~NamensDekodierer();
     NamensDekodierer(const NamensDekodierer&) = delete;
     NamensDekodierer& operator=(const NamensDekodierer&) = delete;
@@ -48,13 +57,18 @@ public:
 private:
     void Umstellen(Codeseite seite);
     Codeseite seite_ = Codeseite::Cp437;
-    std::function<Codeseite()> waehlen_;         // until the code page is chosen
-    std::unique_ptr<CodeseitenWandler> wandler_; // for the double-byte pages
+    bool mitCodeseite_ = true;                          // false: no name needed a code page
+    std::function<std::optional<Codeseite>()> waehlen_; // until the code page is chosen
+    std::unique_ptr<CodeseitenWandler> wandler_;        // for the double-byte pages
 };
 
 // Whether the bytes are structurally UTF-8 (lead and continuation bytes);
 // control characters count as not UTF-8, as in libzip's guess.
 bool IstUtf8Struktur(const unsigned char* p, std::size_t n);
+// Whether the bytes are valid UTF-8: no stray or missing continuation byte,
+// no overlong form, no surrogate, nothing beyond U+10FFFF. Control
+// characters are valid.
+bool IstGueltigesUtf8(const unsigned char* p, std::size_t n);
 QString AusCp437(const unsigned char* p, std::size_t n);
 
 std::uint32_t Crc32(const unsigned char* p, std::size_t n);

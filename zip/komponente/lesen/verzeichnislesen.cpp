@@ -8,6 +8,7 @@
 #include "zip/komponente/format/zipformat.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,9 @@ namespace {
 // it: far more than the detector needs to decide, and a bound on what a
 // huge directory of such names holds in memory.
 constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
+
+// Pairs of entries whose names read alike that a reading reports at most.
+constexpr std::size_t GleicheNamenHoechstens = 20;
 
 struct Ende {
     std::uint64_t anzahl = 0;
@@ -55,14 +59,35 @@ VerzeichnisStatus EndeDeuten(const ArchivQuelle& q, const std::vector<unsigned c
     const bool gesaettigt = anzahl == 0xFFFF || anzahlHier == 0xFFFF ||
                             ende.groesse == 0xFFFFFFFF || ende.offset == 0xFFFFFFFF;
     if (zip64Zeiger) {
+        const std::uint64_t zeigerPosition = endePosition - Satzlaenge::Zip64Zeiger;
         unsigned char z[Satzlaenge::Zip64Zeiger];
-        if (!q.lesen(endePosition - Satzlaenge::Zip64Zeiger, Satzlaenge::Zip64Zeiger, z))
+        if (!q.lesen(zeigerPosition, Satzlaenge::Zip64Zeiger, z))
             return VerzeichnisStatus::Unlesbar;
-        const std::uint64_t z64 = L64(z + 8);
+        std::uint64_t z64 = L64(z + 8);
         unsigned char r[Satzlaenge::Zip64Ende];
-        if (z64 > endePosition - Satzlaenge::Zip64Zeiger ||
-            endePosition - Satzlaenge::Zip64Zeiger - z64 < Satzlaenge::Zip64Ende ||
-            !q.lesen(z64, Satzlaenge::Zip64Ende, r) || L32(r) != Signatur::Zip64Ende) {
+        const auto liegtDa = [&](std::uint64_t pos) {
+            return pos <= zeigerPosition && zeigerPosition - pos >= Satzlaenge::Zip64Ende &&
+                   q.lesen(pos, Satzlaenge::Zip64Ende, r) && L32(r) == Signatur::Zip64Ende;
+        };
+        // Bytes put in front of the archive (a self-extracting stub) move
+        // the zip64 end record away from where the locator says, as they
+        // move the directory. The record lies right in front of the
+        // locator: where its own length says it ends there, it is taken,
+        // and the difference shifts the directory too (see below).
+        if (!liegtDa(z64)) {
+            for (std::uint64_t abstand = Satzlaenge::Zip64Ende;
+                 abstand <= std::min<std::uint64_t>(zeigerPosition, 0xFFFF); ++abstand) {
+                const std::uint64_t pos = zeigerPosition - abstand;
+                if (pos < basis)
+                    break;
+                const unsigned char* p = puffer.data() + (pos - basis);
+                if (L32(p) == Signatur::Zip64Ende && L64(p + 4) + 12 == abstand && liegtDa(pos)) {
+                    z64 = pos;
+                    break;
+                }
+            }
+        }
+        if (!liegtDa(z64)) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
         } else {
@@ -266,7 +291,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         return {VerzeichnisStatus::Beschaedigt, 0};
     if (ende.offset > ende.position - ende.groesse) {
         return {VerzeichnisStatus::Beschaedigt, 0};
-    } else if (ende.offset + ende.groesse < ende.position && !ende.zip64) {
+    } else if (ende.offset + ende.groesse < ende.position) {
         verschiebung = ende.position - ende.groesse - ende.offset;
         // Only when the directory does not start where declared.
         unsigned char s[4];
@@ -286,11 +311,23 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     // The code page of names without a mark of their encoding is chosen
     // from all of them when the first one is met, from there to the end.
     std::size_t pos = 0;
-    NamensDekodierer dekodierer(
-        [&] { return CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos)); });
+    NamensDekodierer dekodierer([&]() -> std::optional<Codeseite> {
+        const QList<QByteArray> namen = NamenOhneKodierung(q, cdAnfang, n, pos);
+        if (namen.isEmpty())
+            return std::nullopt;
+        return CodeseiteWaehlen(namen);
+    });
 
     ZentralEintrag e;
     std::uint64_t anzahl = 0;
+    std::uint64_t kopfVerschiebung = verschiebung;
+    // Names beyond ASCII seen so far, by a hash of the text: the entry's
+    // number and the CRC of its stored bytes. Differently stored names can
+    // only read alike when they go different ways (the UTF-8 flag, the
+    // code page, the Unicode path field); an ASCII name reads as stored.
+    // Equal stored names are the same name twice, not a reading's doing.
+    QHash<std::size_t, std::pair<std::uint64_t, std::uint32_t>> gesehen;
+    std::vector<GleicherName> gleicheNamen;
     while (pos < n) {
         std::size_t satz = 0;
         VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
@@ -319,8 +356,32 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         ExtraAngaben angaben;
         if (!ExtraLesen(extra, extraLaenge, name, nameLaenge, gesaettigt, e, angaben))
             return {VerzeichnisStatus::Beschaedigt, anzahl};
-        e.lokalerKopf += verschiebung;
+        // Bytes in front move the local headers as they move the
+        // directory; a directory offset that is merely recorded too small
+        // leaves them where they are. The first entry tells which: its
+        // header is looked for where it is recorded, and only when no
+        // header is there, at the shifted place (unzip and 7-Zip do the
+        // same).
+        if (anzahl == 0 && verschiebung != 0) {
+            unsigned char s[4];
+            const auto kopfDa = [&](std::uint64_t pos) {
+                return q.lesen(pos, 4, s) && L32(s) == Signatur::Lokal;
+            };
+            if (!kopfDa(e.lokalerKopf + verschiebung) && kopfDa(e.lokalerKopf))
+                kopfVerschiebung = 0;
+        }
+        e.lokalerKopf += kopfVerschiebung;
         e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben);
+        if (std::any_of(e.name.cbegin(), e.name.cend(),
+                        [](QChar c) { return c.unicode() >= 0x80; })) {
+            const std::uint32_t crc = Crc32(name, nameLaenge);
+            const std::size_t schluessel = qHash(e.name);
+            const auto it = gesehen.constFind(schluessel);
+            if (it == gesehen.cend())
+                gesehen.insert(schluessel, {anzahl + 1, crc});
+            else if (it->second != crc && gleicheNamen.size() < GleicheNamenHoechstens)
+                gleicheNamen.push_back({it->first, anzahl + 1, e.name});
+        }
         proEintrag(e);
         ++anzahl;
         pos += satz;
@@ -334,6 +395,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.endePosition = ende.position;
     gelesen.verschiebung = verschiebung;
     gelesen.zip64 = ende.zip64;
+    gelesen.gleicheNamen = std::move(gleicheNamen);
     gelesen.zweiVerzeichnisse =
         AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);
     return gelesen;

@@ -3,8 +3,10 @@
 #include "zip/komponente/format/zentraleintrag.h"
 #include "zip/komponente/lesen/archivquelle.h"
 
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Reads the central directory of a ZIP archive directly: the end record
 // (with the zip64 locator and end record), then the whole directory in one
@@ -16,6 +18,15 @@
 // KeinZip: no end record (not an archive, or one cut off before its end);
 // Mehrteilig: the end record belongs to an archive split over several files.
 enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Mehrteilig };
+
+// Two entries whose names, stored differently, read as the same text (a
+// name under the UTF-8 flag beside the same name in the archive's code
+// page, say); numbers count from 1 in directory order.
+struct GleicherName {
+    std::uint64_t erster = 0;
+    std::uint64_t zweiter = 0;
+    QString name;
+};
 
 struct VerzeichnisErgebnis {
     VerzeichnisStatus status = VerzeichnisStatus::KeinZip;
@@ -32,6 +43,8 @@ struct VerzeichnisErgebnis {
     // of its own: readers that take the first end record see other entries
     // than this reading gives.
     bool zweiVerzeichnisse = false;
+    // The first few pairs of entries whose names read alike (GleicherName).
+    std::vector<GleicherName> gleicheNamen{};
     bool ok() const { return status == VerzeichnisStatus::Gelesen; }
 };
 
