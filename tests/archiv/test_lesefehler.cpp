@@ -5,6 +5,7 @@
 // archive is made by the test, byte by byte or by the peer tools.
 
 #include "archivtest.h"
+#include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/zipkomponente.h"
 
@@ -31,17 +32,9 @@ struct Roh {
     QByteArray extra;
 };
 
-void L16(QByteArray& b, quint16 v) {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void L32(QByteArray& b, quint32 v) {
-    L16(b, quint16(v & 0xFFFF));
-    L16(b, quint16(v >> 16));
-}
-void L64(QByteArray& b, quint64 v) {
-    L32(b, quint32(v & 0xFFFFFFFF));
-    L32(b, quint32(v >> 32));
-}
+using rohzip::L16;
+using rohzip::L32;
+using rohzip::L64;
 
 // The archive's bytes, every offset counted from its own first byte; with
 // `zip64` a zip64 end record and its locator before the end record, whose
@@ -52,31 +45,24 @@ QByteArray Bauen(const QList<Roh>& eintraege, bool zip64 = false) {
         const quint32 offset = quint32(daten.size());
         const quint32 crc =
             quint32(libdeflate_crc32(0, r.inhalt.constData(), std::size_t(r.inhalt.size())));
-        const quint32 groesse = quint32(r.inhalt.size());
+        // From the flags to the extra block's length, alike in both records.
+        QByteArray mitte;
+        L16(mitte, r.flags);
+        L16(mitte, 0);
+        L16(mitte, r.zeit);
+        L16(mitte, r.datum);
+        L32(mitte, crc);
+        L32(mitte, quint32(r.inhalt.size()));
+        L32(mitte, quint32(r.inhalt.size()));
+        L16(mitte, quint16(r.name.size()));
+        L16(mitte, quint16(r.extra.size()));
         L32(daten, 0x04034b50);
         L16(daten, 20);
-        L16(daten, r.flags);
-        L16(daten, 0);
-        L16(daten, r.zeit);
-        L16(daten, r.datum);
-        L32(daten, crc);
-        L32(daten, groesse);
-        L32(daten, groesse);
-        L16(daten, quint16(r.name.size()));
-        L16(daten, quint16(r.extra.size()));
-        daten += r.name + r.extra + r.inhalt;
+        daten += mitte + r.name + r.extra + r.inhalt;
         L32(cd, 0x02014b50);
         L16(cd, 0x031E);
         L16(cd, 20);
-        L16(cd, r.flags);
-        L16(cd, 0);
-        L16(cd, r.zeit);
-        L16(cd, r.datum);
-        L32(cd, crc);
-        L32(cd, groesse);
-        L32(cd, groesse);
-        L16(cd, quint16(r.name.size()));
-        L16(cd, quint16(r.extra.size()));
+        cd += mitte;
         L16(cd, 0);
         L16(cd, 0);
         L16(cd, 0);
@@ -267,6 +253,11 @@ void TestLesefehler::namen_data() {
                                                           "e\\Datei.txt"}
                                         << "0" << QStringList{"Straße\\Datei.txt"}
                                         << QStringList{"Straße", "Straße/Datei.txt"} << false;
+    // A "\" after a whole double-byte character is the name's own
+    // separator, as old tools wrote paths.
+    QTest::newRow("GBK: 文件\\报告 mit Trenner")
+        << QByteArrayList{"\xCE\xC4\xBC\xFE\\\xB1\xA8\xB8\xE6.txt"} << "0"
+        << QStringList{"文件\\报告.txt"} << QStringList{"文件", "文件/报告.txt"} << false;
     // 图片 in GBK are bytes that also form UTF-8 (ͼƬ); the archive's other
     // name needs GBK, and so both are read in it.
     QTest::newRow("GBK: 图片 sieht aus wie UTF-8")
@@ -345,6 +336,9 @@ void TestLesefehler::zeiten_data() {
     QTest::newRow("Zeitstempel 1965, DOS auf 1980 gehalten")
         << Zeitstempel(quint32(-157766400)) << dos1980 << 0 << "1.1.1965 00:00:00" << true
         << qint64(-157766400);
+    QTest::newRow("Zeitstempel 1910, DOS auf 1980 gehalten")
+        << Zeitstempel(quint32(-1893456000)) << dos1980 << 0 << "1.1.1910 00:00:00" << true
+        << qint64(-1893456000);
     QTest::newRow("Zeitstempel 0")
         << Zeitstempel(0) << dos1980 << 0 << "1.1.1970 00:00:00" << true << qint64(0);
     QTest::newRow("Zeitstempel -1")

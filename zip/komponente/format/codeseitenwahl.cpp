@@ -160,11 +160,25 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
         return d.InCodeseite(reinterpret_cast<const unsigned char*>(name.constData()),
                              std::size_t(name.size()), text);
     };
+    // Every name is valid text in the double-byte page of `d`, and none
+    // gains a folder split right after a single-byte character beyond
+    // ASCII: in Shift-JIS the half-width katakana are single bytes, so that
+    // Big5's 許 (B3 5C) would read as "ｳ\". A 0x5C after a whole
+    // double-byte character is a separator that the name has.
+    const auto liestSich = [&](NamensDekodierer& d) {
+        return std::all_of(namen.begin(), namen.end(), [&](const QByteArray& name) {
+            if (!lesen(d, name))
+                return false;
+            for (qsizetype i = 1; i < text.size(); ++i)
+                if (text[i] == u'\\' && text[i - 1] >= u'\uFF61' && text[i - 1] <= u'\uFF9F')
+                    return false;
+            return true;
+        });
+    };
 
     if (antwort.gefunden && Doppelbyte(antwort.seite)) {
         NamensDekodierer d(antwort.seite);
-        if (std::all_of(namen.begin(), namen.end(),
-                        [&](const QByteArray& name) { return lesen(d, name); }))
+        if (liestSich(d))
             return antwort.seite;
     }
 
@@ -201,10 +215,10 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
     // No single-byte reading looks like words. Few and short names (one
     // or two entries) leave the detector unsure of a double-byte page it
     // would name for more text: each of them is tried, the detector's
-    // guess first. A page qualifies when every name is valid text in it,
-    // no reading of it puts a folder split right after a character beyond
-    // ASCII, and most of the characters are in everyday use; of those the
-    // one with the largest share of such characters is taken.
+    // guess first. A page qualifies when every name reads in it without
+    // gaining folders (liestSich) and most of the characters are in
+    // everyday use; of those the one with the largest share of such
+    // characters is taken.
     std::vector<Codeseite> doppelt;
     if (antwort.gefunden && Doppelbyte(antwort.seite))
         doppelt.push_back(antwort.seite);
@@ -215,15 +229,7 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
     double besterAnteil = 0.5;
     for (Codeseite s : doppelt) {
         NamensDekodierer d(s);
-        const bool passt = std::all_of(namen.begin(), namen.end(), [&](const QByteArray& name) {
-            if (!lesen(d, name))
-                return false;
-            for (qsizetype i = 1; i < text.size(); ++i)
-                if (text[i] == u'\\' && text[i - 1].unicode() >= 0x80)
-                    return false;
-            return true;
-        });
-        if (!passt)
+        if (!liestSich(d))
             continue;
         int zeichen = 0;
         const int gebraeuchlich = GebraeuchlicheZeichen(s, namen, zeichen);

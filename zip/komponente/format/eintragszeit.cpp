@@ -63,11 +63,6 @@ bool DosZeitGueltig(std::uint16_t datum, std::uint16_t zeit) {
     return (zeit >> 11) <= 23 && ((zeit >> 5) & 0x3F) <= 59 && (zeit & 0x1F) <= 29;
 }
 
-std::int64_t DosSekunden(std::uint16_t datum, std::uint16_t zeit) {
-    return TageSeit1970(1980 + (datum >> 9), (datum >> 5) & 0x0F, datum & 0x1F) * SekundenJeTag +
-           (zeit >> 11) * 3600 + ((zeit >> 5) & 0x3F) * 60 + (zeit & 0x1F) * 2;
-}
-
 bool Ortszeit::Versatz(std::int64_t sekunden, std::int64_t& versatz) {
     const std::int64_t nummer = AbgerundetGeteilt(sekunden, SekundenJeTag);
     Tag& v = gesehen_[std::size_t(nummer) % gesehen_.size()];

@@ -16,10 +16,6 @@ struct Kalenderzeit {
 // the month has, hour up to 23, minute up to 59, seconds up to 58. Writers
 // that had no time store zeros, which is no date either.
 bool DosZeitGueltig(std::uint16_t datum, std::uint16_t zeit);
-// The DOS date and time read as if they were UTC, in seconds since 1970:
-// what a reader compares a UTC time of the same entry with, a zone's offset
-// apart at most. Only for a valid date.
-std::int64_t DosSekunden(std::uint16_t datum, std::uint16_t zeit);
 
 // Local calendar times of entries for the listing: the UTC time of the
 // record's NTFS or extended timestamp field turned into the local time

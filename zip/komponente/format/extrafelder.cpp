@@ -76,21 +76,19 @@ bool NtfsZeitLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden
 // UTC (the first of the times that follow, in a local header too). The
 // field was meant signed, reaching back to 1901; Info-ZIP and bsdtar store
 // times after 19 January 2038 in the same 32 bits, which read signed fall
-// before 1970. The entry's DOS date, which reaches to 2107, tells the two
-// apart: the reading nearer to it is taken. Without a valid DOS date the
-// field is read signed.
+// before 1970. The entry's DOS date tells the two apart: for a time before
+// 1980 the writers store the DOS date's first moment, 1980-01-01 00:00:00;
+// any later valid DOS date says that the time lies after 1970, and the
+// field is read unsigned (as unzip and 7-Zip do).
 bool ZeitstempelLesen(const unsigned char* p, std::size_t n, const ZentralEintrag& e,
                       std::int64_t& sekunden) {
     if (n < 5 || !(p[0] & 1))
         return false;
     const std::uint32_t wert = L32(p + 1);
-    sekunden = std::int32_t(wert);
-    if (sekunden < 0 && DosZeitGueltig(e.dosDatum, e.dosZeit)) {
-        const std::int64_t dos = DosSekunden(e.dosDatum, e.dosZeit);
-        const std::int64_t ohneVorzeichen = std::int64_t(wert);
-        if (ohneVorzeichen - dos < dos - sekunden)
-            sekunden = ohneVorzeichen;
-    }
+    constexpr std::uint16_t DosErsterTag = (1 << 5) | 1; // 1980-01-01
+    const bool dosNach1980 =
+        DosZeitGueltig(e.dosDatum, e.dosZeit) && (e.dosDatum != DosErsterTag || e.dosZeit != 0);
+    sekunden = dosNach1980 ? std::int64_t(wert) : std::int64_t(std::int32_t(wert));
     return true;
 }
 
