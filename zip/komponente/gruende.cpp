@@ -106,8 +106,8 @@ QString GleicheNamenText(const QString& archiv, const std::vector<GleicherName>&
                     .arg(p.name)
                     .arg(p.erster)
                     .arg(p.zweiter);
-    text += QStringLiteral("\n\nBeim Entpacken wird für den späteren Eintrag gefragt, ob er den "
-                           "früheren ersetzen soll.");
+    text += QStringLiteral("\n\nBeim Entpacken trifft der spätere Eintrag auf die Datei des "
+                           "früheren.");
     return text;
 }
 

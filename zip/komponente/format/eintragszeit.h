@@ -9,7 +9,6 @@
 // all zero when the entry tells none (a DOS date that cannot exist).
 struct Kalenderzeit {
     int tag = 0, monat = 0, jahr = 0, stunde = 0, minute = 0, sekunde = 0;
-    bool bekannt() const { return tag != 0; }
 };
 
 // Whether DOS date and time name a moment that exists: month 1 to 12, a day

@@ -359,9 +359,11 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         // Bytes in front move the local headers as they move the
         // directory; a directory offset that is merely recorded too small
         // leaves them where they are. The first entry tells which: its
-        // header is looked for where it is recorded, and only when no
-        // header is there, at the shifted place (unzip and 7-Zip do the
-        // same).
+        // header is looked for at the shifted place, and when none is there
+        // but one stands where the record says, the recorded offsets hold
+        // (unzip goes the same way). The shifted place comes first because
+        // behind another archive the recorded offset of the first entry
+        // points at a header too, the other archive's.
         if (anzahl == 0 && verschiebung != 0) {
             unsigned char s[4];
             const auto kopfDa = [&](std::uint64_t pos) {

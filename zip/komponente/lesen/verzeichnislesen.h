@@ -33,7 +33,9 @@ struct VerzeichnisErgebnis {
     std::uint64_t anzahl = 0;
     // Where the directory lies once read: its start (after any shift for
     // bytes in front), its length, the position of the (zip64) end record,
-    // and how far the recorded offsets were shifted.
+    // and how far the directory's recorded offset was shifted (the local
+    // headers' offsets are shifted alike, unless the first entry's header
+    // stands where its record says).
     std::uint64_t verzeichnisAnfang = 0;
     std::uint64_t verzeichnisGroesse = 0;
     std::uint64_t endePosition = 0;
