@@ -7,6 +7,7 @@
 #include "archivtest.h"
 #include "rohzip.h"
 #include "support/skript.h"
+#include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QDateTime>
@@ -208,6 +209,8 @@ class TestLesefehler : public QObject {
 private slots:
     void namen_data();
     void namen();
+    void namenNichtInDerCodeseite_data();
+    void namenNichtInDerCodeseite();
     void zeiten_data();
     void zeiten();
     void zeitenDerPeers_data();
@@ -313,6 +316,36 @@ void TestLesefehler::namen() {
     QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
     const auto geschrieben = Baum(ziel);
     QCOMPARE(geschrieben.keys(), baum);
+}
+
+// A name that is no valid text in the archive's double-byte code page
+// (beyond the names the code page was chosen from): its whole characters
+// read in the page, the rest as code page 437, and a 0x5C where a trail
+// byte stands is no folder split.
+void TestLesefehler::namenNichtInDerCodeseite_data() {
+    QTest::addColumn<int>("seite");
+    QTest::addColumn<QByteArray>("gespeichert");
+    QTest::addColumn<QString>("gelesen");
+    QTest::newRow("Shift-JIS: 0x85 0x5C ist kein Zeichen")
+        << int(Codeseite::ShiftJis) << QByteArray("\x85\x5C.txt") << QStringLiteral("à＼.txt");
+    QTest::newRow("Shift-JIS: 表 bleibt, 0x85 0x5C nicht")
+        << int(Codeseite::ShiftJis) << QByteArray("\x95\x5C\x85\x5C.txt")
+        << QStringLiteral("表à＼.txt");
+    QTest::newRow("Shift-JIS: Trenner nach Halbbreiten-Katakana bleibt")
+        << int(Codeseite::ShiftJis) << QByteArray("\xB1\x5C\x85") << QStringLiteral("ｱ\\à");
+    QTest::newRow("GBK: Leitbyte am Ende")
+        << int(Codeseite::Gbk) << QByteArray("\xCE\xC4\xBC") << QStringLiteral("文╝");
+}
+
+void TestLesefehler::namenNichtInDerCodeseite() {
+    QFETCH(int, seite);
+    QFETCH(QByteArray, gespeichert);
+    QFETCH(QString, gelesen);
+    NamensDekodierer d{Codeseite(seite)};
+    const auto* p = reinterpret_cast<const unsigned char*>(gespeichert.constData());
+    QString ganz;
+    QVERIFY(!d.InCodeseite(p, std::size_t(gespeichert.size()), ganz));
+    QCOMPARE(d.Dekodieren(p, std::size_t(gespeichert.size()), false), gelesen);
 }
 
 // Times of the extended timestamp and NTFS fields and of the DOS fields, as

@@ -227,7 +227,37 @@ QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool
     QString s;
     if (InCodeseite(p, n, s))
         return s;
-    return AusCp437(p, n);
+    return wandler_ ? Stueckweise(p, n) : AusCp437(p, n);
+}
+
+QString NamensDekodierer::Stueckweise(const unsigned char* p, std::size_t n) {
+    QString aus;
+    aus.reserve(qsizetype(n));
+    QString zeichen;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            aus += QChar(Cp437[p[i]]);
+            ++i;
+        } else if (i + 1 < n && wandler_->Wandeln(p + i, 2, zeichen)) {
+            aus += zeichen; // a whole double-byte character
+            i += 2;
+        } else if (wandler_->Wandeln(p + i, 1, zeichen)) {
+            aus += zeichen; // a character of one byte (Shift-JIS's half-width katakana)
+            ++i;
+        } else {
+            // A lead byte without a fitting trail byte, shown as in code
+            // page 437. A 0x5C after it stood where a trail byte stands:
+            // it is shown as the full-width backslash, not taken for a
+            // folder split that the name never had.
+            aus += QChar(Cp437[p[i]]);
+            ++i;
+            if (i < n && p[i] == 0x5C) {
+                aus += QChar(u'\uFF3C');
+                ++i;
+            }
+        }
+    }
+    return aus;
 }
 
 std::uint32_t Crc32(const unsigned char* p, std::size_t n) {

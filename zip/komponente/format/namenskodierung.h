@@ -35,8 +35,10 @@ bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert);
 // (图片 in GBK are the bytes of "ͼƬ"), and the archive's other names say
 // which it is. In a single-byte page the same bytes would read as signs
 // and accents side by side, no name. A name that is no valid text in a
-// double-byte code page is read as code page 437, which takes every byte
-// ("Ä" is byte 0x8E there).
+// double-byte code page is read piece by piece: its whole characters in
+// the page, the bytes that fit none as code page 437, which takes every
+// byte ("Ä" is byte 0x8E there), and never a 0x5C in a trail byte's place
+// as a folder split.
 class NamensDekodierer {
 public:
     explicit NamensDekodierer(Codeseite seite = Codeseite::Cp437);
@@ -56,6 +58,7 @@ public:
 
 private:
     void Umstellen(Codeseite seite);
+    QString Stueckweise(const unsigned char* p, std::size_t n);
     Codeseite seite_ = Codeseite::Cp437;
     bool mitCodeseite_ = true;                          // false: no name needed a code page
     std::function<std::optional<Codeseite>()> waehlen_; // until the code page is chosen
