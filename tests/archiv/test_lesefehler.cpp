@@ -102,6 +102,16 @@ QByteArray Bauen(const QList<Roh>& eintraege, bool zip64 = false) {
     return ende;
 }
 
+// Info-ZIP's Unicode path field (0x7075) for the stored name `name`.
+QByteArray UnicodePfad(const QByteArray& name, const QByteArray& text) {
+    QByteArray x;
+    L16(x, 0x7075);
+    L16(x, quint16(5 + text.size()));
+    x.append(char(1));
+    L32(x, quint32(libdeflate_crc32(0, name.constData(), std::size_t(name.size()))));
+    return x + text;
+}
+
 // Extended timestamp field (0x5455) with the time of change alone.
 QByteArray Zeitstempel(quint32 wert) {
     QByteArray x;
@@ -224,57 +234,74 @@ private slots:
 // Names as legacy tools stored them. Each is listed as written and extracted
 // below its name: folders only where the name has them, never from a 0x5C
 // inside a double-byte character. `markiert`: one character per entry, "1"
-// where the entry has the UTF-8 flag. `gleich`: two entries end up with the
-// same name, which a message says naming both.
+// where the entry has the UTF-8 flag; "|" in a stored name puts the text
+// after it into an Info-ZIP Unicode path field. `paar`: two entries end up
+// with the same name, which a message after the listing says naming both
+// (the line expected in it); then nothing is extracted, as for `baum`
+// empty.
 void TestLesefehler::namen_data() {
     QTest::addColumn<QByteArrayList>("gespeichert");
     QTest::addColumn<QString>("markiert");
     QTest::addColumn<QStringList>("gezeigt");
     QTest::addColumn<QStringList>("baum");
-    QTest::addColumn<bool>("gleich");
+    QTest::addColumn<QString>("paar");
 
     QTest::newRow("GBK, ein Name: 文件")
         << QByteArrayList{"\xCE\xC4\xBC\xFE.txt"} << "0" << QStringList{"文件.txt"}
-        << QStringList{"文件.txt"} << false;
+        << QStringList{"文件.txt"} << "";
     QTest::newRow("Shift-JIS, ein Name: 表 (0x5C)")
         << QByteArrayList{"\x95\x5C.txt"} << "0" << QStringList{"表.txt"} << QStringList{"表.txt"}
-        << false;
+        << "";
     QTest::newRow("Big5, ein Name: 許功蓋 (dreimal 0x5C)")
         << QByteArrayList{"\xB3\x5C\xA5\x5C\xBB\x5C.txt"} << "0" << QStringList{"許功蓋.txt"}
-        << QStringList{"許功蓋.txt"} << false;
+        << QStringList{"許功蓋.txt"} << "";
     QTest::newRow("Shift-JIS, zwei Namen: 表 ソフト")
         << QByteArrayList{"\x95\x5C.txt", "\x83\x5C\x83\x74\x83\x67.doc"} << "00"
-        << QStringList{"表.txt", "ソフト.doc"} << QStringList{"ソフト.doc", "表.txt"} << false;
+        << QStringList{"表.txt", "ソフト.doc"} << QStringList{"ソフト.doc", "表.txt"} << "";
     QTest::newRow("Big5, zwei Namen: 許功蓋 中文")
         << QByteArrayList{"\xB3\x5C\xA5\x5C\xBB\x5C.txt", "\xA4\xA4\xA4\xE5.doc"} << "00"
-        << QStringList{"許功蓋.txt", "中文.doc"} << QStringList{"中文.doc", "許功蓋.txt"} << false;
+        << QStringList{"許功蓋.txt", "中文.doc"} << QStringList{"中文.doc", "許功蓋.txt"} << "";
     QTest::newRow("GBK, zwei Namen: 文件 表")
         << QByteArrayList{"\xCE\xC4\xBC\xFE.txt", "\xB1\xED.xls"} << "00"
-        << QStringList{"文件.txt", "表.xls"} << QStringList{"文件.txt", "表.xls"} << false;
+        << QStringList{"文件.txt", "表.xls"} << QStringList{"文件.txt", "表.xls"} << "";
     // In a single-byte page 0x5C is "\" and stays a separator.
     QTest::newRow("437: Straße\\Datei") << QByteArrayList{"Stra\xE1"
                                                           "e\\Datei.txt"}
                                         << "0" << QStringList{"Straße\\Datei.txt"}
-                                        << QStringList{"Straße", "Straße/Datei.txt"} << false;
+                                        << QStringList{"Straße", "Straße/Datei.txt"} << "";
     // A "\" after a whole double-byte character is the name's own
     // separator, as old tools wrote paths.
     QTest::newRow("GBK: 文件\\报告 mit Trenner")
         << QByteArrayList{"\xCE\xC4\xBC\xFE\\\xB1\xA8\xB8\xE6.txt"} << "0"
-        << QStringList{"文件\\报告.txt"} << QStringList{"文件", "文件/报告.txt"} << false;
+        << QStringList{"文件\\报告.txt"} << QStringList{"文件", "文件/报告.txt"} << "";
     // 图片 in GBK are bytes that also form UTF-8 (ͼƬ); the archive's other
     // name needs GBK, and so both are read in it.
     QTest::newRow("GBK: 图片 sieht aus wie UTF-8")
         << QByteArrayList{"\xCD\xBC\xC6\xAC.txt", "\xCD\xBC\xC6\xAC/\xD5\xD5\xC6\xAC.jpg"} << "00"
         << QStringList{"图片.txt", "图片/照片.jpg"}
-        << QStringList{"图片", "图片.txt", "图片/照片.jpg"} << false;
+        << QStringList{"图片", "图片.txt", "图片/照片.jpg"} << "";
     // Under the UTF-8 flag, bytes that are no UTF-8 are the writer's code
     // page: two names stay two names.
     QTest::newRow("UTF-8-Marke über 437: Ärger Örger")
         << QByteArrayList{"\x8Erger.txt", "\x99rger.txt"} << "11"
-        << QStringList{"Ärger.txt", "Örger.txt"} << QStringList{"Ärger.txt", "Örger.txt"} << false;
+        << QStringList{"Ärger.txt", "Örger.txt"} << QStringList{"Ärger.txt", "Örger.txt"} << "";
     QTest::newRow("UTF-8-Marke, gemischt: Ärger (437) neben Ärger (UTF-8)")
         << QByteArrayList{"\x8Erger.txt", "\xC3\x84rger.txt"} << "11"
-        << QStringList{"Ärger.txt", "Ärger.txt"} << QStringList{} << true;
+        << QStringList{"Ärger.txt", "Ärger.txt"} << QStringList{}
+        << "„Ärger.txt“: Eintrag Nr. 1 und Eintrag Nr. 2";
+    QTest::newRow("UTF-8-Marke, gemischt, auseinander")
+        << QByteArrayList{"\xC3\x84rger.txt", "b\xC3\xA4r.txt", "\x8Erger.txt"} << "111"
+        << QStringList{"Ärger.txt", "bär.txt", "Ärger.txt"} << QStringList{}
+        << "„Ärger.txt“: Eintrag Nr. 1 und Eintrag Nr. 3";
+    QTest::newRow("Unicode-Pfad neben UTF-8")
+        << QByteArrayList{"b\xC3\xA4r.txt", "\x84rger.txt|\xC3\x84rger.txt", "\xC3\x84rger.txt"}
+        << "101" << QStringList{"bär.txt", "Ärger.txt", "Ärger.txt"} << QStringList{}
+        << "„Ärger.txt“: Eintrag Nr. 2 und Eintrag Nr. 3";
+    // The same stored name twice is no reading's doing: no message (its
+    // extraction asks about the second, as for any file met twice).
+    QTest::newRow("zweimal derselbe Name")
+        << QByteArrayList{"\xC3\x84rger.txt", "\xC3\x84rger.txt"} << "11"
+        << QStringList{"Ärger.txt", "Ärger.txt"} << QStringList{} << "";
 }
 
 void TestLesefehler::namen() {
@@ -282,12 +309,15 @@ void TestLesefehler::namen() {
     QFETCH(QString, markiert);
     QFETCH(QStringList, gezeigt);
     QFETCH(QStringList, baum);
-    QFETCH(bool, gleich);
+    QFETCH(QString, paar);
     QTemporaryDir tmp;
     QList<Roh> eintraege;
     for (qsizetype i = 0; i < gespeichert.size(); ++i) {
         Roh r;
-        r.name = gespeichert[i];
+        const qsizetype strich = gespeichert[i].indexOf('|');
+        r.name = strich >= 0 ? gespeichert[i].left(strich) : gespeichert[i];
+        if (strich >= 0)
+            r.extra = UnicodePfad(r.name, gespeichert[i].mid(strich + 1));
         r.inhalt = "Eintrag " + QByteArray::number(i) + "\n";
         r.flags = markiert[i] == u'1' ? quint16(1u << 11) : quint16(0);
         eintraege.append(r);
@@ -301,15 +331,15 @@ void TestLesefehler::namen() {
     QVERIFY(liste.ok);
     QCOMPARE(liste.namen(), gezeigt);
     const auto m = Meldungen(fragen);
-    if (gleich) {
+    if (paar.isEmpty()) {
+        QVERIFY2(m.isEmpty(), MeldungsTexte(fragen).constData());
+    } else {
         QCOMPARE(m.size(), 1);
-        QVERIFY2(m[0].text.contains(gezeigt[0]), qPrintable(m[0].text));
-        QVERIFY2(m[0].text.contains(QStringLiteral("Nr. 1")) &&
-                     m[0].text.contains(QStringLiteral("Nr. 2")),
-                 qPrintable(m[0].text));
-        return;
+        QVERIFY2(m[0].text.contains(u'\n' + paar + u'\n'), qPrintable(m[0].text));
+        QCOMPARE(m[0].symbol, MeldungsSymbol::Warnung);
     }
-    QVERIFY2(m.isEmpty(), MeldungsTexte(fragen).constData());
+    if (baum.isEmpty())
+        return;
 
     const QString ziel = tmp.filePath("ziel");
     QVERIFY(zip.ZipExtract(archiv, "*.*", ziel, ""));

@@ -158,9 +158,15 @@ bool NameBrauchtCodeseite(const unsigned char* name, std::size_t nameLaenge, std
 }
 
 QString NameLesen(NamensDekodierer& dekodierer, const unsigned char* name, std::size_t nameLaenge,
-                  std::uint16_t flags, const ExtraAngaben& angaben) {
-    if (UnicodeNameGilt(angaben))
+                  std::uint16_t flags, const ExtraAngaben& angaben, NamensWeg* weg) {
+    if (UnicodeNameGilt(angaben)) {
+        if (weg)
+            *weg = NamensWeg::Unicodefeld;
         return QString::fromUtf8(reinterpret_cast<const char*>(angaben.unicodeName),
                                  qsizetype(angaben.unicodeLaenge));
-    return dekodierer.Dekodieren(name, nameLaenge, flags & (1u << 11));
+    }
+    QString text = dekodierer.Dekodieren(name, nameLaenge, flags & (1u << 11));
+    if (weg)
+        *weg = dekodierer.weg();
+    return text;
 }

@@ -209,10 +209,18 @@ bool NamensDekodierer::InCodeseite(const unsigned char* p, std::size_t n, QStrin
 }
 
 QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool utf8Markiert) {
+    weg_ = NamensWeg::Ascii;
     if (NurAscii(p, n))
         return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(n));
-    if (utf8Markiert && IstGueltigesUtf8(p, n))
-        return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    weg_ = NamensWeg::Utf8;
+    if (utf8Markiert) {
+        // Qt turns whatever is no valid UTF-8 into U+FFFD: without one in
+        // the text the bytes were valid; with one, they are checked (the
+        // name may hold U+FFFD itself).
+        QString text = QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+        if (!text.contains(QChar::ReplacementCharacter) || IstGueltigesUtf8(p, n))
+            return text;
+    }
     if (waehlen_) {
         const auto waehlen = std::move(waehlen_);
         waehlen_ = nullptr;
@@ -222,11 +230,13 @@ QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool
     }
     if ((!mitCodeseite_ || !Doppelbyte(seite_)) && !utf8Markiert && IstUtf8Struktur(p, n))
         return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    weg_ = NamensWeg::Codeseite;
     if (seite_ == Codeseite::Cp437)
         return AusCp437(p, n);
     QString s;
     if (InCodeseite(p, n, s))
         return s;
+    weg_ = NamensWeg::Stueckweise;
     return wandler_ ? Stueckweise(p, n) : AusCp437(p, n);
 }
 

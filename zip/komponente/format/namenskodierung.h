@@ -24,6 +24,12 @@ bool Doppelbyte(Codeseite seite);
 // UTF-8 (writers that set the mark over names in their own code page).
 bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert);
 
+// The way a name went from its bytes to text: as ASCII, as UTF-8, in the
+// archive's code page, piece by piece (not valid in its double-byte page),
+// or from Info-ZIP's Unicode path field. Each way alone never reads two
+// different stored names alike; two ways can.
+enum class NamensWeg : std::uint8_t { Ascii, Utf8, Codeseite, Stueckweise, Unicodefeld };
+
 // Entry names as stored bytes → text. Printable ASCII stays as it is; with
 // the UTF-8 flag, valid UTF-8 is read as UTF-8. Every other name is read in
 // the archive's code page, one for all its names (chosen by
@@ -52,6 +58,8 @@ public:
 
     Codeseite seite() const { return seite_; }
     QString Dekodieren(const unsigned char* p, std::size_t n, bool utf8Markiert);
+    // The way the last name given to Dekodieren went.
+    NamensWeg weg() const { return weg_; }
     // The bytes as text of this code page alone; false when they are none
     // (only a double-byte code page refuses bytes).
     bool InCodeseite(const unsigned char* p, std::size_t n, QString& aus);
@@ -60,7 +68,8 @@ private:
     void Umstellen(Codeseite seite);
     QString Stueckweise(const unsigned char* p, std::size_t n);
     Codeseite seite_ = Codeseite::Cp437;
-    bool mitCodeseite_ = true;                          // false: no name needed a code page
+    bool mitCodeseite_ = true; // false: no name needed a code page
+    NamensWeg weg_ = NamensWeg::Ascii;
     std::function<std::optional<Codeseite>()> waehlen_; // until the code page is chosen
     std::unique_ptr<CodeseitenWandler> wandler_;        // for the double-byte pages
 };

@@ -241,6 +241,10 @@ private:
     std::size_t von_ = 0; // position of puffer_[0] in the directory
 };
 
+bool NichtAscii(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
 // The names from record `ab` on that need the archive's code page, as
 // stored; a damaged record ends the gathering (the reading proper reports
 // it).
@@ -321,13 +325,48 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     ZentralEintrag e;
     std::uint64_t anzahl = 0;
     std::uint64_t kopfVerschiebung = verschiebung;
-    // Names beyond ASCII seen so far, by a hash of the text: the entry's
-    // number and the CRC of its stored bytes. Differently stored names can
-    // only read alike when they go different ways (the UTF-8 flag, the
-    // code page, the Unicode path field); an ASCII name reads as stored.
-    // Equal stored names are the same name twice, not a reading's doing.
+    // Differently stored names can only read alike when they went
+    // different ways to text (NamensWeg), and only names beyond ASCII (an
+    // ASCII name reads as stored). While every such name goes the way of
+    // the first, nothing is kept. Once another way shows, or a name read
+    // piece by piece, the names before are read again, and from there on
+    // each is kept by a hash of its text with its number and the CRC of its
+    // stored bytes. Equal stored names are the same name twice, not a
+    // reading's doing.
+    std::optional<NamensWeg> ersterWeg;
+    bool vergleichen = false;
     QHash<std::size_t, std::pair<std::uint64_t, std::uint32_t>> gesehen;
     std::vector<GleicherName> gleicheNamen;
+    const auto merken = [&](const QString& text, const unsigned char* bytes, std::size_t laenge,
+                            std::uint64_t nummer) {
+        const std::uint32_t crc = Crc32(bytes, laenge);
+        const std::size_t schluessel = qHash(text);
+        const auto it = gesehen.constFind(schluessel);
+        if (it == gesehen.cend())
+            gesehen.insert(schluessel, {nummer, crc});
+        else if (it->second != crc && gleicheNamen.size() < GleicheNamenHoechstens)
+            gleicheNamen.push_back({it->first, nummer, text});
+    };
+    const auto nachholen = [&](std::size_t bis) {
+        Fenster zurueck(q, cdAnfang, n);
+        std::uint64_t nummer = 0;
+        for (std::size_t p = 0; p < bis;) {
+            std::size_t satz = 0;
+            VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
+            const unsigned char* r = zurueck.Satz(p, satz, fehler);
+            if (!r)
+                return;
+            const std::size_t laenge = L16(r + 28);
+            const unsigned char* name = r + Satzlaenge::Zentral;
+            const QString text =
+                NameLesen(dekodierer, name, laenge, L16(r + 8),
+                          UnicodeNameSuchen(name + laenge, L16(r + 30), name, laenge));
+            ++nummer;
+            if (NichtAscii(text))
+                merken(text, name, laenge, nummer);
+            p += satz;
+        }
+    };
     while (pos < n) {
         std::size_t satz = 0;
         VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
@@ -373,16 +412,18 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
                 kopfVerschiebung = 0;
         }
         e.lokalerKopf += kopfVerschiebung;
-        e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben);
-        if (std::any_of(e.name.cbegin(), e.name.cend(),
-                        [](QChar c) { return c.unicode() >= 0x80; })) {
-            const std::uint32_t crc = Crc32(name, nameLaenge);
-            const std::size_t schluessel = qHash(e.name);
-            const auto it = gesehen.constFind(schluessel);
-            if (it == gesehen.cend())
-                gesehen.insert(schluessel, {anzahl + 1, crc});
-            else if (it->second != crc && gleicheNamen.size() < GleicheNamenHoechstens)
-                gleicheNamen.push_back({it->first, anzahl + 1, e.name});
+        NamensWeg weg = NamensWeg::Ascii;
+        e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben, &weg);
+        // A name read as UTF-8 that is not ASCII has characters beyond it.
+        if (weg == NamensWeg::Utf8 || (weg != NamensWeg::Ascii && NichtAscii(e.name))) {
+            if (!ersterWeg)
+                ersterWeg = weg;
+            if (!vergleichen && (weg != *ersterWeg || weg == NamensWeg::Stueckweise)) {
+                vergleichen = true;
+                nachholen(pos);
+            }
+            if (vergleichen)
+                merken(e.name, name, nameLaenge, anzahl + 1);
         }
         proEintrag(e);
         ++anzahl;
