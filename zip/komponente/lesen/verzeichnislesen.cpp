@@ -245,30 +245,45 @@ bool NichtAscii(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; });
 }
 
-// The names from record `ab` on that need the archive's code page, as
-// stored; a damaged record ends the gathering (the reading proper reports
-// it).
-QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n,
-                                     std::size_t ab) {
-    QList<QByteArray> namen;
+// Calls `jeName(name, laenge, flags, angaben)` for the stored name of each
+// record from position `von` up to `bis` in the directory, with its Unicode
+// path field, until it returns false; a damaged record ends the walk (the
+// reading proper reports it).
+template <class F>
+void NamenDurchgehen(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n, std::size_t von,
+                     std::size_t bis, F jeName) {
     Fenster fenster(q, anfang, n);
-    std::size_t menge = 0;
-    for (std::size_t pos = ab; pos < n && menge < CodeseitenProbeHoechstens;) {
+    for (std::size_t pos = von; pos < bis;) {
         std::size_t satz = 0;
         VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
         const unsigned char* r = fenster.Satz(pos, satz, fehler);
         if (!r)
-            break;
-        const std::size_t nameLaenge = L16(r + 28);
+            return;
+        const std::size_t laenge = L16(r + 28);
         const unsigned char* name = r + Satzlaenge::Zentral;
-        if (NameBrauchtCodeseite(
-                name, nameLaenge, L16(r + 8),
-                UnicodeNameSuchen(name + nameLaenge, L16(r + 30), name, nameLaenge))) {
-            namen.append(QByteArray(reinterpret_cast<const char*>(name), qsizetype(nameLaenge)));
-            menge += nameLaenge;
-        }
+        if (!jeName(name, laenge, L16(r + 8),
+                    UnicodeNameSuchen(name + laenge, L16(r + 30), name, laenge)))
+            return;
         pos += satz;
     }
+}
+
+// The names from record `ab` on that need the archive's code page, as
+// stored.
+QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n,
+                                     std::size_t ab) {
+    QList<QByteArray> namen;
+    std::size_t menge = 0;
+    NamenDurchgehen(q, anfang, n, ab, n,
+                    [&](const unsigned char* name, std::size_t laenge, std::uint16_t flags,
+                        const ExtraAngaben& angaben) {
+                        if (NameBrauchtCodeseite(name, laenge, flags, angaben)) {
+                            namen.append(
+                                QByteArray(reinterpret_cast<const char*>(name), qsizetype(laenge)));
+                            menge += laenge;
+                        }
+                        return menge < CodeseitenProbeHoechstens;
+                    });
     return namen;
 }
 
@@ -348,24 +363,17 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
             gleicheNamen.push_back({it->first, nummer, text});
     };
     const auto nachholen = [&](std::size_t bis) {
-        Fenster zurueck(q, cdAnfang, n);
         std::uint64_t nummer = 0;
-        for (std::size_t p = 0; p < bis;) {
-            std::size_t satz = 0;
-            VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
-            const unsigned char* r = zurueck.Satz(p, satz, fehler);
-            if (!r)
-                return;
-            const std::size_t laenge = L16(r + 28);
-            const unsigned char* name = r + Satzlaenge::Zentral;
-            const QString text =
-                NameLesen(dekodierer, name, laenge, L16(r + 8),
-                          UnicodeNameSuchen(name + laenge, L16(r + 30), name, laenge));
-            ++nummer;
-            if (NichtAscii(text))
-                merken(text, name, laenge, nummer);
-            p += satz;
-        }
+        NamenDurchgehen(q, cdAnfang, n, 0, bis,
+                        [&](const unsigned char* name, std::size_t laenge, std::uint16_t flags,
+                            const ExtraAngaben& angaben) {
+                            const QString text =
+                                NameLesen(dekodierer, name, laenge, flags, angaben);
+                            ++nummer;
+                            if (NichtAscii(text))
+                                merken(text, name, laenge, nummer);
+                            return true;
+                        });
     };
     while (pos < n) {
         std::size_t satz = 0;
