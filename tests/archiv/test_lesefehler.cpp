@@ -280,6 +280,11 @@ void TestLesefehler::namen_data() {
         << QByteArrayList{"\xCD\xBC\xC6\xAC.txt", "\xCD\xBC\xC6\xAC/\xD5\xD5\xC6\xAC.jpg"} << "00"
         << QStringList{"图片.txt", "图片/照片.jpg"}
         << QStringList{"图片", "图片.txt", "图片/照片.jpg"} << "";
+    // яма in code page 866 are bytes that form UTF-8 (ﬠ); Привет needs
+    // the code page, which reads both well.
+    QTest::newRow("866: яма sieht aus wie UTF-8")
+        << QByteArrayList{"\x8F\xE0\xA8\xA2\xA5\xE2.txt", "\xEF\xAC\xA0.txt"} << "00"
+        << QStringList{"Привет.txt", "яма.txt"} << QStringList{"Привет.txt", "яма.txt"} << "";
     // Under the UTF-8 flag, bytes that are no UTF-8 are the writer's code
     // page: two names stay two names.
     QTest::newRow("UTF-8-Marke über 437: Ärger Örger")

@@ -151,9 +151,14 @@ QByteArray DetektorUrteil(const QList<QByteArray>& namen) {
 
 } // namespace
 
-Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
+Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher) {
+    bool ohneAngabe = false;
+    if (!sicher)
+        sicher = &ohneAngabe;
+    *sicher = false;
     if (namen.isEmpty())
         return Codeseite::Cp437;
+    *sicher = true;
     const Antwort antwort = AusDetektor(DetektorUrteil(namen));
     QString text;
     const auto lesen = [&](NamensDekodierer& d, const QByteArray& name) {
@@ -241,5 +246,6 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen) {
     }
     // Names from several code pages at once, or bytes of no name at all:
     // no reading is good, none is taken over 437.
+    *sicher = gewaehlt != Codeseite::Cp437;
     return gewaehlt;
 }

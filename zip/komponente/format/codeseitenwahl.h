@@ -18,4 +18,7 @@
 // every name is valid text, no folder split follows a character beyond
 // ASCII, and most characters are common ones. Failing that too, code page
 // 437 stays, as it does for a detector that cannot decide.
-Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen);
+//
+// `sicher` (when given) tells whether a code page was found that reads the
+// names well; false when 437 stays for want of one.
+Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher = nullptr);

@@ -185,7 +185,7 @@ NamensDekodierer::NamensDekodierer(Codeseite seite) {
     Umstellen(seite);
 }
 
-NamensDekodierer::NamensDekodierer(std::function<std::optional<Codeseite>()> waehlen)
+NamensDekodierer::NamensDekodierer(std::function<NamensWahl()> waehlen)
     : waehlen_(std::move(waehlen)) {}
 
 void NamensDekodierer::Umstellen(Codeseite seite) {
@@ -224,11 +224,11 @@ QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool
     if (waehlen_) {
         const auto waehlen = std::move(waehlen_);
         waehlen_ = nullptr;
-        const std::optional<Codeseite> seite = waehlen();
-        mitCodeseite_ = seite.has_value();
-        Umstellen(seite.value_or(Codeseite::Cp437));
+        const NamensWahl wahl = waehlen();
+        utf8FoermigeInCodeseite_ = wahl.utf8FoermigeInCodeseite;
+        Umstellen(wahl.seite);
     }
-    if ((!mitCodeseite_ || !Doppelbyte(seite_)) && !utf8Markiert && IstUtf8Struktur(p, n))
+    if (!utf8FoermigeInCodeseite_ && !utf8Markiert && IstUtf8Struktur(p, n))
         return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
     weg_ = NamensWeg::Codeseite;
     if (seite_ == Codeseite::Cp437)

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class CodeseitenWandler;
 
@@ -35,23 +34,29 @@ enum class NamensWeg : std::uint8_t { Ascii, Utf8, Codeseite, Stueckweise, Unico
 // the archive's code page, one for all its names (chosen by
 // CodeseiteWaehlen), names under the flag that are no valid UTF-8 too (as
 // 7-Zip reads them). Names without the flag whose bytes form UTF-8 are read
-// as UTF-8 (tools such as Info-ZIP on Linux store UTF-8 without the flag,
-// and libzip's guess reads them so too), except in an archive whose code
-// page is a double-byte one: its characters form such bytes just as well
-// (图片 in GBK are the bytes of "ͼƬ"), and the archive's other names say
-// which it is. In a single-byte page the same bytes would read as signs
-// and accents side by side, no name. A name that is no valid text in a
-// double-byte code page is read piece by piece: its whole characters in
-// the page, the bytes that fit none as code page 437, which takes every
-// byte ("Ä" is byte 0x8E there), and never a 0x5C in a trail byte's place
-// as a folder split.
+// in that code page too when it was found to read the archive's names well
+// (图片 in GBK, яма in code page 866 are such bytes); only where no name
+// needs a code page, or none reads them well and 437 stays for want of one,
+// they are read as UTF-8 (tools such as Info-ZIP on Linux store UTF-8
+// without the flag, and libzip's guess reads them so too). A name that is
+// no valid text in a double-byte code page is read piece by piece: its
+// whole characters in the page, the bytes that fit none as code page 437,
+// which takes every byte ("Ä" is byte 0x8E there), and never a 0x5C in a
+// trail byte's place as a folder split.
+//
+// What the archive's names decide: its code page, and whether names that
+// form UTF-8 are read in it.
+struct NamensWahl {
+    Codeseite seite = Codeseite::Cp437;
+    bool utf8FoermigeInCodeseite = false;
+};
+
 class NamensDekodierer {
 public:
     explicit NamensDekodierer(Codeseite seite = Codeseite::Cp437);
     // The code page is chosen by `waehlen` when the first name beyond
-    // ASCII is met; archives without such names never choose. No code page
-    // (nullopt): no name of the archive needs one.
-    explicit NamensDekodierer(std::function<std::optional<Codeseite>()> waehlen);
+    // ASCII is met; archives without such names never choose.
+    explicit NamensDekodierer(std::function<NamensWahl()> waehlen);
     ~NamensDekodierer();
     NamensDekodierer(const NamensDekodierer&) = delete;
     NamensDekodierer& operator=(const NamensDekodierer&) = delete;
@@ -68,10 +73,10 @@ private:
     void Umstellen(Codeseite seite);
     QString Stueckweise(const unsigned char* p, std::size_t n);
     Codeseite seite_ = Codeseite::Cp437;
-    bool mitCodeseite_ = true; // false: no name needed a code page
+    bool utf8FoermigeInCodeseite_ = true;
     NamensWeg weg_ = NamensWeg::Ascii;
-    std::function<std::optional<Codeseite>()> waehlen_; // until the code page is chosen
-    std::unique_ptr<CodeseitenWandler> wandler_;        // for the double-byte pages
+    std::function<NamensWahl()> waehlen_;        // until the code page is chosen
+    std::unique_ptr<CodeseitenWandler> wandler_; // for the double-byte pages
 };
 
 // Whether the bytes are structurally UTF-8 (lead and continuation bytes);

@@ -432,7 +432,7 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
     const auto name = [this](const Fund& f) {
         return reinterpret_cast<const unsigned char*>(namen_.constData()) + f.name;
     };
-    NamensDekodierer dekodierer([&]() -> std::optional<Codeseite> {
+    NamensDekodierer dekodierer([&] {
         QList<QByteArray> proben;
         std::size_t menge = 0;
         for (const Fund& f : funde_) {
@@ -444,9 +444,9 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
                 menge += f.e.lokalerNamensLaenge;
             }
         }
-        if (proben.isEmpty())
-            return std::nullopt;
-        return CodeseiteWaehlen(proben);
+        NamensWahl wahl;
+        wahl.seite = CodeseiteWaehlen(proben, &wahl.utf8FoermigeInCodeseite);
+        return wahl;
     });
     for (Fund& f : funde_) {
         f.e.name = NameLesen(dekodierer, name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -330,11 +331,11 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     // The code page of names without a mark of their encoding is chosen
     // from all of them when the first one is met, from there to the end.
     std::size_t pos = 0;
-    NamensDekodierer dekodierer([&]() -> std::optional<Codeseite> {
-        const QList<QByteArray> namen = NamenOhneKodierung(q, cdAnfang, n, pos);
-        if (namen.isEmpty())
-            return std::nullopt;
-        return CodeseiteWaehlen(namen);
+    NamensDekodierer dekodierer([&] {
+        NamensWahl wahl;
+        wahl.seite = CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos),
+                                      &wahl.utf8FoermigeInCodeseite);
+        return wahl;
     });
 
     ZentralEintrag e;
