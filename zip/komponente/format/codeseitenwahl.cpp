@@ -155,10 +155,9 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher) {
     bool ohneAngabe = false;
     if (!sicher)
         sicher = &ohneAngabe;
-    *sicher = false;
+    *sicher = !namen.isEmpty();
     if (namen.isEmpty())
         return Codeseite::Cp437;
-    *sicher = true;
     const Antwort antwort = AusDetektor(DetektorUrteil(namen));
     QString text;
     const auto lesen = [&](NamensDekodierer& d, const QByteArray& name) {
