@@ -461,7 +461,9 @@ void TestLesefehler::zeiten() {
 }
 
 // Files of 2040, 2099 and 1965 archived by Info-ZIP's zip and by bsdtar:
-// listed and extracted with their times, as unzip and 7zz restore them.
+// listed and extracted with their times. Those after 2038 unzip restores
+// alike (checked where it is installed); for 1965 the peers part ways
+// (unzip sets 1980, 7zz 2101), and the time the field names is set.
 void TestLesefehler::zeitenDerPeers_data() {
     QTest::addColumn<QString>("werkzeug");
     QTest::addColumn<qint64>("sekunden");
@@ -503,6 +505,11 @@ void TestLesefehler::zeitenDerPeers() {
     QVERIFY(zip.ZipExtract(archiv, "*.*", tmp.filePath("ziel"), ""));
     QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
     QCOMPARE(Geaendert(tmp.filePath("ziel/datei.txt")), sekunden);
+    if (sekunden > 0 && Vorhanden("unzip")) {
+        QVERIFY2(Ausfuehren("unzip", {"-q", archiv, "-d", tmp.filePath("unzip")}, &ausgabe) == 0,
+                 ausgabe.constData());
+        QCOMPARE(Geaendert(tmp.filePath("unzip/datei.txt")), sekunden);
+    }
 }
 
 // Archives whose offsets do not start at the file's first byte, or are
