@@ -83,6 +83,9 @@ QVariant EintragModell::data(const QModelIndex& index, int rolle) const {
     case Dateiname:
         return Name(index.row());
     case Geaendert:
+        // Day 0: the entry's date cannot exist, the cell stays empty.
+        if (e.tag == 0)
+            return QString();
         return DatumText(e.tag, e.monat, e.jahr, e.stunde, e.minute, e.sekunde);
     case Komprimiert:
         return QString::number(e.komprimiert);

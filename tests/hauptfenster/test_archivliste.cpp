@@ -139,6 +139,31 @@ private slots:
         QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
     }
 
+    // An entry whose date cannot exist comes from the component as day 0:
+    // its date cell stays empty.
+    void datumszelle_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("zelle");
+        QTest::newRow("bekannt") << 1 << "1/3/2002  9:5:7";
+        QTest::newRow("unbekannt") << 0 << "";
+    }
+    void datumszelle() {
+        QFETCH(int, tag);
+        QFETCH(QString, zelle);
+        EintragModell modell;
+        ZipDateiInformation info;
+        info.Filename = QStringLiteral("a.txt");
+        info.ZipDay = tag;
+        info.ZipMonth = tag ? 3 : 0;
+        info.ZipYear = tag ? 2002 : 0;
+        info.ZipHour = tag ? 9 : 0;
+        info.ZipMinute = tag ? 5 : 0;
+        info.ZipSecond = tag ? 7 : 0;
+        modell.ObenEinfuegen(info);
+        QCOMPARE(modell.data(modell.index(0, EintragModell::Geaendert), Qt::DisplayRole).toString(),
+                 zelle);
+    }
+
     // The details view's columns: at least their drawn widths, widened for
     // the heading and a long date in the font in use, and no further.
     void spaltenbreiten_data() {
@@ -335,6 +360,13 @@ private slots:
         QTest::newRow("Müll nach dem Kopf")
             << "PK34" << kaputt + "Das Inhaltsverzeichnis am Ende der Datei fehlt." << true;
         QTest::newRow("erster Teil, kein Archiv davor") << "teil.zip.001" << teile << false;
+        // Two archives one after the other, the last one small and other:
+        // its directory alone shows one entry of four; the scan finds all.
+        QTest::newRow("zwei Archive hintereinander")
+            << "aneinander"
+            << "Das Verzeichnis des Archivs „kopf.zip“ fehlt oder ist beschädigt. Es wurden 4 "
+               "Einträge gefunden. Sollen sie angezeigt werden?"
+            << true;
     }
     void unlesbaresArchiv() {
         QFETCH(QString, fixture);
@@ -343,9 +375,17 @@ private slots:
         const QString gut = Pfad(QStringLiteral("vorher.zip"));
         QVERIFY(PythonArchiv(gut, {{"v.txt", "v"}, {"w.txt", "w"}}));
         QString abgelehnt = Pfad(QStringLiteral("kopf.zip"));
-        if (fixture == QLatin1String("PK34"))
+        if (fixture == QLatin1String("PK34")) {
             DateiSchreiben(abgelehnt, QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'));
-        else
+        } else if (fixture == QLatin1String("aneinander")) {
+            const QString vorn = Pfad(QStringLiteral("vorn.zip"));
+            const QString hinten = Pfad(QStringLiteral("hinten.zip"));
+            QVERIFY(PythonArchiv(vorn, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}));
+            QVERIFY(PythonArchiv(hinten, {{"z.txt", "z"}}));
+            QFile a(vorn), b(hinten);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            DateiSchreiben(abgelehnt, a.readAll() + b.readAll());
+        } else
             abgelehnt = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + fixture;
         QFile datei(abgelehnt);
         QVERIFY(datei.open(QIODevice::ReadOnly));

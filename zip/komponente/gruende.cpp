@@ -97,6 +97,20 @@ QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis) {
     return {};
 }
 
+QString GleicheNamenText(const QString& archiv, const std::vector<GleicherName>& paare) {
+    QString text = QStringLiteral("Im Archiv „%1“ tragen verschiedene Einträge nach dem Lesen "
+                                  "ihrer Namen denselben Namen:\n")
+                       .arg(archiv);
+    for (const GleicherName& p : paare)
+        text += QStringLiteral("\n„%1“: Eintrag Nr. %2 und Eintrag Nr. %3")
+                    .arg(p.name)
+                    .arg(p.erster)
+                    .arg(p.zweiter);
+    text += QStringLiteral("\n\nBeim Entpacken trifft der spätere Eintrag auf die Datei des "
+                           "früheren.");
+    return text;
+}
+
 QString GrundAbgeschnitten(const QString& methode) {
     return QStringLiteral("Die %1-Daten enden vorzeitig (das Archiv ist abgeschnitten oder "
                           "beschädigt).")

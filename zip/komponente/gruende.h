@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The German reasons the component gives, all in one place: why an entry
 // could not be extracted, why a directory could not be read, why the
@@ -70,6 +71,11 @@ QString VerzeichnisGrund(VerzeichnisStatus status);
 // status as above, or two directories that disagree. Empty when it was read
 // and holds one directory.
 QString VerzeichnisGrund(const VerzeichnisErgebnis& ergebnis);
+
+struct GleicherName;
+// Entries of `archiv` whose differently stored names read as the same text,
+// each pair named by the entries' numbers.
+QString GleicheNamenText(const QString& archiv, const std::vector<GleicherName>& paare);
 
 // What the decoders report.
 // The stream ends before its end mark: the entry is cut short.

@@ -166,6 +166,22 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
                             ErsterTeilRegel().match(archivPfad).hasMatch();
     intern_->status = ersterTeil ? VerzeichnisStatus::Mehrteilig : ergebnis.status;
     leseFehler_ = VerzeichnisGrund(intern_->status);
+    // Two directories that disagree (archives put one after the other):
+    // the entries listed are only those of one of them, and nothing is
+    // extracted from or added to such a file. The reading counts as
+    // failed, so that the scan of local headers, which finds the entries
+    // of all of them, is offered as for a damaged directory.
+    if (ergebnis.ok() && ergebnis.zweiVerzeichnisse) {
+        intern_->status = VerzeichnisStatus::Beschaedigt;
+        leseFehler_ = VerzeichnisGrund(ergebnis);
+        return false;
+    }
+    // Entries that the reading of their names made alike are not left for
+    // the user to find out from two equal rows.
+    if (ergebnis.ok() && !ergebnis.gleicheNamen.empty())
+        Fragen::Aktuell().Hinweis(
+            GleicheNamenText(QFileInfo(archivPfad).fileName(), ergebnis.gleicheNamen),
+            Programmtitel, MeldungsSymbol::Warnung);
     return ergebnis.ok();
 }
 

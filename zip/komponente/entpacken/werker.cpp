@@ -3,6 +3,7 @@
 #include "zip/komponente/entpacken/entpackplan.h"
 #include "zip/komponente/entpacken/senken.h"
 #include "zip/komponente/format/eintragspfad.h"
+#include "zip/komponente/format/eintragszeit.h"
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/eintragsdaten.h"
 
@@ -115,6 +116,8 @@ std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske) {
 Zeitpunkt DateiZeit::Von(const ZentralEintrag& e) {
     if (e.zeitUtc)
         return e.utc;
+    if (!DosZeitGueltig(e.dosDatum, e.dosZeit))
+        return Zeitpunkt::Keiner(); // a date that cannot exist is not set
     const std::uint32_t dos = (std::uint32_t(e.dosDatum) << 16) | e.dosZeit;
     if (dos == letzteDos_ && dos != 0)
         return letzte_;
@@ -126,8 +129,11 @@ Zeitpunkt DateiZeit::Von(const ZentralEintrag& e) {
     tm.tm_hour = (e.dosZeit >> 11) & 31;
     tm.tm_min = (e.dosZeit >> 5) & 63;
     tm.tm_sec = (e.dosZeit << 1) & 62;
+    const std::time_t t = std::mktime(&tm);
+    if (t == std::time_t(-1))
+        return Zeitpunkt::Keiner();
     letzteDos_ = dos;
-    letzte_ = std::mktime(&tm);
+    letzte_ = t;
     return letzte_;
 }
 

@@ -11,6 +11,14 @@
 // taken when every name is valid text in it. Otherwise the single-byte DOS
 // page whose reading of the names looks most like words is taken, the one
 // the detector named first among equals, code page 437 before the others;
-// when no reading looks like words, code page 437 stays, as it does for a
-// detector that cannot decide.
-Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen);
+// a byte 0x5C right after a byte beyond ASCII counts against every
+// single-byte reading (a folder split inside what is a double-byte
+// character). When no single-byte reading looks like words, the double-byte
+// pages are tried for names too few for the detector: the one in which
+// every name is valid text, no folder split follows a character beyond
+// ASCII, and most characters are common ones. Failing that too, code page
+// 437 stays, as it does for a detector that cannot decide.
+//
+// `sicher` (when given) tells whether a code page was found that reads the
+// names well; false when 437 stays for want of one.
+Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher = nullptr);

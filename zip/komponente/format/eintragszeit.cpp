@@ -52,6 +52,17 @@ void DatumAusTagen(std::int64_t tage, std::int64_t& jahr, int& monat, int& tag) 
     jahr = jahrInAera + aera * 400 + (monat <= 2 ? 1 : 0);
 }
 
+bool DosZeitGueltig(std::uint16_t datum, std::uint16_t zeit) {
+    static constexpr int TageImMonat[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int tag = datum & 0x1F, monat = (datum >> 5) & 0x0F, jahr = 1980 + (datum >> 9);
+    if (monat < 1 || monat > 12 || tag < 1 || tag > TageImMonat[monat - 1])
+        return false;
+    const bool schaltjahr = jahr % 4 == 0 && (jahr % 100 != 0 || jahr % 400 == 0);
+    if (monat == 2 && tag == 29 && !schaltjahr)
+        return false;
+    return (zeit >> 11) <= 23 && ((zeit >> 5) & 0x3F) <= 59 && (zeit & 0x1F) <= 29;
+}
+
 bool Ortszeit::Versatz(std::int64_t sekunden, std::int64_t& versatz) {
     const std::int64_t nummer = AbgerundetGeteilt(sekunden, SekundenJeTag);
     Tag& v = gesehen_[std::size_t(nummer) % gesehen_.size()];

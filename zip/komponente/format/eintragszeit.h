@@ -5,10 +5,16 @@
 #include <array>
 #include <cstdint>
 
-// The time of an entry's last change as a calendar shows it in local time.
+// The time of an entry's last change as a calendar shows it in local time;
+// all zero when the entry tells none (a DOS date that cannot exist).
 struct Kalenderzeit {
     int tag = 0, monat = 0, jahr = 0, stunde = 0, minute = 0, sekunde = 0;
 };
+
+// Whether DOS date and time name a moment that exists: month 1 to 12, a day
+// the month has, hour up to 23, minute up to 59, seconds up to 58. Writers
+// that had no time store zeros, which is no date either.
+bool DosZeitGueltig(std::uint16_t datum, std::uint16_t zeit);
 
 // Local calendar times of entries for the listing: the UTC time of the
 // record's NTFS or extended timestamp field turned into the local time
@@ -26,6 +32,8 @@ public:
 private:
     static Kalenderzeit AusDos(const ZentralEintrag& e) {
         Kalenderzeit k;
+        if (!DosZeitGueltig(e.dosDatum, e.dosZeit))
+            return k;
         k.tag = e.dosDatum & 0x1F;
         k.monat = (e.dosDatum >> 5) & 0x0F;
         k.jahr = 1980 + (e.dosDatum >> 9);

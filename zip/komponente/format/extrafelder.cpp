@@ -1,5 +1,6 @@
 #include "zip/komponente/format/extrafelder.h"
 
+#include "zip/komponente/format/eintragszeit.h"
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/format/zipformat.h"
@@ -71,12 +72,23 @@ bool NtfsZeitLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden
 }
 
 // The modification time of an extended timestamp field: a flags byte whose
-// bit 0 says that the time of change follows as signed 32-bit seconds since
-// 1970 UTC (the first of the times that follow, in a local header too).
-bool ZeitstempelLesen(const unsigned char* p, std::size_t n, std::int64_t& sekunden) {
+// bit 0 says that the time of change follows as 32-bit seconds since 1970
+// UTC (the first of the times that follow, in a local header too). The
+// field was meant signed, reaching back to 1901; Info-ZIP and bsdtar store
+// times after 19 January 2038 in the same 32 bits, which read signed fall
+// before 1970. The entry's DOS date tells the two apart: for a time before
+// 1980 the writers store the DOS date's first moment, 1980-01-01 00:00:00;
+// any later valid DOS date says that the time lies after 1970, and the
+// field is read unsigned (as unzip and 7-Zip do).
+bool ZeitstempelLesen(const unsigned char* p, std::size_t n, const ZentralEintrag& e,
+                      std::int64_t& sekunden) {
     if (n < 5 || !(p[0] & 1))
         return false;
-    sekunden = std::int32_t(L32(p + 1));
+    const std::uint32_t wert = L32(p + 1);
+    constexpr std::uint16_t DosErsterTag = (1 << 5) | 1; // 1980-01-01
+    const bool dosNach1980 =
+        DosZeitGueltig(e.dosDatum, e.dosZeit) && (e.dosDatum != DosErsterTag || e.dosZeit != 0);
+    sekunden = dosNach1980 ? std::int64_t(wert) : std::int64_t(std::int32_t(wert));
     return true;
 }
 
@@ -108,7 +120,7 @@ bool ExtraLesen(const unsigned char* extra, std::size_t n, const unsigned char* 
             } else if (id == Extra::Ntfs && !ntfs) {
                 ntfs = NtfsZeitLesen(daten, laenge, ntfsSekunden, ntfsNanosekunden);
             } else if (id == Extra::Zeitstempel && !zeitstempel) {
-                zeitstempel = ZeitstempelLesen(daten, laenge, zeitstempelSekunden);
+                zeitstempel = ZeitstempelLesen(daten, laenge, e, zeitstempelSekunden);
             } else if (id == Extra::Aes && laenge >= 7 && daten[2] == 'A' && daten[3] == 'E') {
                 // WinZip AES: vendor version (AE-1, AE-2), key strength,
                 // the compression method the data really has.
@@ -146,9 +158,15 @@ bool NameBrauchtCodeseite(const unsigned char* name, std::size_t nameLaenge, std
 }
 
 QString NameLesen(NamensDekodierer& dekodierer, const unsigned char* name, std::size_t nameLaenge,
-                  std::uint16_t flags, const ExtraAngaben& angaben) {
-    if (UnicodeNameGilt(angaben))
+                  std::uint16_t flags, const ExtraAngaben& angaben, NamensWeg* weg) {
+    if (UnicodeNameGilt(angaben)) {
+        if (weg)
+            *weg = NamensWeg::Unicodefeld;
         return QString::fromUtf8(reinterpret_cast<const char*>(angaben.unicodeName),
                                  qsizetype(angaben.unicodeLaenge));
-    return dekodierer.Dekodieren(name, nameLaenge, flags & (1u << 11));
+    }
+    QString text = dekodierer.Dekodieren(name, nameLaenge, flags & (1u << 11));
+    if (weg)
+        *weg = dekodierer.weg();
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 class NamensDekodierer;
+enum class NamensWeg : std::uint8_t;
 
 // The extra block of an entry's record, read the same way for a directory
 // record and a local header: the zip64 sizes, the WinZip AES field, the
@@ -44,6 +45,7 @@ bool NameBrauchtCodeseite(const unsigned char* name, std::size_t nameLaenge, std
                           const ExtraAngaben& angaben);
 
 // The entry's name: the Unicode path field when it belongs to the name and
-// is UTF-8, else the stored bytes through `dekodierer`.
+// is UTF-8, else the stored bytes through `dekodierer`; `weg` (when given)
+// says which way it went.
 QString NameLesen(NamensDekodierer& dekodierer, const unsigned char* name, std::size_t nameLaenge,
-                  std::uint16_t flags, const ExtraAngaben& angaben);
+                  std::uint16_t flags, const ExtraAngaben& angaben, NamensWeg* weg = nullptr);

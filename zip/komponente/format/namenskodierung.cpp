@@ -66,6 +66,45 @@ bool IstUtf8Struktur(const unsigned char* p, std::size_t n) {
     return true;
 }
 
+bool IstGueltigesUtf8(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t folge;
+        char32_t wert, kleinster;
+        if (c >= 0xC2 && c <= 0xDF) {
+            folge = 1;
+            wert = c & 0x1F;
+            kleinster = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            folge = 2;
+            wert = c & 0x0F;
+            kleinster = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            folge = 3;
+            wert = c & 0x07;
+            kleinster = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < folge)
+            return false;
+        for (std::size_t k = 1; k <= folge; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            wert = (wert << 6) | (p[i + k] & 0x3F);
+        }
+        if (wert < kleinster || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF))
+            return false;
+        i += folge + 1;
+    }
+    return true;
+}
+
 QString AusCp437(const unsigned char* p, std::size_t n) {
     QString s(qsizetype(n), Qt::Uninitialized);
     char16_t* z = reinterpret_cast<char16_t*>(s.data());
@@ -137,14 +176,16 @@ const Tabelle& EinzelbyteTabelle(Codeseite seite) {
 } // namespace
 
 bool BrauchtCodeseite(const unsigned char* p, std::size_t n, bool utf8Markiert) {
-    return !utf8Markiert && !NurAscii(p, n) && !IstUtf8Struktur(p, n);
+    if (NurAscii(p, n))
+        return false;
+    return utf8Markiert ? !IstGueltigesUtf8(p, n) : !IstUtf8Struktur(p, n);
 }
 
 NamensDekodierer::NamensDekodierer(Codeseite seite) {
     Umstellen(seite);
 }
 
-NamensDekodierer::NamensDekodierer(std::function<Codeseite()> waehlen)
+NamensDekodierer::NamensDekodierer(std::function<NamensWahl()> waehlen)
     : waehlen_(std::move(waehlen)) {}
 
 void NamensDekodierer::Umstellen(Codeseite seite) {
@@ -168,21 +209,65 @@ bool NamensDekodierer::InCodeseite(const unsigned char* p, std::size_t n, QStrin
 }
 
 QString NamensDekodierer::Dekodieren(const unsigned char* p, std::size_t n, bool utf8Markiert) {
+    weg_ = NamensWeg::Ascii;
     if (NurAscii(p, n))
         return QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(n));
-    if (utf8Markiert || IstUtf8Struktur(p, n))
-        return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    weg_ = NamensWeg::Utf8;
+    if (utf8Markiert) {
+        // Qt turns whatever is no valid UTF-8 into U+FFFD: without one in
+        // the text the bytes were valid; with one, they are checked (the
+        // name may hold U+FFFD itself).
+        QString text = QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+        if (!text.contains(QChar::ReplacementCharacter) || IstGueltigesUtf8(p, n))
+            return text;
+    }
     if (waehlen_) {
         const auto waehlen = std::move(waehlen_);
         waehlen_ = nullptr;
-        Umstellen(waehlen());
+        const NamensWahl wahl = waehlen();
+        utf8FoermigeInCodeseite_ = wahl.utf8FoermigeInCodeseite;
+        Umstellen(wahl.seite);
     }
+    if (!utf8FoermigeInCodeseite_ && !utf8Markiert && IstUtf8Struktur(p, n))
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+    weg_ = NamensWeg::Codeseite;
     if (seite_ == Codeseite::Cp437)
         return AusCp437(p, n);
     QString s;
     if (InCodeseite(p, n, s))
         return s;
-    return AusCp437(p, n);
+    weg_ = NamensWeg::Stueckweise;
+    return wandler_ ? Stueckweise(p, n) : AusCp437(p, n);
+}
+
+QString NamensDekodierer::Stueckweise(const unsigned char* p, std::size_t n) {
+    QString aus;
+    aus.reserve(qsizetype(n));
+    QString zeichen;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            aus += QChar(Cp437[p[i]]);
+            ++i;
+        } else if (i + 1 < n && wandler_->Wandeln(p + i, 2, zeichen)) {
+            aus += zeichen; // a whole double-byte character
+            i += 2;
+        } else if (wandler_->Wandeln(p + i, 1, zeichen)) {
+            aus += zeichen; // a character of one byte (Shift-JIS's half-width katakana)
+            ++i;
+        } else {
+            // A lead byte without a fitting trail byte, shown as in code
+            // page 437. A 0x5C after it stood where a trail byte stands:
+            // it is shown as the full-width backslash, not taken for a
+            // folder split that the name never had.
+            aus += QChar(Cp437[p[i]]);
+            ++i;
+            if (i < n && p[i] == 0x5C) {
+                aus += QChar(u'\uFF3C');
+                ++i;
+            }
+        }
+    }
+    return aus;
 }
 
 std::uint32_t Crc32(const unsigned char* p, std::size_t n) {

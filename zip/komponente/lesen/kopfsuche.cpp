@@ -370,8 +370,17 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
         std::uint64_t k = pos;
         const std::uint32_t sig = Wort(pos);
         if (erwartet && (sig == Signatur::Zentral || sig == Signatur::Ende ||
-                         sig == Signatur::Zip64Ende || sig == Signatur::Zip64Zeiger))
-            break; // the directory (or what is left of it) follows the entries
+                         sig == Signatur::Zip64Ende || sig == Signatur::Zip64Zeiger)) {
+            // The directory (or what is left of it) follows the entries. Up
+            // to its end record it is passed over: another archive may have
+            // been put right behind it, whose entries start there.
+            const auto ende = Suchen(pos, Signatur::Ende);
+            unsigned char satz[Satzlaenge::Ende];
+            if (!ende || !Lesen(*ende, Satzlaenge::Ende, satz))
+                break;
+            pos = *ende + Satzlaenge::Ende + L16(satz + 20);
+            continue;
+        }
         if (!erwartet || sig != Signatur::Lokal) {
             const auto gefunden = Suchen(pos, Signatur::Lokal);
             if (!gefunden)
@@ -435,7 +444,9 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
                 menge += f.e.lokalerNamensLaenge;
             }
         }
-        return CodeseiteWaehlen(proben);
+        NamensWahl wahl;
+        wahl.seite = CodeseiteWaehlen(proben, &wahl.utf8FoermigeInCodeseite);
+        return wahl;
     });
     for (Fund& f : funde_) {
         f.e.name = NameLesen(dekodierer, name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f));

@@ -8,9 +8,11 @@
 #include "zip/komponente/format/zipformat.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,6 +21,9 @@ namespace {
 // it: far more than the detector needs to decide, and a bound on what a
 // huge directory of such names holds in memory.
 constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
+
+// Pairs of entries whose names read alike that a reading reports at most.
+constexpr std::size_t GleicheNamenHoechstens = 20;
 
 struct Ende {
     std::uint64_t anzahl = 0;
@@ -55,14 +60,35 @@ VerzeichnisStatus EndeDeuten(const ArchivQuelle& q, const std::vector<unsigned c
     const bool gesaettigt = anzahl == 0xFFFF || anzahlHier == 0xFFFF ||
                             ende.groesse == 0xFFFFFFFF || ende.offset == 0xFFFFFFFF;
     if (zip64Zeiger) {
+        const std::uint64_t zeigerPosition = endePosition - Satzlaenge::Zip64Zeiger;
         unsigned char z[Satzlaenge::Zip64Zeiger];
-        if (!q.lesen(endePosition - Satzlaenge::Zip64Zeiger, Satzlaenge::Zip64Zeiger, z))
+        if (!q.lesen(zeigerPosition, Satzlaenge::Zip64Zeiger, z))
             return VerzeichnisStatus::Unlesbar;
-        const std::uint64_t z64 = L64(z + 8);
+        std::uint64_t z64 = L64(z + 8);
         unsigned char r[Satzlaenge::Zip64Ende];
-        if (z64 > endePosition - Satzlaenge::Zip64Zeiger ||
-            endePosition - Satzlaenge::Zip64Zeiger - z64 < Satzlaenge::Zip64Ende ||
-            !q.lesen(z64, Satzlaenge::Zip64Ende, r) || L32(r) != Signatur::Zip64Ende) {
+        const auto liegtDa = [&](std::uint64_t pos) {
+            return pos <= zeigerPosition && zeigerPosition - pos >= Satzlaenge::Zip64Ende &&
+                   q.lesen(pos, Satzlaenge::Zip64Ende, r) && L32(r) == Signatur::Zip64Ende;
+        };
+        // Bytes put in front of the archive (a self-extracting stub) move
+        // the zip64 end record away from where the locator says, as they
+        // move the directory. The record lies right in front of the
+        // locator: where its own length says it ends there, it is taken,
+        // and the difference shifts the directory too (see below).
+        if (!liegtDa(z64)) {
+            for (std::uint64_t abstand = Satzlaenge::Zip64Ende;
+                 abstand <= std::min<std::uint64_t>(zeigerPosition, 0xFFFF); ++abstand) {
+                const std::uint64_t pos = zeigerPosition - abstand;
+                if (pos < basis)
+                    break;
+                const unsigned char* p = puffer.data() + (pos - basis);
+                if (L32(p) == Signatur::Zip64Ende && L64(p + 4) + 12 == abstand && liegtDa(pos)) {
+                    z64 = pos;
+                    break;
+                }
+            }
+        }
+        if (!liegtDa(z64)) {
             if (gesaettigt)
                 return VerzeichnisStatus::Beschaedigt;
         } else {
@@ -216,30 +242,49 @@ private:
     std::size_t von_ = 0; // position of puffer_[0] in the directory
 };
 
-// The names from record `ab` on that need the archive's code page, as
-// stored; a damaged record ends the gathering (the reading proper reports
-// it).
-QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n,
-                                     std::size_t ab) {
-    QList<QByteArray> namen;
+bool NichtAscii(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
+// Calls `jeName(name, laenge, flags, angaben)` for the stored name of each
+// record from position `von` up to `bis` in the directory, with its Unicode
+// path field, until it returns false; a damaged record ends the walk (the
+// reading proper reports it).
+template <class F>
+void NamenDurchgehen(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n, std::size_t von,
+                     std::size_t bis, F jeName) {
     Fenster fenster(q, anfang, n);
-    std::size_t menge = 0;
-    for (std::size_t pos = ab; pos < n && menge < CodeseitenProbeHoechstens;) {
+    for (std::size_t pos = von; pos < bis;) {
         std::size_t satz = 0;
         VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
         const unsigned char* r = fenster.Satz(pos, satz, fehler);
         if (!r)
-            break;
-        const std::size_t nameLaenge = L16(r + 28);
+            return;
+        const std::size_t laenge = L16(r + 28);
         const unsigned char* name = r + Satzlaenge::Zentral;
-        if (NameBrauchtCodeseite(
-                name, nameLaenge, L16(r + 8),
-                UnicodeNameSuchen(name + nameLaenge, L16(r + 30), name, nameLaenge))) {
-            namen.append(QByteArray(reinterpret_cast<const char*>(name), qsizetype(nameLaenge)));
-            menge += nameLaenge;
-        }
+        if (!jeName(name, laenge, L16(r + 8),
+                    UnicodeNameSuchen(name + laenge, L16(r + 30), name, laenge)))
+            return;
         pos += satz;
     }
+}
+
+// The names from record `ab` on that need the archive's code page, as
+// stored.
+QList<QByteArray> NamenOhneKodierung(const ArchivQuelle& q, std::uint64_t anfang, std::size_t n,
+                                     std::size_t ab) {
+    QList<QByteArray> namen;
+    std::size_t menge = 0;
+    NamenDurchgehen(q, anfang, n, ab, n,
+                    [&](const unsigned char* name, std::size_t laenge, std::uint16_t flags,
+                        const ExtraAngaben& angaben) {
+                        if (NameBrauchtCodeseite(name, laenge, flags, angaben)) {
+                            namen.append(
+                                QByteArray(reinterpret_cast<const char*>(name), qsizetype(laenge)));
+                            menge += laenge;
+                        }
+                        return menge < CodeseitenProbeHoechstens;
+                    });
     return namen;
 }
 
@@ -266,7 +311,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         return {VerzeichnisStatus::Beschaedigt, 0};
     if (ende.offset > ende.position - ende.groesse) {
         return {VerzeichnisStatus::Beschaedigt, 0};
-    } else if (ende.offset + ende.groesse < ende.position && !ende.zip64) {
+    } else if (ende.offset + ende.groesse < ende.position) {
         verschiebung = ende.position - ende.groesse - ende.offset;
         // Only when the directory does not start where declared.
         unsigned char s[4];
@@ -286,11 +331,51 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     // The code page of names without a mark of their encoding is chosen
     // from all of them when the first one is met, from there to the end.
     std::size_t pos = 0;
-    NamensDekodierer dekodierer(
-        [&] { return CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos)); });
+    NamensDekodierer dekodierer([&] {
+        NamensWahl wahl;
+        wahl.seite = CodeseiteWaehlen(NamenOhneKodierung(q, cdAnfang, n, pos),
+                                      &wahl.utf8FoermigeInCodeseite);
+        return wahl;
+    });
 
     ZentralEintrag e;
     std::uint64_t anzahl = 0;
+    std::uint64_t kopfVerschiebung = verschiebung;
+    // Differently stored names can only read alike when they went
+    // different ways to text (NamensWeg), and only names beyond ASCII (an
+    // ASCII name reads as stored). While every such name goes the way of
+    // the first, nothing is kept. Once another way shows, or a name read
+    // piece by piece, the names before are read again, and from there on
+    // each is kept by a hash of its text with its number and the CRC of its
+    // stored bytes. Equal stored names are the same name twice, not a
+    // reading's doing.
+    std::optional<NamensWeg> ersterWeg;
+    bool vergleichen = false;
+    QHash<std::size_t, std::pair<std::uint64_t, std::uint32_t>> gesehen;
+    std::vector<GleicherName> gleicheNamen;
+    const auto merken = [&](const QString& text, const unsigned char* bytes, std::size_t laenge,
+                            std::uint64_t nummer) {
+        const std::uint32_t crc = Crc32(bytes, laenge);
+        const std::size_t schluessel = qHash(text);
+        const auto it = gesehen.constFind(schluessel);
+        if (it == gesehen.cend())
+            gesehen.insert(schluessel, {nummer, crc});
+        else if (it->second != crc && gleicheNamen.size() < GleicheNamenHoechstens)
+            gleicheNamen.push_back({it->first, nummer, text});
+    };
+    const auto nachholen = [&](std::size_t bis) {
+        std::uint64_t nummer = 0;
+        NamenDurchgehen(q, cdAnfang, n, 0, bis,
+                        [&](const unsigned char* name, std::size_t laenge, std::uint16_t flags,
+                            const ExtraAngaben& angaben) {
+                            const QString text =
+                                NameLesen(dekodierer, name, laenge, flags, angaben);
+                            ++nummer;
+                            if (NichtAscii(text))
+                                merken(text, name, laenge, nummer);
+                            return true;
+                        });
+    };
     while (pos < n) {
         std::size_t satz = 0;
         VerzeichnisStatus fehler = VerzeichnisStatus::Beschaedigt;
@@ -320,8 +405,36 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         ExtraAngaben angaben;
         if (!ExtraLesen(extra, extraLaenge, name, nameLaenge, gesaettigt, e, angaben))
             return {VerzeichnisStatus::Beschaedigt, anzahl};
-        e.lokalerKopf += verschiebung;
-        e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben);
+        // Bytes in front move the local headers as they move the
+        // directory; a directory offset that is merely recorded too small
+        // leaves them where they are. The first entry tells which: its
+        // header is looked for at the shifted place, and when none is there
+        // but one stands where the record says, the recorded offsets hold
+        // (unzip goes the same way). The shifted place comes first because
+        // behind another archive the recorded offset of the first entry
+        // points at a header too, the other archive's.
+        if (anzahl == 0 && verschiebung != 0) {
+            unsigned char s[4];
+            const auto kopfDa = [&](std::uint64_t pos) {
+                return q.lesen(pos, 4, s) && L32(s) == Signatur::Lokal;
+            };
+            if (!kopfDa(e.lokalerKopf + verschiebung) && kopfDa(e.lokalerKopf))
+                kopfVerschiebung = 0;
+        }
+        e.lokalerKopf += kopfVerschiebung;
+        NamensWeg weg = NamensWeg::Ascii;
+        e.name = NameLesen(dekodierer, name, nameLaenge, e.flags, angaben, &weg);
+        // A name read as UTF-8 that is not ASCII has characters beyond it.
+        if (weg == NamensWeg::Utf8 || (weg != NamensWeg::Ascii && NichtAscii(e.name))) {
+            if (!ersterWeg)
+                ersterWeg = weg;
+            if (!vergleichen && (weg != *ersterWeg || weg == NamensWeg::Stueckweise)) {
+                vergleichen = true;
+                nachholen(pos);
+            }
+            if (vergleichen)
+                merken(e.name, name, nameLaenge, anzahl + 1);
+        }
         proEintrag(e);
         ++anzahl;
         pos += satz;
@@ -336,6 +449,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.verschiebung = verschiebung;
     gelesen.endeSatz = schlussBasis + endeIndex;
     gelesen.zip64 = ende.zip64;
+    gelesen.gleicheNamen = std::move(gleicheNamen);
     gelesen.zweiVerzeichnisse =
         AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);
     return gelesen;

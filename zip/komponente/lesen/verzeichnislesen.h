@@ -3,8 +3,10 @@
 #include "zip/komponente/format/zentraleintrag.h"
 #include "zip/komponente/lesen/archivquelle.h"
 
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Reads the central directory of a ZIP archive directly: the end record
 // (with the zip64 locator and end record), then the whole directory in one
@@ -17,12 +19,23 @@
 // Mehrteilig: the end record belongs to an archive split over several files.
 enum class VerzeichnisStatus { Gelesen, KeinZip, Beschaedigt, Unlesbar, Mehrteilig };
 
+// Two entries whose names, stored differently, read as the same text (a
+// name under the UTF-8 flag beside the same name in the archive's code
+// page, say); numbers count from 1 in directory order.
+struct GleicherName {
+    std::uint64_t erster = 0;
+    std::uint64_t zweiter = 0;
+    QString name;
+};
+
 struct VerzeichnisErgebnis {
     VerzeichnisStatus status = VerzeichnisStatus::KeinZip;
     std::uint64_t anzahl = 0;
     // Where the directory lies once read: its start (after any shift for
     // bytes in front), its length, the position of the (zip64) end record,
-    // and how far the recorded offsets were shifted.
+    // and how far the directory's recorded offset was shifted (the local
+    // headers' offsets are shifted alike, unless the first entry's header
+    // stands where its record says).
     std::uint64_t verzeichnisAnfang = 0;
     std::uint64_t verzeichnisGroesse = 0;
     std::uint64_t endePosition = 0;
@@ -35,6 +48,8 @@ struct VerzeichnisErgebnis {
     // of its own: readers that take the first end record see other entries
     // than this reading gives.
     bool zweiVerzeichnisse = false;
+    // The first few pairs of entries whose names read alike (GleicherName).
+    std::vector<GleicherName> gleicheNamen{};
     bool ok() const { return status == VerzeichnisStatus::Gelesen; }
 };
 
