@@ -291,9 +291,11 @@ QString Stamm(const QString& name) {
 bool BrauchtOrdner(const QStringList& eintraege) {
     QSet<QString> oben;
     for (const QString& eintrag : eintraege) {
-        // "./a" and "/a" land where "a" does; what names no place is
-        // refused by the extraction and counts for nothing here.
+        // "./a" and "/a" land where "a" does; a name with ".." is refused
+        // by the extraction and counts for nothing here.
         const QStringList teile = eintrag.split(u'/', Qt::SkipEmptyParts);
+        if (teile.contains(QLatin1String("..")))
+            continue;
         for (const QString& teil : teile) {
             if (teil == QLatin1String("."))
                 continue;
