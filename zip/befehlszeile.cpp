@@ -104,7 +104,16 @@ bool ArchivEntpacken(ZipKomponente& zip, const QString& angabe, Modus modus,
         const QString grund = zip.LeseFehler();
         const qint64 anzahl = zip.EintraegeSuchen(pfad);
         if (anzahl <= 0) {
-            Melden(QStringLiteral("%1 kann nicht entpackt werden.\n\n%2").arg(Zitat(name), grund));
+            // A file that does not even begin like one is named for what it
+            // is, not as a damaged archive.
+            QFile datei(pfad);
+            const bool wieZip = datei.open(QIODevice::ReadOnly) && datei.read(2) == "PK";
+            Melden(
+                wieZip
+                    ? QStringLiteral("%1 kann nicht entpackt werden.\n\n%2").arg(Zitat(name), grund)
+                    : QStringLiteral("%1 ist kein ZIP-Archiv und kann nicht entpackt "
+                                     "werden.")
+                          .arg(Zitat(name)));
             return false;
         }
         const QString frage = QStringLiteral("Das Verzeichnis des Archivs %1 fehlt oder ist "

@@ -270,7 +270,7 @@ private slots:
         QTest::newRow("hier: kein ZIP-Archiv")
             << QStringList{"--hier-entpacken", "Post"} << EineDatei << QStringList{"Post"}
             << Baumbild{{"Post", "vorher"}} << 1
-            << QStringList{"„Post“ kann nicht entpackt werden."};
+            << QStringList{"„Post“ ist kein ZIP-Archiv und kann nicht entpackt werden."};
         QTest::newRow("nach: Ziel unter einer Datei")
             << QStringList{"--entpacken-nach", "Post/unter", "Post.zip"} << EineDatei
             << QStringList{"Post"} << Baumbild{{"Post", "vorher"}} << 1
@@ -388,6 +388,28 @@ private slots:
         Baumbild gefunden = Baum(d);
         gefunden.remove(QStringLiteral("Post.zip"));
         QCOMPARE(gefunden, erwartet);
+    }
+
+    // The first part of a split archive: its own message, and nothing
+    // offered from the entries its local headers name.
+    void entpackenTeilarchiv() {
+        const QString ganz = Pfad(QStringLiteral("ganz.zip"));
+        QVERIFY(ArchivSchreiben(ganz, Zwei));
+        QFile datei(ganz);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = datei.readAll();
+        datei.close();
+        QVERIFY(QFile::remove(ganz));
+        Schreiben(Pfad(QStringLiteral("Post.zip.001")), inhalt.left(inhalt.size() / 2));
+
+        SkriptFragen fragen;
+        QCOMPARE(BefehlszeileAusfuehren(BefehlszeileLesen(
+                     {QStringLiteral("--hier-entpacken"), QStringLiteral("Post.zip.001")}, d)),
+                 1);
+        QCOMPARE(Texte(fragen, d), QStringList{"„Post.zip.001“ kann nicht entpackt werden.\n\n"
+                                               "Mehrteilige Archive werden nicht unterstützt."});
+        QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Post.zip.001"});
     }
 
     // --- packing -------------------------------------------------------
