@@ -441,6 +441,12 @@ private slots:
             << QStringList{"--komprimieren", "--", "-Ärger mit Ö.txt"}
             << QStringList{"-Ärger mit Ö.txt"} << "-Ärger mit Ö.zip"
             << QStringList{"-Ärger mit Ö.txt"} << 0 << "";
+        QTest::newRow("das neue Archiv im gepackten Ordner")
+            << QStringList{"--komprimieren", "Ablage/b.txt", "Ablage"} << bericht
+            << "Ablage/Ablage.zip" << QStringList{"Ablage/",        "Ablage/Bericht.pdf",
+                                                  "Ablage/Bilder/", "Ablage/Bilder/x.jpg",
+                                                  "Ablage/b.txt",   "b.txt"}
+            << 0 << "";
         QTest::newRow("fehlt: kein Archiv")
             << QStringList{"--komprimieren", "Ablage/b.txt", "Ablage/fehlt.txt"} << bericht << ""
             << QStringList{} << 1 << "Die Datei „{d}/Ablage/fehlt.txt“ gibt es nicht.";
