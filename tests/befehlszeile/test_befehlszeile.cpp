@@ -412,6 +412,46 @@ private slots:
                  QStringList{"Post.zip.001"});
     }
 
+    // Encrypted archives: the password question once for each archive,
+    // however many entries it has; cancelled, that archive's entries are
+    // named as left out and the next archive still asks.
+    void entpackenKennwort_data() {
+        QTest::addColumn<bool>("ersteAbbrechen");
+        QTest::newRow("beide mit Kennwort") << false;
+        QTest::newRow("erstes abgebrochen") << true;
+    }
+    void entpackenKennwort() {
+        QFETCH(bool, ersteAbbrechen);
+        const QString vorlage =
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/zipcrypto_infozip.zip");
+        for (const QString& name : {QStringLiteral("A.zip"), QStringLiteral("B.zip")})
+            QVERIFY(QFile::copy(vorlage, Pfad(name)));
+        SkriptFragen fragen;
+        fragen.eingabeAntworten.enqueue(ersteAbbrechen ? std::nullopt
+                                                       : std::optional(QStringLiteral("geheim")));
+        fragen.eingabeAntworten.enqueue(QStringLiteral("geheim"));
+        const int status = BefehlszeileAusfuehren(BefehlszeileLesen(
+            {QStringLiteral("--hier-entpacken"), QStringLiteral("A.zip"), QStringLiteral("B.zip")},
+            d));
+        QList<int> arten;
+        for (const GestellteFrage& frage : fragen.gestellt)
+            arten.append(int(frage.art));
+        const int eingabe = int(GestellteFrage::Eingabe), meldung = int(GestellteFrage::Meldung);
+        const QList<int> erwartet =
+            ersteAbbrechen ? QList<int>{eingabe, meldung, eingabe} : QList<int>{eingabe, eingabe};
+        QCOMPARE(arten, erwartet);
+        QCOMPARE(status, ersteAbbrechen ? 1 : 0);
+        if (ersteAbbrechen)
+            QVERIFY2(
+                fragen.gestellt[1].text.contains(QStringLiteral("Ohne Kennwort nicht entpackt")),
+                qPrintable(fragen.gestellt[1].text));
+        QCOMPARE(QFileInfo::exists(Pfad(QStringLiteral("A"))), !ersteAbbrechen);
+        const QStringList namen{QStringLiteral("eins.txt"), QStringLiteral("zwei.txt")};
+        QCOMPARE(QDir(Pfad(QStringLiteral("B"))).entryList(QDir::Files), namen);
+        if (!ersteAbbrechen)
+            QCOMPARE(QDir(Pfad(QStringLiteral("A"))).entryList(QDir::Files), namen);
+    }
+
     // --- packing -------------------------------------------------------
 
     void komprimieren_data() {
