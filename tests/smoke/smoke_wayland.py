@@ -74,12 +74,13 @@ class Weston:
 
 
 def rahmen(u, titel):
-    """The accessible frame of quarnel32 named `titel`."""
+    """The accessible window (frame or dialog) of quarnel32 named `titel`."""
     import pyatspi
 
     def suchen():
         app = u.anwendung(pid=u.prozess.pid)
-        return knoten(app, lambda k: k.getRole() == pyatspi.ROLE_FRAME and k.name == titel)
+        return knoten(app, lambda k: k.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG) and
+                      k.name == titel)
 
     return warten(suchen, "Fenster " + titel)[0]
 
@@ -118,6 +119,25 @@ def innen(u):
         if zeilen != ZEILEN:
             fehler("falsche Zeilen: %r" % zeilen)
         w.foto("wayland_argument.png")
+
+        # The extract dialog, chosen from the menu through the accessibility
+        # bus: a window of its own, placed over its main window.
+        import pyatspi
+
+        def menuepunkt():
+            app = u.anwendung(pid=u.prozess.pid)
+            return knoten(app, lambda k: k.getRole() == pyatspi.ROLE_MENU_ITEM and
+                          (k.name or "").replace("&", "").startswith("Dateien entpacken"))
+
+        punkt = warten(menuepunkt, "Menüpunkt Dateien entpacken")[0]
+        from gi.repository import GLib
+        try:
+            punkt.queryAction().doAction(0)
+        except GLib.GError:
+            pass  # the modal dialog runs inside the action: no reply until it closes
+        dialog = rahmen(u, "Dateien entpacken")
+        print("Dialog Dateien entpacken:", groesse(dialog))
+        w.foto("wayland_entpacken.png")
 
         # The full-screen presentation: as wide as the screen, as high as
         # what weston's panel leaves free at least.
