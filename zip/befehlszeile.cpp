@@ -37,10 +37,12 @@ void Melden(const QString& text) {
     Fragen::Aktuell().Hinweis(text, Programmtitel, MeldungsSymbol::Fehler);
 }
 
-// Something at `pfad`, a link that points nowhere included.
+// Something at `pfad`, a link that points nowhere included. A name the
+// folder does not let us look at counts as free: making it then fails with
+// the reason, where counting on would never end.
 bool Belegt(const QString& pfad) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(pfad).constData(), &st) == 0 || errno != ENOENT;
+    return ::lstat(QFile::encodeName(pfad).constData(), &st) == 0;
 }
 
 // A path of an operand: absolute, or a file:// URL as file managers pass
