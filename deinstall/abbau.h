@@ -21,13 +21,19 @@
 //   Typencache<TAB>/absolute/path
 //                                the launcher folder's mimeinfo.cache, which
 //                                names the launcher under its file types
+//   Menüeintrag<TAB>/absolute/path
+//                                an entry of the file managers' context menus
+//                                in the user's data folder: a KDE service menu
+//                                kio/servicemenus/quarnel-*.desktop, a Nemo
+//                                action nemo/actions/quarnel-*.nemo_action, a
+//                                GNOME Files script nautilus/scripts/Quarnel/*
 // The path is the rest of the line after the first TAB, taken byte for byte.
 
 namespace abbau {
 
 inline constexpr const char* Kennung = "# Quarnel-Installationsprotokoll 1";
 
-enum class Art { Datei, Ordner, Starter, Symbol, Zuordnung, Typencache };
+enum class Art { Datei, Ordner, Starter, Symbol, Zuordnung, Typencache, Menueeintrag };
 
 struct Eintrag {
     Art art = Art::Datei;
@@ -57,6 +63,10 @@ struct Grenzen {
     // The user's mimeapps.list (absolute), where the installation set the
     // launcher as default for the types the log lists.
     std::string mimeapps;
+    // The user's data folder: the context-menu entries at their places, and
+    // the folders of those places that the installation made (only while
+    // empty).
+    std::string daten;
 };
 
 struct Ergebnis {

@@ -194,6 +194,35 @@ bool IstSymbolOrt(const std::string& relativ, const std::string& starter) {
            (teile[3] == name + ".png" || teile[3] == name + ".svg");
 }
 
+bool BeginntEndet(const std::string& text, const std::string& anfang, const std::string& ende) {
+    return text.size() > anfang.size() + ende.size() &&
+           text.compare(0, anfang.size(), anfang) == 0 &&
+           text.compare(text.size() - ende.size(), ende.size(), ende) == 0;
+}
+
+// The places of the context-menu entries below the data folder, and the
+// folders that lead to them.
+bool IstMenueOrt(const std::string& relativ) {
+    const std::vector<std::string> teile = Teile(relativ);
+    if (teile.size() == 3 && teile[0] == "kio" && teile[1] == "servicemenus")
+        return BeginntEndet(teile[2], "quarnel-", ".desktop");
+    if (teile.size() == 3 && teile[0] == "nemo" && teile[1] == "actions")
+        return BeginntEndet(teile[2], "quarnel-", ".nemo_action");
+    return teile.size() == 4 && teile[0] == "nautilus" && teile[1] == "scripts" &&
+           teile[2] == "Quarnel";
+}
+
+bool IstMenueOrdner(const std::string& relativ) {
+    static const std::vector<std::string> ordner = {"kio",
+                                                    "kio/servicemenus",
+                                                    "nemo",
+                                                    "nemo/actions",
+                                                    "nautilus",
+                                                    "nautilus/scripts",
+                                                    "nautilus/scripts/Quarnel"};
+    return std::find(ordner.begin(), ordner.end(), relativ) != ordner.end();
+}
+
 std::string Gestutzt(const std::string& text) {
     const std::size_t anfang = text.find_first_not_of(" \t\r");
     if (anfang == std::string::npos)
@@ -307,6 +336,8 @@ Protokoll ProtokollLesen(const std::string& inhalt) {
             eintrag.art = Art::Zuordnung;
         else if (art == "Typencache")
             eintrag.art = Art::Typencache;
+        else if (art == "Menüeintrag")
+            eintrag.art = Art::Menueeintrag;
         else {
             protokoll.fehler.push_back("Zeile " + std::to_string(nummer) + ": unbekannte Art");
             continue;
@@ -383,6 +414,9 @@ Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen) {
                 ordner.push_back({pfad, pfad, {}});
             else if (const auto imSymbol = Darunter(pfad, grenzen.symbole))
                 ordner.push_back({pfad, grenzen.symbole, *imSymbol});
+            else if (const auto imMenue = Darunter(pfad, grenzen.daten);
+                     imMenue && IstMenueOrdner(*imMenue))
+                ordner.push_back({pfad, grenzen.daten, *imMenue});
             else
                 ablehnen(pfad, "liegt nicht im Installationsordner");
             break;
@@ -398,6 +432,13 @@ Ergebnis Abbauen(const Protokoll& protokoll, const Grenzen& grenzen) {
                 typencache = true;
             else
                 ablehnen(pfad, "ist nicht der Typencache des Starters");
+            break;
+        case Art::Menueeintrag:
+            if (const auto relativ = Darunter(pfad, grenzen.daten);
+                relativ && IstMenueOrt(*relativ))
+                dateien.push_back({pfad, grenzen.daten, *relativ});
+            else
+                ablehnen(pfad, "ist kein Menüeintrag von Quarnel im Datenordner");
             break;
         case Art::Zuordnung:
             break;

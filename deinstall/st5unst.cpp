@@ -87,6 +87,7 @@ int main(int argc, char* argv[]) {
     const std::string konfig = Nutzerordner("XDG_CONFIG_HOME", "/.config");
     grenzen.starter = daten.empty() ? std::string() : StarterPfad(daten);
     grenzen.symbole = daten.empty() ? std::string() : abbau::Kanonisch(daten + "/icons");
+    grenzen.daten = daten.empty() ? std::string() : abbau::Kanonisch(daten);
     grenzen.mimeapps = konfig.empty() ? std::string() : konfig + "/mimeapps.list";
     if (grenzen.installation.size() < 2) {
         std::cerr << "Kein Installationsordner, aus dem entfernt werden dürfte: " << log << '\n';

@@ -2,13 +2,14 @@
 """Writes the installation log ST5UNST.LOG into the installation folder: what
 scripts/install put on disk, for the uninstaller ST5UNST.EXE to remove.
 
-Usage: protokoll.py [--symbole MANIFEST] [--zuordnung TYP ...] [--typencache DATEI]
+Usage: protokoll.py [--symbole MANIFEST] [--menue LISTE] [--zuordnung TYP ...] [--typencache DATEI]
                      ZIEL WINDIR STARTER GEMACHT MANIFEST [MANIFEST ...]
   ZIEL, WINDIR  installation folder and setup folder (canonical paths)
   STARTER       the desktop launcher file
   GEMACHT       folders this installation made, one a line (a file; may be empty)
   MANIFEST      install_manifest files of cmake --install (one path a line)
   --symbole     the manifest of the program symbol's pictures in the icon theme
+  --menue       the entries of the file managers' context menus (kontextmenue.py)
   --zuordnung   a file type whose default program the installation set
   --typencache  the launcher folder's mimeinfo.cache, which names the launcher
 
@@ -29,6 +30,7 @@ KOPF = '''{kennung}
 #   Symbol<TAB>Pfad   ein Bild des Programmsymbols im Symbolthema des Benutzers
 #   Zuordnung<TAB>Typ ein Dateityp, für den der Starter Standardprogramm wurde
 #   Typencache<TAB>Pfad  der Typencache des Anwendungsordners, der den Starter nennt
+#   Menüeintrag<TAB>Pfad ein Eintrag im Kontextmenü eines Dateimanagers
 # Pfade sind absolut; alles nach dem ersten Tabulator gehört zum Pfad.
 # Zeilen mit "#" am Anfang sind Anmerkungen.
 '''
@@ -42,6 +44,7 @@ def lesen(datei):
 def main(argv):
     leser = argparse.ArgumentParser(usage=__doc__)
     leser.add_argument('--symbole', action='append', default=[])
+    leser.add_argument('--menue', action='append', default=[])
     leser.add_argument('--zuordnung', action='append', default=[])
     leser.add_argument('--typencache')
     leser.add_argument('ziel')
@@ -67,7 +70,8 @@ def main(argv):
         if alt and alt[0] == KENNUNG:
             for zeile in alt[1:]:
                 art, _, pfad = zeile.partition('\t')
-                if art == 'Ordner' or (art in ('Datei', 'Symbol') and os.path.lexists(pfad)):
+                if art == 'Ordner' or (art in ('Datei', 'Symbol', 'Menüeintrag') and
+                                       os.path.lexists(pfad)):
                     dazu(art, pfad)
 
     gemacht = [z for z in lesen(a.gemacht_datei) if z]
@@ -95,6 +99,10 @@ def main(argv):
         for pfad in lesen(manifest):
             if pfad:
                 dazu('Symbol', pfad)
+    for liste in a.menue:
+        for pfad in lesen(liste):
+            if pfad:
+                dazu('Menüeintrag', pfad)
     if a.typencache:
         dazu('Typencache', a.typencache)
     for typ in a.zuordnung:

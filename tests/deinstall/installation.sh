@@ -4,8 +4,9 @@
 # Installs the build into a HOME of its own (data folder with a blank in its
 # name), adds a file of the user's own, runs the installed `uninstall`, and
 # checks that exactly the installation is gone: programs, launcher, program
-# symbol, the ZIP types' default entries and the type cache; the user's own
-# default program, icon and launcher stay.
+# symbol, the ZIP types' default entries and the type cache, the file
+# managers' context-menu entries; the user's own default program, icon,
+# launcher and service menu stay.
 set -euo pipefail
 bau=$1
 quelle=$2
@@ -17,6 +18,8 @@ export XDG_CONFIG_HOME="$tmp/konfig"
 mkdir -p "$HOME" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" \
     "$XDG_DATA_HOME/icons/hicolor/48x48/apps"
 echo fremd > "$XDG_DATA_HOME/applications/anderes.desktop"
+mkdir -p "$XDG_DATA_HOME/kio/servicemenus"
+echo eigenes > "$XDG_DATA_HOME/kio/servicemenus/eigenes.desktop"
 echo bild > "$XDG_DATA_HOME/icons/hicolor/48x48/apps/anderes.png"
 # A default program of the user's own for one of the two ZIP types.
 printf '[Default Applications]\napplication/x-zip-compressed=anderes.desktop;\ntext/plain=anderes.desktop;\n' \
@@ -66,6 +69,28 @@ cache="$XDG_DATA_HOME/applications/mimeinfo.cache"
 grep -qxF 'application/zip=quarnel.desktop;' "$cache" || fehler "Typencache ohne Starter"
 grep -qxF 'application/x-zip-compressed=quarnel.desktop;' "$cache" || fehler "Typencache ohne Starter"
 
+# The context-menu entries, listed in the log; KDE's service menus and the
+# scripts for GNOME Files must be executable to be offered.
+dienste="$XDG_DATA_HOME/kio/servicemenus"
+skripte="$XDG_DATA_HOME/nautilus/scripts/Quarnel"
+for eintrag in "$dienste/quarnel-entpacken.desktop" "$dienste/quarnel-komprimieren.desktop" \
+    "$skripte/Hier entpacken" "$skripte/Entpacken nach „Archivname∕“" \
+    "$skripte/Als ZIP-Archiv komprimieren"; do
+    [ -x "$eintrag" ] || fehler "Menüeintrag fehlt oder ist nicht ausführbar: $eintrag"
+    grep -qxF "Menüeintrag	$eintrag" "$ziel/ST5UNST.LOG" || fehler "nicht im Protokoll: $eintrag"
+done
+for name in hier-entpacken ordner-entpacken komprimieren; do
+    aktion="$XDG_DATA_HOME/nemo/actions/quarnel-$name.nemo_action"
+    grep -qxF "Exec=\"$ziel/quarnel32\" --$name -- %F" "$aktion" || fehler "Exec falsch: $aktion"
+    grep -qxF "Menüeintrag	$aktion" "$ziel/ST5UNST.LOG" || fehler "nicht im Protokoll: $aktion"
+done
+grep -qxF "Exec=\"$ziel/quarnel32\" --hier-entpacken -- %F" "$dienste/quarnel-entpacken.desktop" ||
+    fehler "Exec falsch: $(grep ^Exec "$dienste/quarnel-entpacken.desktop")"
+for ordner in nemo nemo/actions nautilus nautilus/scripts nautilus/scripts/Quarnel; do
+    grep -qxF "Ordner	$XDG_DATA_HOME/$ordner" "$ziel/ST5UNST.LOG" || fehler "Ordner nicht im Protokoll: $ordner"
+done
+! grep -q "Ordner	$dienste" "$ziel/ST5UNST.LOG" || fehler "fremder Ordner im Protokoll: $dienste"
+
 echo "von mir" > "$ziel/meine Notiz.txt"
 mkdir -p "$ziel/temp"   # what the archive manager makes while it runs
 einstellungen=$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")
@@ -90,6 +115,10 @@ rest=$(cd "$XDG_DATA_HOME/icons" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ ! -e "$cache" ] || fehler "leerer Typencache bleibt: $(cat "$cache")"
 [ "$(cat "$liste")" = "$(printf '[Default Applications]\napplication/x-zip-compressed=anderes.desktop;\ntext/plain=anderes.desktop;')" ] ||
     fehler "Standardprogramme des Benutzers verändert: $(cat "$liste")"
+# Of the context menus only the user's own service menu is left.
+rest=$(cd "$XDG_DATA_HOME" && { find kio nemo nautilus 2>/dev/null || true; } | sort | tr '\n' ' ')
+[ "$rest" = "kio kio/servicemenus kio/servicemenus/eigenes.desktop " ] ||
+    fehler "von den Menüeinträgen bleibt: $rest"
 rest=$(cd "$ziel" && find . -mindepth 1 | sort)
 [ "$rest" = "./meine Notiz.txt" ] || fehler "im Installationsordner bleibt: $rest"
 [ "$einstellungen" = "$(cat "$XDG_CONFIG_HOME/Quarnel 4.0.conf")" ] || fehler "Einstellungen verändert"

@@ -73,7 +73,7 @@ class TestDeinstall : public QObject {
 
     // The tree the uninstaller works on, made afresh for every test.
     QTemporaryDir temp;
-    QString wurzel, inst, setup, apps, aussen, icons, konfig;
+    QString wurzel, inst, setup, apps, aussen, icons, konfig, daten;
 
     abbau::Grenzen Grenzen() const {
         abbau::Grenzen grenzen;
@@ -83,6 +83,7 @@ class TestDeinstall : public QObject {
         grenzen.starter = S(apps + QStringLiteral("/quarnel.desktop"));
         grenzen.symbole = S(icons);
         grenzen.mimeapps = S(konfig + QStringLiteral("/mimeapps.list"));
+        grenzen.daten = S(daten);
         return grenzen;
     }
 
@@ -93,6 +94,7 @@ class TestDeinstall : public QObject {
         text.replace(QStringLiteral("{aussen}"), aussen);
         text.replace(QStringLiteral("{icons}"), icons);
         text.replace(QStringLiteral("{konfig}"), konfig);
+        text.replace(QStringLiteral("{daten}"), daten);
         return text;
     }
 
@@ -116,6 +118,7 @@ private slots:
         // cases look at.
         const QString nutzer = Kanonisch(temp.path()) + QStringLiteral("/nutzer");
         icons = nutzer + QStringLiteral("/icons");
+        daten = nutzer;
         konfig = nutzer + QStringLiteral("/konfig");
         QDir(wurzel).removeRecursively();
         QDir(nutzer).removeRecursively();
@@ -124,7 +127,12 @@ private slots:
               inst + "/ST5UNST.LOG", setup + "/ST5UNST.EXE", setup + "/anderes.txt",
               apps + "/quarnel.desktop", apps + "/anderes.desktop", aussen + "/geheim.txt",
               icons + "/hicolor/48x48/apps/quarnel.png", icons + "/hicolor/48x48/apps/anderes.png",
-              icons + "/hicolor/16x16/apps/quarnel.png"})
+              icons + "/hicolor/16x16/apps/quarnel.png",
+              daten + "/kio/servicemenus/quarnel-entpacken.desktop",
+              daten + "/kio/servicemenus/fremd.desktop",
+              daten + "/nemo/actions/quarnel-hier-entpacken.nemo_action",
+              daten + "/nautilus/scripts/Quarnel/Hier entpacken",
+              daten + "/nautilus/scripts/Eigenes"})
             QVERIFY(Schreiben(datei, "x"));
         QVERIFY(QDir().mkpath(aussen + QStringLiteral("/leer")));
     }
@@ -329,6 +337,36 @@ private slots:
         QTest::newRow("Zuordnung ohne Dateityp")
             << QStringList{"Zuordnung\t{aussen}/geheim.txt", "Zuordnung\tzip"} << "" << geheim
             << QStringList{} << 2;
+        const QString dienst = QStringLiteral("{daten}/kio/servicemenus/quarnel-entpacken.desktop");
+        const QString aktion =
+            QStringLiteral("{daten}/nemo/actions/quarnel-hier-entpacken.nemo_action");
+        const QString skript = QStringLiteral("{daten}/nautilus/scripts/Quarnel/Hier entpacken");
+        QTest::newRow("Menüeinträge; ihre Ordner gehen, wenn sie leer sind")
+            << QStringList{"Menüeintrag\t" + dienst,
+                           "Menüeintrag\t" + aktion,
+                           "Menüeintrag\t" + skript,
+                           "Ordner\t{daten}/nautilus/scripts/Quarnel",
+                           "Ordner\t{daten}/nemo/actions",
+                           "Ordner\t{daten}/nemo",
+                           "Ordner\t{daten}/kio/servicemenus"}
+            << ""
+            << QStringList{"{daten}/kio/servicemenus/fremd.desktop",
+                           "{daten}/nautilus/scripts/Eigenes"}
+            << QStringList{dienst, aktion, skript, "{daten}/nautilus/scripts/Quarnel",
+                           "{daten}/nemo"}
+            << 0;
+        QTest::newRow("fremde Menüeinträge")
+            << QStringList{"Menüeintrag\t{daten}/kio/servicemenus/fremd.desktop",
+                           "Menüeintrag\t{daten}/nautilus/scripts/Eigenes",
+                           "Menüeintrag\t{daten}/icons/hicolor/48x48/apps/quarnel.png",
+                           "Menüeintrag\t{aussen}/geheim.txt"}
+            << ""
+            << QStringList{"{daten}/kio/servicemenus/fremd.desktop",
+                           "{daten}/nautilus/scripts/Eigenes", symbol48, "{aussen}/geheim.txt"}
+            << QStringList{} << 4;
+        QTest::newRow("Menüeintrag nur als Menüeintrag")
+            << QStringList{"Datei\t" + dienst, "Ordner\t{daten}/nautilus/scripts/Eigenes"} << ""
+            << QStringList{dienst, "{daten}/nautilus/scripts/Eigenes"} << QStringList{} << 2;
         QTest::newRow("fehlt schon") << QStringList{"Datei\t{inst}/gibtsnicht"} << ""
                                      << QStringList{"{inst}/quarnel32"} << QStringList{} << 0;
     }
