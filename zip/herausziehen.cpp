@@ -71,7 +71,7 @@ QMimeData* Herausziehen(const QList<int>& zeilen) {
     const QString ordner = TemporaerOrdner(QDateTime::currentDateTime());
     if (ordner.isEmpty()) {
         Fragen::Aktuell().Hinweis(
-            QStringLiteral("Im Verzeichnis „%1“ kann kein temporäres Verzeichnis angelegt werden.")
+            QStringLiteral("Im Ordner „%1“ kann kein temporärer Ordner angelegt werden.")
                 .arg(QDir::toNativeSeparators(TemporaerVerzeichnis())),
             Programmtitel, MeldungsSymbol::Fehler);
         return nullptr;

@@ -554,7 +554,8 @@ private slots:
                                                     Pfad(QStringLiteral("Bilder/notiz.txt"))}));
         QCOMPARE(fragen.gestellt.size(), 1);
         QVERIFY2(fragen.gestellt[0].text.contains(
-                     QStringLiteral("Ein zweites Mal der Name „notiz.txt“")),
+                     QStringLiteral("Der Name „notiz.txt“ kommt zweimal vor; im Archiv kann ihn "
+                                    "nur ein Eintrag tragen.")),
                  qPrintable(fragen.gestellt[0].text));
         QCOMPARE(Lesen(Pfad(QStringLiteral("post.zip"))), vorher);
     }

@@ -76,8 +76,11 @@ QString ZipFehler::Grund() const {
     case ZIP_ER_RDONLY:
         return QStringLiteral("Das Archiv ist nur zum Lesen geöffnet.");
     case ZIP_ER_ZIPCLOSED:
+        return QStringLiteral("Das Archiv wurde geschlossen, während ein Eintrag daraus noch "
+                              "gelesen wurde (interner Fehler).");
     case ZIP_ER_INUSE:
-        return QStringLiteral("Das Archiv war nicht mehr oder noch geöffnet (interner Fehler).");
+        return QStringLiteral("Das Archiv wird noch benutzt und kann nicht geschlossen werden "
+                              "(interner Fehler).");
     case ZIP_ER_INVAL:
     case ZIP_ER_INTERNAL:
     case ZIP_ER_OPNOTSUPP:

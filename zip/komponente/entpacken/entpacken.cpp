@@ -32,6 +32,14 @@ constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
 enum class Antwort { Ersetzen, Behalten };
 
+// A reason with "nicht entpackt" at its end, where every reason that says
+// so has it.
+QString NichtEntpackt(QString grund) {
+    if (grund.endsWith(u'.'))
+        grund.chop(1);
+    return grund + QStringLiteral("; nicht entpackt.");
+}
+
 // One extraction: works through the plan on this thread, where every
 // question is asked, and hands the file entries it has checked to the
 // workers; links and names that occur twice are written here, in order.
@@ -154,7 +162,7 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
     if (!pfad.gueltig()) {
         // "./": the target folder itself, which is there anyway.
         if (!(pfad.zielSelbst && istOrdner))
-            probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
+            probleme_.Hinzu(name, NichtEntpackt(pfad.fehler));
         return false;
     }
     if (plan_.ueberlappt[index]) {
