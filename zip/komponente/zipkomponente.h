@@ -56,7 +56,9 @@ public:
     // From now on `archivPfad` is read from the entries that EintraegeSuchen
     // found, a damaged archive: ZipReadDirectory raises them, ZipExtract
     // takes them, adding to it is refused. Until ZipReadDirectory reads
-    // another archive, or GerettetVergessen.
+    // another archive, or GerettetVergessen. It holds for the file at that
+    // path now (device, inode, size, time of change): once another file is
+    // there, or this one changed, the path is read as any other.
     void GefundeneNehmen(const QString& archivPfad);
     bool Gerettet(const QString& archivPfad) const;
     void GerettetVergessen();
