@@ -11,10 +11,6 @@ class QMimeData;
 // (text/uri-list). A target that refuses the drop leaves only that copy,
 // which the exit clean-up removes.
 
-// How long the extraction for a drag may run before its progress window
-// appears (ms); with many entries selected it is one window over all of them.
-inline int ZiehFortschrittNach = 400;
-
 // Extracts the entries of the list rows `zeilen` and returns what the drag
 // carries: for each entry the top of what it became below the folder
 // ("bilder/foto.jpg" hands over the folder "bilder", so the entries keep

@@ -318,6 +318,21 @@ bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintrag
     });
 }
 
+bool ZipKomponente::ZipExtractAuswahl(const QString& archivPfad, const QStringList& eintraege,
+                                      const QString& zielOrdner) {
+    if (eintraege.isEmpty())
+        return true;
+    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
+        return Entpacken(archivPfad, QString(), QDir::fromNativeSeparators(zielOrdner), rahmen,
+                         gefunden, &eintraege);
+    });
+}
+
+bool ZipKomponente::Abgebrochen() const {
+    return intern_->abbrechen.load();
+}
+
 void ZipKomponente::Abbrechen() {
     intern_->abbrechen = true;
 }

@@ -86,6 +86,16 @@ public:
     // `zielOrdner` (with or without a trailing separator), creating folders.
     bool ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
                     const QString& zielOrdner, const QString& optionen);
+    // Extracts the entries named in `eintraege` into `zielOrdner` in one
+    // run: each name is an entry's name, never a pattern ("*.*" included);
+    // the entries are written in the order of the list (the entries of one
+    // name in directory order), each once. One password question, one
+    // "replace all" answer, one stop request and one closing message serve
+    // the whole list; a name no entry has is named in that message.
+    bool ZipExtractAuswahl(const QString& archivPfad, const QStringList& eintraege,
+                           const QString& zielOrdner);
+    // Whether the last add or extract ended on a stop request (Abbrechen).
+    bool Abgebrochen() const;
 
     // Stored settings: "cpuusage" bounds the worker threads of one call,
     // "auto" asks the host to show the component's progress.
