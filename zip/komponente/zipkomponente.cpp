@@ -12,10 +12,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
