@@ -43,7 +43,7 @@ QString ZipFehler::Grund() const {
     case ZIP_ER_MULTIDISK:
         return Gruende::Mehrteilig();
     case ZIP_ER_CRC:
-        return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
+        return QStringLiteral("Prüfsummenfehler (CRC): Die Daten sind beschädigt.");
     case ZIP_ER_NOZIP:
         return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
     case ZIP_ER_INCONS:
