@@ -14,7 +14,8 @@ class QMimeData;
 // Extracts the entries of the list rows `zeilen` and returns what the drag
 // carries: for each entry the top of what it became below the folder
 // ("bilder/foto.jpg" hands over the folder "bilder", so the entries keep
-// their folders). nullptr when there is nothing to hand over.
+// their folders), in one extraction run under the component's progress
+// window. nullptr when there is nothing to hand over or the run was stopped.
 QMimeData* Herausziehen(const QList<int>& zeilen);
 
 // What the lists' drag asks for: Herausziehen, given up when the mouse
