@@ -6,6 +6,9 @@
 //   quarnel_bench ansichten <archiv>          the shown window: listing, each
 //                                             view mode, listing in an icon view
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
+//   quarnel_bench auswahl <archiv> <ziel>     every entry as a selection:
+//                                             the names listed, in list order,
+//                                             then ZipExtractAuswahl
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
@@ -107,7 +110,7 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
-                         "entpacken <archiv> <ziel> | "
+                         "entpacken|auswahl <archiv> <ziel> | "
                          "packen <quelle> <archiv> | deflate64|dekodieren|suchen|inflategrenze "
                          "<archiv> | deflategrenze <ordner>\n");
     return 2;
@@ -188,6 +191,17 @@ int main(int argc, char** argv) {
     } else if (art == "entpacken" && argc >= 4) {
         ZipKomponente zip;
         ok = zip.ZipExtract(a[2], QStringLiteral("*.*"), a[3], QString());
+    } else if (art == "auswahl" && argc >= 4) {
+        // What "Nur ausgewählte Dateien" does with every row selected: the
+        // names as the list shows them (the last entry first), one run.
+        ZipKomponente zip;
+        QStringList namen;
+        QObject::connect(&zip, &ZipKomponente::ZipFileInformation,
+                         [&](const ZipDateiInformation& i) { namen.append(i.Filename); });
+        ok = zip.ZipReadDirectory(a[2]);
+        std::reverse(namen.begin(), namen.end());
+        zahl = namen.size();
+        ok = ok && zip.ZipExtractAuswahl(a[2], namen, a[3]);
     } else if (art == "packen" && argc >= 4) {
         ZipKomponente zip;
         const QFileInfo archiv(a[3]);

@@ -14,9 +14,15 @@
 #include "steuerelemente.h"
 #include "vollbilddarstellung.h"
 
+#include "zip/komponente/format/zipformat.h"
+#include "zip/komponente/gruende.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,8 +42,12 @@ void TitelSetzen(const QString& pfad, const QString& datei) {
     fensterdarstellung().setWindowTitle(datei + marke + QStringLiteral(" - ") + Programmtitel);
 }
 
+// Whether the open command's archive became the open one.
+bool angenommen = false;
+
 // The archive at `pfad` is shown in the lists: it becomes the open one.
 void Annehmen(const QString& pfad) {
+    angenommen = true;
     NamensteileUebernehmen(pfad);
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
 }
@@ -54,11 +64,14 @@ bool GefundeneAnbieten(const QString& pfad) {
     }
     if (anzahl <= 0)
         return false;
-    const QString frage = QStringLiteral("Das Verzeichnis des Archivs „%1“ fehlt oder ist "
-                                         "beschädigt. Es wurden %2 Einträge gefunden. Sollen sie "
-                                         "angezeigt werden?")
-                              .arg(QFileInfo(pfad).fileName())
-                              .arg(anzahl);
+    const QString frage =
+        QStringLiteral("Das Inhaltsverzeichnis des Archivs „%1“ fehlt oder ist beschädigt. %2")
+            .arg(QFileInfo(pfad).fileName(),
+                 anzahl == 1 ? QStringLiteral("Es wurde 1 Eintrag gefunden. Soll er angezeigt "
+                                              "werden?")
+                             : QStringLiteral("Es wurden %1 Einträge gefunden. Sollen sie "
+                                              "angezeigt werden?")
+                                   .arg(anzahl));
     if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
         return true;
     zip.GefundeneNehmen(pfad);
@@ -99,13 +112,51 @@ QString Einlesen(const QString& pfad) {
 
 } // namespace
 
-bool ZipFormatPruefen(const QString& pfad) {
+QString ZipFormatPruefen(const QString& pfad) {
+    const auto abgelehnt = [&pfad](const QString& grund) {
+        return QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
+            .arg(QFileInfo(pfad).fileName(), grund);
+    };
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        return false;
-    // The first line up to its carriage return must begin with "PK" 3.
-    const QByteArray anfang = datei.read(3);
-    return anfang == QByteArray("PK\x03", 3);
+        return abgelehnt(datei.exists() ? QStringLiteral("Die Datei kann nicht gelesen werden.")
+                                        : QStringLiteral("Die Datei wurde nicht gefunden."));
+    const qint64 groesse = datei.size();
+    if (groesse == 0)
+        return abgelehnt(QStringLiteral("Die Datei ist leer (0 Bytes); sie enthält kein "
+                                        "ZIP-Archiv."));
+    // Info-ZIP writes this mark in front of the first part of an archive
+    // split over several files; such a part has no end record of its own.
+    const QByteArray anfang = datei.read(4);
+    if (anfang == QByteArray("PK\x07\x08", 4))
+        return abgelehnt(Gruende::Mehrteilig());
+    // The end record lies within the last 22 + 65535 bytes (its comment is
+    // at most that long). Whatever else is wrong, the reader says then.
+    const qint64 schwanz = std::min<qint64>(groesse, Satzlaenge::Ende + 0xFFFF);
+    if (!datei.seek(groesse - schwanz))
+        return abgelehnt(QStringLiteral("Die Datei kann nicht gelesen werden."));
+    if (datei.read(schwanz).contains(QByteArray("PK\x05\x06", 4)))
+        return {};
+    // Without an end record, a part of a split archive tells itself by its
+    // name ("x.z01", "x.zip.002"); only the last part has the end record.
+    static const QRegularExpression teil(QStringLiteral("\\.(z[0-9]{2,}|[0-9]{3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (teil.match(pfad).hasMatch())
+        return abgelehnt(Gruende::Mehrteilig());
+    // A local header anywhere: the archive's end is cut off or damaged, and
+    // the reader's scan may still find its entries.
+    const QByteArray kopf("PK\x03\x04", 4);
+    constexpr qint64 Stueck = qint64(1) << 20;
+    qint64 stelle = 0;
+    while (stelle < groesse && datei.seek(stelle)) {
+        const QByteArray daten = datei.read(Stueck + kopf.size() - 1);
+        if (daten.isEmpty())
+            break;
+        if (daten.contains(kopf))
+            return {};
+        stelle += Stueck;
+    }
+    return QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden.");
 }
 
 void TitelSetzen() {
@@ -125,21 +176,29 @@ void ArchivOeffnen() {
 }
 
 void ArchivOeffnenPfad(const QString& pfad) {
-    bool bestanden = false;
+    QString abgelehnt;
     {
-        Sanduhr sanduhr;
-        bestanden = ZipFormatPruefen(pfad);
+        Sanduhr sanduhr; // a file without an end record is searched through
+        abgelehnt = ZipFormatPruefen(pfad);
     }
-    if (!bestanden) {
-        Fragen::Aktuell().Hinweis(
-            QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."),
-            Programmtitel, MeldungsSymbol::Fehler);
+    if (!abgelehnt.isEmpty()) {
+        Fragen::Aktuell().Hinweis(abgelehnt, Programmtitel, MeldungsSymbol::Fehler);
         return;
     }
+    // Every open reads the file as it is now: a damaged archive opened
+    // before, at this path or another, is asked about again. When nothing
+    // takes the place of the open archive, a damaged one stays what it was.
+    ZipKomponente& zip = komponentenbindung().Zip1();
+    const QString offen = ArchivPfad();
+    const bool offenGerettet = zip.Gerettet(offen);
+    zip.GerettetVergessen();
+    angenommen = false;
     // While the archive is read, and while the question about a damaged one
     // is open, the caption names it.
     TitelSetzen(pfad, NamensteileVon(pfad).datei);
     const QString grund = Einlesen(pfad);
+    if (!angenommen && offenGerettet)
+        zip.GefundeneNehmen(offen);
     TitelSetzen(); // the archive open now, marked when it is the damaged one in use
     if (!grund.isEmpty())
         Fragen::Aktuell().Hinweis(QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2")
@@ -198,6 +257,8 @@ void ArchivNeu() {
         QFile datei(pfad);
         if (datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
             datei.close();
+        // The new archive is sound, whatever was read from this path before.
+        komponentenbindung().Zip1().GerettetVergessen();
         NamensteileUebernehmen(pfad);
         QFile::remove(pfad);
     }

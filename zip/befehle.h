@@ -16,8 +16,14 @@ void ArchivSchliessen();
 void DateienHinzufuegen();
 // Names a new archive: its file is made only by the first files added.
 void ArchivNeu();
-// True when the file begins like a ZIP local file header ("PK" 3).
-bool ZipFormatPruefen(const QString& pfad);
+// Whether the open command hands `pfad` to the archive reader: a file with
+// an end record in its last 64 KiB (bytes in front of the archive, a
+// damaged first local header or no entries at all do not matter), or one
+// where a local header can be found, whose entries the rescue question then
+// offers. Empty then; otherwise the message that says why not: an empty
+// file, a part of a split archive, a file that cannot be read, or not a ZIP
+// archive at all.
+QString ZipFormatPruefen(const QString& pfad);
 // The caption of the windowed main window for the open archive.
 void TitelSetzen();
 

@@ -118,11 +118,14 @@ bool ArchivEntpacken(ZipKomponente& zip, const QString& angabe, Modus modus,
                           .arg(Zitat(name)));
             return false;
         }
-        const QString frage = QStringLiteral("Das Verzeichnis des Archivs %1 fehlt oder ist "
-                                             "beschädigt. Es wurden %2 Einträge gefunden. Sollen "
-                                             "sie entpackt werden?")
-                                  .arg(Zitat(name))
-                                  .arg(anzahl);
+        const QString frage =
+            QStringLiteral("Das Inhaltsverzeichnis des Archivs %1 fehlt oder ist beschädigt. %2")
+                .arg(Zitat(name),
+                     anzahl == 1 ? QStringLiteral("Es wurde 1 Eintrag gefunden. Soll er entpackt "
+                                                  "werden?")
+                                 : QStringLiteral("Es wurden %1 Einträge gefunden. Sollen sie "
+                                                  "entpackt werden?")
+                                       .arg(anzahl));
         if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
             return false;
         zip.GefundeneNehmen(pfad);

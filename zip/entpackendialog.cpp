@@ -186,12 +186,14 @@ void EntpackenDialog::Command1_Click() {
         if (Option1->isChecked()) {
             zip.ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel, QString());
         } else {
-            // One call per selected entry, in list order; the windowed list
-            // holds the selection also while the full-screen one is in use.
+            // The selected entries in list order, in one run; the windowed
+            // list holds the selection also while the full-screen one is in use.
             EintragListe* liste = fensterdarstellung().ListView1();
+            QStringList namen;
             for (int i = 0; i < liste->Anzahl(); ++i)
                 if (liste->IstAusgewaehlt(i))
-                    zip.ZipExtract(ArchivPfad(), liste->Text(i), ziel, QString());
+                    namen.append(liste->Text(i));
+            zip.ZipExtractAuswahl(ArchivPfad(), namen, ziel);
         }
     }
     hide();

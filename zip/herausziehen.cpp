@@ -9,12 +9,11 @@
 #include "temporaer.h"
 #include "zip/komponente/format/eintragspfad.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QSet>
 #include <QUrl>
 
@@ -25,44 +24,6 @@ QStringList& Ziehordner() {
     return ordner;
 }
 
-// One extract call per entry, as the extract dialog makes them for the
-// selected entries. Many entries get one progress window over all the
-// calls, in place of the component's own for each call; its button stops
-// the run, also in the middle of a long entry. False when stopped.
-bool EinzelnEntpacken(const QStringList& namen, const QString& ordner) {
-    ZipKomponente& zip = komponentenbindung().Zip1();
-    QProgressDialog fortschritt(QStringLiteral("Dateien werden entpackt …"),
-                                QStringLiteral("Abbrechen"), 0, int(namen.size()),
-                                QApplication::activeWindow());
-    fortschritt.setObjectName(QStringLiteral("Fortschritt"));
-    fortschritt.setWindowTitle(QStringLiteral("Dateien werden entpackt …"));
-    fortschritt.setWindowModality(Qt::ApplicationModal);
-    fortschritt.setMinimumDuration(ZiehFortschrittNach);
-    fortschritt.setAutoClose(false);
-    fortschritt.setAutoReset(false);
-
-    struct Zurueck {
-        ZipKomponente& zip;
-        bool vorher;
-        ~Zurueck() { zip.autoFortschritt = vorher; }
-    } zurueck{zip, zip.autoFortschritt};
-    zip.autoFortschritt = false;
-    const QMetaObject::Connection mitten =
-        QObject::connect(&zip, &ZipKomponente::Fortschritt, &fortschritt, [&] {
-            if (fortschritt.isVisible())
-                QCoreApplication::processEvents();
-            if (fortschritt.wasCanceled())
-                zip.Abbrechen();
-        });
-
-    for (qsizetype i = 0; i < namen.size() && !fortschritt.wasCanceled(); ++i) {
-        fortschritt.setValue(int(i));
-        zip.ZipExtract(ArchivPfad(), namen[i], ordner, QString());
-    }
-    QObject::disconnect(mitten);
-    return !fortschritt.wasCanceled();
-}
-
 } // namespace
 
 QMimeData* Herausziehen(const QList<int>& zeilen) {
@@ -71,7 +32,7 @@ QMimeData* Herausziehen(const QList<int>& zeilen) {
     const QString ordner = TemporaerOrdner(QDateTime::currentDateTime());
     if (ordner.isEmpty()) {
         Fragen::Aktuell().Hinweis(
-            QStringLiteral("Im Verzeichnis „%1“ kann kein temporäres Verzeichnis angelegt werden.")
+            QStringLiteral("Im Ordner „%1“ kann kein temporärer Ordner angelegt werden.")
                 .arg(QDir::toNativeSeparators(TemporaerVerzeichnis())),
             Programmtitel, MeldungsSymbol::Fehler);
         return nullptr;
@@ -83,13 +44,16 @@ QMimeData* Herausziehen(const QList<int>& zeilen) {
     for (int zeile : zeilen)
         namen.append(Eintraege().Name(zeile));
     {
+        // One run under the component's progress window; its "Abbrechen"
+        // stops the run, and no drag follows.
         Sanduhr sanduhr;
-        if (zeilen.size() == Eintraege().rowCount()) {
-            komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner,
-                                                   QString());
-        } else if (!EinzelnEntpacken(namen, ordner)) {
+        ZipKomponente& zip = komponentenbindung().Zip1();
+        if (zeilen.size() == Eintraege().rowCount())
+            zip.ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ordner, QString());
+        else
+            zip.ZipExtractAuswahl(ArchivPfad(), namen, ordner);
+        if (zip.Abgebrochen())
             return nullptr;
-        }
     }
 
     // What the entries became, each top once; names the component refused

@@ -11,14 +11,11 @@ class QMimeData;
 // (text/uri-list). A target that refuses the drop leaves only that copy,
 // which the exit clean-up removes.
 
-// How long the extraction for a drag may run before its progress window
-// appears (ms); with many entries selected it is one window over all of them.
-inline int ZiehFortschrittNach = 400;
-
 // Extracts the entries of the list rows `zeilen` and returns what the drag
 // carries: for each entry the top of what it became below the folder
 // ("bilder/foto.jpg" hands over the folder "bilder", so the entries keep
-// their folders). nullptr when there is nothing to hand over.
+// their folders), in one extraction run under the component's progress
+// window. nullptr when there is nothing to hand over or the run was stopped.
 QMimeData* Herausziehen(const QList<int>& zeilen);
 
 // What the lists' drag asks for: Herausziehen, given up when the mouse

@@ -128,7 +128,7 @@ void DateiBetrachten(Hauptfenster& fenster) {
         if ((alt.isSymLink() || alt.isFile()) &&
             (ortEcht == tempEcht || Darunter(ortEcht, tempEcht)))
             QFile::remove(lokal);
-        komponentenbindung().Zip1().ZipExtract(ArchivPfad(), name, temp, QString());
+        komponentenbindung().Zip1().ZipExtractAuswahl(ArchivPfad(), {name}, temp);
         // The component keeps the stored permissions; a viewed file is never
         // run, so it loses its execute bits (also a link's target below temp).
         const QString echt = QFileInfo(lokal).canonicalFilePath();

@@ -11,12 +11,30 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
+
+// An archive made by Python's zipfile with these entries (name, content) in
+// this order, names kept as given.
+QString PythonArchiv(const QString& pfad, const QList<QPair<QString, QByteArray>>& eintraege) {
+    QStringList argumente{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "a = sys.argv[2:]\n"
+                       "for i in range(0, len(a), 2):\n"
+                       "    z.writestr(zipfile.ZipInfo(a[i]), bytes.fromhex(a[i + 1]))\n"
+                       "z.close()\n"),
+        pfad};
+    for (const auto& [name, inhalt] : eintraege)
+        argumente << name << QString::fromLatin1(inhalt.toHex());
+    return Ausfuehren(QStringLiteral("python3"), argumente) == 0 ? pfad : QString();
+}
 
 // A ZIP archive of empty stored entries with these names.
 QString Namensarchiv(const QTemporaryDir& tmp, const QList<QByteArray>& namen) {
@@ -39,8 +57,13 @@ private slots:
     void duplikate_data();
     void duplikate();
     void einzelnerEintrag();
+    void auswahlInEinemLauf_data();
+    void auswahlInEinemLauf();
+    void auswahlKennwortEinmal_data();
+    void auswahlKennwortEinmal();
     void parallelWieQuelle_data();
     void parallelWieQuelle();
+    void entpackenAbbruchOhneReste_data();
     void entpackenAbbruchOhneReste();
     void rechteMitUmaske_data();
     void rechteMitUmaske();
@@ -167,6 +190,126 @@ void TestArchivEntpacken::einzelnerEintrag() {
     QCOMPARE(Meldungen(fragen).size(), 1);
 }
 
+// The selected entries in one run: each name an entry's name ("*.*" too),
+// the entries in the order of the list, so that of two entries with one
+// target the later in the list is written last; one question about existing
+// files serves the run once "Alle ersetzen" is chosen; a name no entry has
+// is named in the one closing message and the rest is written.
+void TestArchivEntpacken::auswahlInEinemLauf_data() {
+    QTest::addColumn<QStringList>("namen");
+    QTest::addColumn<QStringList>("vorhanden"); // files in the target before, "alt"
+    QTest::addColumn<QList<int>>("antworten");
+    QTest::addColumn<int>("fragen"); // questions about existing files
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("meldung"); // the lines after the opening one
+    using Baum_t = QMap<QString, QByteArray>;
+    QTest::addColumn<Baum_t>("baum");
+    const QStringList keine;
+    QTest::newRow("Stern als Name") << QStringList{"*.*"} << keine << QList<int>{} << 0 << true
+                                    << keine << Baum_t{{"*.*", "stern"}};
+    QTest::newRow("mehrere in Listenreihenfolge")
+        << QStringList{"d.txt", "b/c.txt", "a.txt"} << keine << QList<int>{} << 0 << true << keine
+        << Baum_t{{"a.txt", "a"}, {"b", "<Ordner>"}, {"b/c.txt", "c"}, {"d.txt", "d"}};
+    QTest::newRow("gleiches Ziel, das spätere der Liste ersetzt")
+        << QStringList{"./d.txt", "d.txt"} << keine << QList<int>{0} << 1 << true << keine
+        << Baum_t{{"d.txt", "d"}};
+    QTest::newRow("gleiches Ziel, andere Reihenfolge")
+        << QStringList{"d.txt", "./d.txt"} << keine << QList<int>{0} << 1 << true << keine
+        << Baum_t{{"d.txt", "zweites d"}};
+    QTest::newRow("Alle ersetzen einmal")
+        << QStringList{"a.txt", "b/c.txt", "d.txt"} << QStringList{"a.txt", "b/c.txt", "d.txt"}
+        << QList<int>{2} << 1 << true << keine
+        << Baum_t{{"a.txt", "a"}, {"b", "<Ordner>"}, {"b/c.txt", "c"}, {"d.txt", "d"}};
+    QTest::newRow("Alle behalten einmal")
+        << QStringList{"a.txt", "b/c.txt", "d.txt"} << QStringList{"a.txt", "b/c.txt", "d.txt"}
+        << QList<int>{3} << 1 << true << keine
+        << Baum_t{{"a.txt", "alt"}, {"b", "<Ordner>"}, {"b/c.txt", "alt"}, {"d.txt", "alt"}};
+    QTest::newRow("ein Name fehlt")
+        << QStringList{"a.txt", "fehlt.txt", "a.txt"} << keine << QList<int>{} << 0 << false
+        << QStringList{"fehlt.txt: Kein Eintrag dieses Namens im Archiv."}
+        << Baum_t{{"a.txt", "a"}};
+}
+
+void TestArchivEntpacken::auswahlInEinemLauf() {
+    using Baum_t = QMap<QString, QByteArray>;
+    QFETCH(QStringList, namen);
+    QFETCH(QStringList, vorhanden);
+    QFETCH(QList<int>, antworten);
+    QFETCH(int, fragen);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, meldung);
+    QFETCH(Baum_t, baum);
+    QTemporaryDir tmp;
+    const QString archiv = PythonArchiv(tmp.filePath("auswahl.zip"), {{"*.*", "stern"},
+                                                                      {"a.txt", "a"},
+                                                                      {"b/c.txt", "c"},
+                                                                      {"d.txt", "d"},
+                                                                      {"./d.txt", "zweites d"}});
+    QVERIFY(!archiv.isEmpty());
+    const QString ziel = tmp.filePath("ziel");
+    for (const QString& v : vorhanden)
+        Schreiben(ziel + u'/' + v, "alt");
+    SkriptFragen skript;
+    for (int a : antworten)
+        skript.knopfAntworten.enqueue(a);
+    ZipKomponente zip;
+    zip.autoFortschritt = false;
+    QCOMPARE(zip.ZipExtractAuswahl(archiv, namen, ziel), ok);
+    int gefragt = 0;
+    QStringList zeilen;
+    for (const GestellteFrage& f : skript.gestellt) {
+        if (f.symbol == MeldungsSymbol::Frage)
+            ++gefragt;
+        else
+            zeilen += f.text.split(u'\n').mid(2); // after the opening line and a blank one
+    }
+    QCOMPARE(gefragt, fragen);
+    QCOMPARE(zeilen, meldung);
+    QCOMPARE(Baum(ziel), baum);
+    QVERIFY(!zip.Abgebrochen());
+}
+
+// An encrypted archive of many entries, all selected: the password is asked
+// for once; a cancelled question is asked once and named in one message.
+void TestArchivEntpacken::auswahlKennwortEinmal_data() {
+    QTest::addColumn<std::optional<QString>>("kennwort");
+    QTest::addColumn<int>("dateien"); // written
+    QTest::newRow("richtig") << std::optional<QString>(QStringLiteral("geheim")) << 20;
+    QTest::newRow("abgebrochen") << std::optional<QString>() << 0;
+}
+
+void TestArchivEntpacken::auswahlKennwortEinmal() {
+    QFETCH(std::optional<QString>, kennwort);
+    QFETCH(int, dateien);
+    QTemporaryDir tmp;
+    QStringList namen;
+    for (int i = 0; i < 20; ++i) {
+        namen.append(QStringLiteral("e%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        Schreiben(tmp.filePath("quelle/" + namen.last()), "Inhalt " + namen.last().toUtf8());
+    }
+    QCOMPARE(Ausfuehren("7zz",
+                        {"a", "-tzip", "-mem=AES256", "-pgeheim", "-bso0", "-bsp0",
+                         tmp.filePath("aes.zip"), "."},
+                        nullptr, tmp.filePath("quelle")),
+             0);
+    SkriptFragen skript;
+    skript.eingabeAntworten.enqueue(kennwort);
+    ZipKomponente zip;
+    zip.autoFortschritt = false;
+    std::reverse(namen.begin(), namen.end()); // as the list shows them
+    QCOMPARE(zip.ZipExtractAuswahl(tmp.filePath("aes.zip"), namen, tmp.filePath("ziel")),
+             dateien == 20);
+    int eingaben = 0;
+    for (const GestellteFrage& f : skript.gestellt)
+        eingaben += f.art == GestellteFrage::Eingabe ? 1 : 0;
+    QCOMPARE(eingaben, 1);
+    QCOMPARE(Meldungen(skript).size(), dateien == 20 ? 0 : 1);
+    const auto baum = Baum(tmp.filePath("ziel"));
+    QCOMPARE(baum.size(), dateien);
+    if (dateien == 20)
+        QCOMPARE(baum, Baum(tmp.filePath("quelle")));
+}
+
 // Extraction on worker threads writes the same tree whatever the bound on
 // threads, for an archive made by Info-ZIP zip.
 void TestArchivEntpacken::parallelWieQuelle_data() {
@@ -193,12 +336,23 @@ void TestArchivEntpacken::parallelWieQuelle() {
 }
 
 // A stop request while the workers write: the call reports failure, no
-// temporary file is left, and every file that was written is complete.
+// temporary file is left, and every file that was written is complete;
+// for a selection of every entry too, whose one run the request ends.
+void TestArchivEntpacken::entpackenAbbruchOhneReste_data() {
+    QTest::addColumn<bool>("auswahl");
+    QTest::newRow("*.*") << false;
+    QTest::newRow("Auswahl aller Namen") << true;
+}
+
 void TestArchivEntpacken::entpackenAbbruchOhneReste() {
+    QFETCH(bool, auswahl);
     QTemporaryDir tmp;
     const QString quelle = tmp.filePath("quelle");
-    for (int i = 0; i < 32; ++i)
-        Schreiben(quelle + QStringLiteral("/d%1.bin").arg(i), Zufallsdaten(4 << 20));
+    QStringList namen;
+    for (int i = 0; i < 32; ++i) {
+        namen.append(QStringLiteral("d%1.bin").arg(i));
+        Schreiben(quelle + u'/' + namen.last(), Zufallsdaten(4 << 20));
+    }
     QCOMPARE(Ausfuehren("zip", {"-r", "-q", "-0", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
     SkriptFragen fragen;
     ZipKomponente zip;
@@ -211,7 +365,11 @@ void TestArchivEntpacken::entpackenAbbruchOhneReste() {
                              zip.Abbrechen();
                          }
                      });
-    QVERIFY(!zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    if (auswahl)
+        QVERIFY(!zip.ZipExtractAuswahl(tmp.filePath("a.zip"), namen, tmp.filePath("ziel")));
+    else
+        QVERIFY(!zip.ZipExtract(tmp.filePath("a.zip"), "*.*", tmp.filePath("ziel"), ""));
+    QVERIFY(zip.Abgebrochen());
     QVERIFY(meldungen > 0);
     QCOMPARE(TempReste(tmp.filePath("ziel")), QStringList{});
     const auto geschrieben = Baum(tmp.filePath("ziel"));

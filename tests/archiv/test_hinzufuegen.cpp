@@ -483,37 +483,53 @@ void TestArchivHinzufuegen::packenBleibtInDerQuelle_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("namen");   // in the archive, sorted; empty: no archive
     QTest::addColumn<QStringList>("genannt"); // in the one message
+    // One line of that message, word for word: adding says what is wrong
+    // with the name in the source folder, with a capital after the colon,
+    // and never names the target folder of an extraction for what was given.
+    QTest::addColumn<QString>("zeile");
     const QStringList nichts;
-    QTest::newRow("..") << ".."
-                        << "" << false << nichts << QStringList{".."};
+    QTest::newRow("..")
+        << ".."
+        << "" << false << nichts << QStringList{".."}
+        << QString("..: Die Angabe führt mit „..“ aus dem Quellordner heraus; nicht hinzugefügt.");
     QTest::newRow(".. rekursiv") << ".."
-                                 << "-r" << false << nichts << QStringList{".."};
+                                 << "-r" << false << nichts << QStringList{".."} << QString();
     QTest::newRow("../Nachbar") << "../nachbar.txt"
-                                << "" << false << nichts << QStringList{"../nachbar.txt"};
+                                << "" << false << nichts << QStringList{"../nachbar.txt"}
+                                << QString();
     QTest::newRow("hinab und hinauf")
         << "unter/../../nachbar.txt"
-        << "" << false << nichts << QStringList{"unter/../../nachbar.txt"};
-    QTest::newRow("Rückstrich hinauf") << "..\\nachbar.txt"
-                                       << "" << false << nichts << QStringList{"..\\nachbar.txt"};
+        << "" << false << nichts << QStringList{"unter/../../nachbar.txt"} << QString();
+    QTest::newRow("Rückstrich hinauf")
+        << "..\\nachbar.txt"
+        << "" << false << nichts << QStringList{"..\\nachbar.txt"} << QString();
     QTest::newRow("absolut") << "/etc/hostname"
-                             << "" << false << nichts << QStringList{"/etc/hostname"};
+                             << "" << false << nichts << QStringList{"/etc/hostname"}
+                             << QString("/etc/hostname: Die Angabe ist ein absoluter Pfad statt "
+                                        "eines Namens im Quellordner; nicht hinzugefügt.");
     QTest::newRow("Laufwerk") << "C:\\x.txt"
-                              << "" << false << nichts << QStringList{"C:\\x.txt"};
+                              << "" << false << nichts << QStringList{"C:\\x.txt"}
+                              << QString("C:\\x.txt: Die Angabe beginnt mit einer Laufwerksangabe "
+                                         "(„C:“); nicht hinzugefügt.");
     QTest::newRow("durch Link hinaus")
         << "verweis/geheim.txt"
-        << "" << false << nichts << QStringList{"verweis/geheim.txt", "verweis"};
+        << "" << false << nichts << QStringList{"verweis/geheim.txt", "verweis"}
+        << QString("verweis/geheim.txt: Ein Teil des Weges ist kein Ordner im Quellordner (eine "
+                   "symbolische Verknüpfung wird nicht verfolgt); nicht hinzugefügt.");
     QTest::newRow("Punkt vorn") << "./a.txt"
-                                << "" << true << QStringList{"a.txt"} << nichts;
+                                << "" << true << QStringList{"a.txt"} << nichts << QString();
     QTest::newRow("Name mit Rückstrichen")
         << "a\\..\\..\\evil.txt"
-        << "" << false << nichts << QStringList{"a\\..\\..\\evil.txt"};
-    QTest::newRow("alle oben") << "*.*"
-                               << "" << false << QStringList{"a.txt", "verweis"}
-                               << QStringList{"a\\..\\..\\evil.txt"};
+        << "" << false << nichts << QStringList{"a\\..\\..\\evil.txt"} << QString();
+    QTest::newRow("alle oben")
+        << "*.*"
+        << "" << false << QStringList{"a.txt", "verweis"} << QStringList{"a\\..\\..\\evil.txt"}
+        << QString("a\\..\\..\\evil.txt: Der Name enthält „..“ zwischen „\\“ und würde beim "
+                   "Entpacken aus dem Zielordner hinausführen; nicht hinzugefügt.");
     QTest::newRow("alle rekursiv")
         << "*.*"
         << "-r" << false << QStringList{"a.txt", "unter/", "unter/b.txt", "verweis"}
-        << QStringList{"a\\..\\..\\evil.txt", "..\\oben"};
+        << QStringList{"a\\..\\..\\evil.txt", "..\\oben"} << QString();
 }
 
 void TestArchivHinzufuegen::packenBleibtInDerQuelle() {
@@ -522,6 +538,7 @@ void TestArchivHinzufuegen::packenBleibtInDerQuelle() {
     QFETCH(bool, ok);
     QFETCH(QStringList, namen);
     QFETCH(QStringList, genannt);
+    QFETCH(QString, zeile);
     QTemporaryDir tmp;
     const QString q = tmp.filePath("quelle");
     Schreiben(q + "/a.txt", "a");
@@ -539,6 +556,9 @@ void TestArchivHinzufuegen::packenBleibtInDerQuelle() {
     QCOMPARE(meldungen.size(), genannt.isEmpty() ? 0 : 1);
     for (const QString& n : genannt)
         QVERIFY2(meldungen[0].text.contains(n), qPrintable(n + " fehlt in: " + meldungen[0].text));
+    if (!zeile.isEmpty())
+        QVERIFY2(meldungen[0].text.split(u'\n').contains(zeile),
+                 qPrintable(zeile + " fehlt in: " + meldungen[0].text));
     QCOMPARE(QFileInfo::exists(tmp.filePath("ablage/a.zip")), !namen.isEmpty());
     QStringList gelistet = Namen(Auflisten(tmp.filePath("ablage/a.zip")));
     gelistet.sort();

@@ -516,26 +516,39 @@ void TestRettung::hinzufuegenAbgelehnt() {
                             QStringLiteral("Anders.zip"), QString()));
 }
 
-// The found entries are searched again when the file has changed since:
-// extraction never works from offsets of another file.
+// The found entries belong to the file they were found in: once another
+// file is at that path, it is read as what it is, and extraction never
+// works from offsets of the file before. Taking its own found entries
+// gives them.
 void TestRettung::geaendertNeuGesucht() {
     QTemporaryDir tmp;
     const QString archiv = tmp.filePath(QStringLiteral("a.zip"));
     QVERIFY(QFile::copy(Rettung(QStringLiteral("python_mitte.zip")), archiv));
     SkriptFragen fragen;
     ZipKomponente zip;
+    zip.autoFortschritt = false;
     QList<ZipDateiInformation> liste;
     connect(&zip, &ZipKomponente::ZipFileInformation,
             [&liste](const ZipDateiInformation& i) { liste.append(i); });
     zip.ZipReadDirectory(archiv);
     const qint64 vorher = zip.EintraegeSuchen(archiv);
     zip.GefundeneNehmen(archiv);
+    QVERIFY(zip.Gerettet(archiv));
     // Another cut archive in its place, with more entries.
     QFile::remove(archiv);
     QVERIFY(QFile::copy(Rettung(QStringLiteral("python_verzeichnis.zip")), archiv));
     QFile(archiv).setFileTime(QDateTime::currentDateTime().addSecs(60),
                               QFileDevice::FileModificationTime);
+    QVERIFY(!zip.Gerettet(archiv));
     liste.clear();
+    QVERIFY(!zip.ZipReadDirectory(archiv)); // its directory is cut off
+    QVERIFY(liste.isEmpty());
+    const QString vorzeitig = tmp.filePath(QStringLiteral("vorzeitig"));
+    QVERIFY(!zip.ZipExtract(archiv, QStringLiteral("*.*"), vorzeitig, QString()));
+    QVERIFY(Baum(vorzeitig).isEmpty());
+
+    QVERIFY(zip.EintraegeSuchen(archiv) > vorher);
+    zip.GefundeneNehmen(archiv);
     QVERIFY(zip.ZipReadDirectory(archiv));
     QVERIFY(qint64(liste.size()) > vorher);
     const QString ziel = tmp.filePath(QStringLiteral("ziel"));

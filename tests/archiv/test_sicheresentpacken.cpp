@@ -149,9 +149,11 @@ void TestArchivSicheresEntpacken::feindlich_data() {
     QTest::addColumn<QStringList>("fehlt");       // must not exist below the target
     QTest::newRow("böse Namen")
         << "boese_namen.zip" << QStringList{"gut.txt"}
-        << QStringList{"../aussen1.txt",  "a/../../aussen2.txt",      "./../aussen3.txt",
+        << QStringList{"../aussen1.txt", "a/../../aussen2.txt", "./../aussen3.txt",
                        "..\\aussen4.txt", "/tmp/quarnel_absolut.txt", "C:\\aussen5.txt",
-                       "C:aussen6.txt"}
+                       "C:aussen6.txt",
+                       // the reason first, "nicht entpackt" at its end as in every reason
+                       "../aussen1.txt: Der Name", "heraus; nicht entpackt.\n"}
         << QStringList{"a", "aussen1.txt", "tmp"};
     QTest::newRow("böse Links") << "boese_links.zip"
                                 << QStringList{"ziel.txt", "unter/gut", "raus/durch_link.txt"}

@@ -5,6 +5,7 @@
 #include "archivtest.h"
 #include "rohzip.h"
 #include "support/skript.h"
+#include "zip/komponente/system/platzpruefen.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ private slots:
     void anhaengenBeiVollemDatentraeger();
     void platzReichtNicht_data();
     void platzReichtNicht();
+    void bytezahl_data();
+    void bytezahl();
 };
 
 // A write that fails for want of space (file size limit in a child process)
@@ -169,6 +172,24 @@ void TestArchivVollerDatentraeger::platzReichtNicht() {
                  text.contains("1.048.576 Bytes") && text.contains("nichts entpackt"),
              qPrintable(text));
     QVERIFY(!QFileInfo::exists(klein + "/ziel"));
+}
+
+// Sizes in the space message: the byte count alone below one KiB, with the
+// form German takes for one; above, the IEC figure and the exact count.
+void TestArchivVollerDatentraeger::bytezahl_data() {
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("keins") << quint64(0) << "0 Bytes";
+    QTest::newRow("eins") << quint64(1) << "1 Byte";
+    QTest::newRow("zwei") << quint64(2) << "2 Bytes";
+    QTest::newRow("knapp ein KiB") << quint64(1023) << "1023 Bytes";
+    QTest::newRow("anderthalb KiB") << quint64(1536) << "1,5 KiB (1.536 Bytes)";
+}
+
+void TestArchivVollerDatentraeger::bytezahl() {
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Bytezahl(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestArchivVollerDatentraeger)

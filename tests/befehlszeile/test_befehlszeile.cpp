@@ -376,8 +376,9 @@ private slots:
         const int status = BefehlszeileAusfuehren(
             BefehlszeileLesen({QStringLiteral("--hier-entpacken"), QStringLiteral("Post.zip")}, d));
         QCOMPARE(Texte(fragen, d),
-                 QStringList{"Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. "
-                             "Es wurden 2 Einträge gefunden. Sollen sie entpackt werden?"});
+                 QStringList{"Das Inhaltsverzeichnis des Archivs „Post.zip“ fehlt oder ist "
+                             "beschädigt. Es wurden 2 Einträge gefunden. Sollen sie entpackt "
+                             "werden?"});
         QCOMPARE(status, ja ? 0 : 1);
         Baumbild erwartet;
         if (ja)

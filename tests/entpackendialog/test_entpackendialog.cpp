@@ -365,6 +365,59 @@ private slots:
         QCOMPARE(prozesse.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(ziel)});
     }
 
+    // "Nur ausgewählte Dateien" through the dialog: an entry named "*.*"
+    // selected alone is that entry only; "Alle ersetzen" answers for every
+    // selected entry; a stopped run stops the whole selection.
+    void ausgewaehlteInEinemLauf_data() {
+        QTest::addColumn<QStringList>("auswahl");
+        QTest::addColumn<bool>("vorhanden"); // each target there already, "alt"
+        QTest::addColumn<QList<int>>("antworten");
+        QTest::addColumn<int>("fragen");
+        QTest::addColumn<Baumbild>("baum");
+        QTest::newRow("Stern allein")
+            << QStringList{"*.*"} << false << QList<int>{} << 0 << Baumbild{{"*.*", "Stern"}};
+        QTest::newRow("Alle ersetzen")
+            << QStringList{"a.txt", "Groß Ä.txt", "*.*"} << true << QList<int>{2} << 1
+            << Baumbild{{"*.*", "Stern"},
+                        {"Groß Ä.txt", "Umlaute und Blank\n"},
+                        {"a.txt", "erste Datei\n"}};
+        QTest::newRow("Alle behalten")
+            << QStringList{"a.txt", "Groß Ä.txt", "*.*"} << true << QList<int>{3} << 1
+            << Baumbild{{"*.*", "alt"}, {"Groß Ä.txt", "alt"}, {"a.txt", "alt"}};
+    }
+    void ausgewaehlteInEinemLauf() {
+        QFETCH(QStringList, auswahl);
+        QFETCH(bool, vorhanden);
+        QFETCH(QList<int>, antworten);
+        QFETCH(int, fragen);
+        QFETCH(Baumbild, baum);
+        QList<TestEintrag> eintraege = Standard;
+        eintraege.append({QStringLiteral("*.*"), "Stern"});
+        Oeffnen(eintraege);
+        EintragListe* liste = fensterdarstellung().ListView1();
+        for (const QString& name : auswahl)
+            liste->Auswaehlen(Zeile(name), true);
+        const QString ziel = arbeit.filePath(QStringLiteral("lauf"));
+        QDir(ziel).removeRecursively();
+        QVERIFY(QDir().mkpath(ziel));
+        if (vorhanden)
+            for (const QString& name : auswahl)
+                Schreiben(ziel + QLatin1Char('/') + name, "alt");
+        int laeufe = 0;
+        connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt, this,
+                [&] { ++laeufe; });
+        SkriptFragen skript;
+        skript.knopfAntworten.append(antworten);
+        EntpackenDialog dialog(&fensterdarstellung());
+        dialog.Text1->setText(ziel);
+        dialog.Option2->setChecked(true);
+        dialog.Command1->click();
+        disconnect(&komponentenbindung().Zip1(), nullptr, this, nullptr);
+        QCOMPARE(laeufe, 1);
+        QCOMPARE(skript.gestellt.size(), fragen);
+        QCOMPARE(Baum(ziel), baum);
+    }
+
     void entpackenAusgewaehlte() {
         QList<TestEintrag> eintraege = Standard;
         eintraege.append({QStringLiteral("d.txt"), "vierte\n"});
@@ -372,9 +425,9 @@ private slots:
         EintragListe* liste = fensterdarstellung().ListView1();
         for (const char* name : {"d.txt", "docs/tief/c.bin", "a.txt"})
             liste->Auswaehlen(Zeile(QString::fromUtf8(name)), true);
-        // One call per selected entry, in list order: each target file is
-        // there already, so every call asks its overwrite question, and the
-        // questions come in the order of the calls.
+        // One run over the selected entries, in list order: each target file
+        // is there already, so each entry is asked about, and the questions
+        // come in list order.
         int anzahl = 0;
         connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt, this,
                 [&] { ++anzahl; });
@@ -396,7 +449,7 @@ private slots:
         dialog.Option2->setChecked(true);
         dialog.Command1->click();
         disconnect(&komponentenbindung().Zip1(), nullptr, this, nullptr);
-        QCOMPARE(anzahl, 3);
+        QCOMPARE(anzahl, 1);
         QCOMPARE(fragen.gestellt.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QString datei = erwartet[i].section(QLatin1Char('/'), -1);

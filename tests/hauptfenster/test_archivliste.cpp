@@ -20,11 +20,14 @@
 #include "zip/komponente/zipkomponente.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -307,27 +310,79 @@ private slots:
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
     }
 
+    // The open command's check hands every file the reader can make
+    // something of to it, and refuses the others with their own reason;
+    // after a refusal the archive open before stays open, and the file is
+    // untouched.
     void formatpruefung_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("inhalt");
-        QTest::newRow("leeres Archiv PK56") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
-        QTest::newRow("leere Datei") << QByteArray();
-        QTest::newRow("Text") << QByteArray("Hallo Welt\r\n");
-        QTest::newRow("nur PK") << QByteArray("PK");
+        QTest::addColumn<QString>("meldung");    // empty: opened
+        QTest::addColumn<QStringList>("zeilen"); // listed once opened
+        const QString format =
+            QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden.");
+        const auto abgelehnt = [](const QString& name, const QString& grund) {
+            return QStringLiteral("„%1“ kann nicht geöffnet werden.\n\n%2").arg(name, grund);
+        };
+        const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
+        const QString quelle = Pfad(QStringLiteral("quelle.zip"));
+        QFile::remove(quelle);
+        QVERIFY(PythonArchiv(quelle, {{"a.txt", "aaaa"}, {"b.txt", "bbbb"}}));
+        QFile f(quelle);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray archiv = f.readAll();
+        const qsizetype verzeichnis = archiv.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(verzeichnis > 0);
+        const QStringList ab{"b.txt", "a.txt"}; // the lists show the last entry first
+        QByteArray kopfKaputt = archiv;
+        kopfKaputt[0] = 'X';
+
+        QTest::newRow("leeres Archiv")
+            << "leer.zip" << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << QString()
+            << QStringList{};
+        QTest::newRow("Vorspann") << "sfx.zip"
+                                  << QByteArray("MZ") + QByteArray(5000, '\x90') + archiv
+                                  << QString() << ab;
+        QTest::newRow("erster Kopf beschädigt") << "kopf.zip" << kopfKaputt << QString() << ab;
+        QTest::newRow("leere Datei")
+            << "nichts.zip" << QByteArray()
+            << abgelehnt(
+                   "nichts.zip",
+                   QStringLiteral("Die Datei ist leer (0 Bytes); sie enthält kein ZIP-Archiv."))
+            << QStringList{};
+        QTest::newRow("erster Teil von Info-ZIP")
+            << "teil.z01" << QByteArray("PK\x07\x08", 4) + archiv.left(verzeichnis)
+            << abgelehnt("teil.z01", teile) << QStringList{};
+        QTest::newRow("mittlerer Teil")
+            << "teil.z02" << QByteArray(3000, 'm') << abgelehnt("teil.z02", teile) << QStringList{};
+        QTest::newRow("Text") << "text.zip" << QByteArray("Hallo Welt\r\n") << format
+                              << QStringList{};
+        QTest::newRow("nur PK") << "pk.zip" << QByteArray("PK") << format << QStringList{};
     }
     void formatpruefung() {
+        QFETCH(QString, name);
         QFETCH(QByteArray, inhalt);
+        QFETCH(QString, meldung);
+        QFETCH(QStringList, zeilen);
         const QString vorher = Pfad(QStringLiteral("vorher.zip"));
         QVERIFY(PythonArchiv(vorher, {{"v.txt", "v"}}));
-        const QString abgelehnt = Pfad(QStringLiteral("abgelehnt.zip"));
-        DateiSchreiben(abgelehnt, inhalt);
+        const QString datei = Pfad(name);
+        DateiSchreiben(datei, inhalt);
 
         SkriptFragen fragen;
-        fragen.dateiAntworten << vorher << abgelehnt;
+        fragen.dateiAntworten << vorher << datei;
         BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        if (meldung.isEmpty()) {
+            QCOMPARE(fragen.gestellt.size(), 2);
+            QCOMPARE(fensterdarstellung().windowTitle(), name + QStringLiteral(" - Quarnel 4.0"));
+            QCOMPARE(ArchivPfad(), datei);
+            QCOMPARE(Zeilen(fensterdarstellung().ListView1()), zeilen);
+            QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), zeilen);
+            return;
+        }
         QCOMPARE(fragen.gestellt.size(), 3);
-        QCOMPARE(fragen.gestellt[2].text,
-                 QStringLiteral("Das Format dieses ZIP-Archivs kann nicht gelesen werden."));
+        QCOMPARE(fragen.gestellt[2].text, meldung);
         QCOMPARE(fragen.gestellt[2].titel, QStringLiteral("Quarnel 4.0"));
         QCOMPARE(fragen.gestellt[2].symbol, MeldungsSymbol::Fehler);
         QCOMPARE(fragen.gestellt[2].knoepfe, QStringList{KnopfOk});
@@ -335,9 +390,9 @@ private slots:
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("vorher.zip - Quarnel 4.0"));
         QCOMPARE(ArchivPfad(), vorher);
         QCOMPARE(Zeilen(fensterdarstellung().ListView1()), QStringList{"v.txt"});
-        QFile datei(abgelehnt);
-        QVERIFY(datei.open(QIODevice::ReadOnly));
-        QCOMPARE(datei.readAll(), inhalt);
+        QFile gelesen(datei);
+        QVERIFY(gelesen.open(QIODevice::ReadOnly));
+        QCOMPARE(gelesen.readAll(), inhalt);
     }
 
     // A file that begins like a ZIP archive but whose directory cannot be
@@ -353,8 +408,13 @@ private slots:
         const QString teile = QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
         QTest::newRow("abgeschnitten")
             << "abgeschnitten.zip"
-            << "Das Verzeichnis des Archivs „abgeschnitten.zip“ fehlt oder ist beschädigt. Es "
-               "wurden 3 Einträge gefunden. Sollen sie angezeigt werden?"
+            << "Das Inhaltsverzeichnis des Archivs „abgeschnitten.zip“ fehlt oder ist beschädigt. "
+               "Es wurden 3 Einträge gefunden. Sollen sie angezeigt werden?"
+            << true;
+        QTest::newRow("ein Eintrag ohne Inhaltsverzeichnis")
+            << "PK1"
+            << "Das Inhaltsverzeichnis des Archivs „kopf.zip“ fehlt oder ist beschädigt. Es "
+               "wurde 1 Eintrag gefunden. Soll er angezeigt werden?"
             << true;
         QTest::newRow("erster Teil") << "teil.zip.001" << teile << true;
         QTest::newRow("Müll nach dem Kopf")
@@ -364,8 +424,8 @@ private slots:
         // its directory alone shows one entry of four; the scan finds all.
         QTest::newRow("zwei Archive hintereinander")
             << "aneinander"
-            << "Das Verzeichnis des Archivs „kopf.zip“ fehlt oder ist beschädigt. Es wurden 4 "
-               "Einträge gefunden. Sollen sie angezeigt werden?"
+            << "Das Inhaltsverzeichnis des Archivs „kopf.zip“ fehlt oder ist beschädigt. Es "
+               "wurden 4 Einträge gefunden. Sollen sie angezeigt werden?"
             << true;
     }
     void unlesbaresArchiv() {
@@ -385,8 +445,17 @@ private slots:
             QFile a(vorn), b(hinten);
             QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
             DateiSchreiben(abgelehnt, a.readAll() + b.readAll());
-        } else
+        } else if (fixture == QLatin1String("PK1")) {
+            // One stored entry whose directory and end record are cut off.
+            QVERIFY(PythonArchiv(abgelehnt, {{"eins.txt", "eins"}}));
+            QFile ganz(abgelehnt);
+            QVERIFY(ganz.open(QIODevice::ReadWrite));
+            const qsizetype verzeichnis = ganz.readAll().indexOf(QByteArray("PK\x01\x02", 4));
+            QVERIFY(verzeichnis > 0);
+            QVERIFY(ganz.resize(verzeichnis));
+        } else {
             abgelehnt = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/") + fixture;
+        }
         QFile datei(abgelehnt);
         QVERIFY(datei.open(QIODevice::ReadOnly));
         const QByteArray inhalt = datei.readAll();
@@ -408,7 +477,7 @@ private slots:
         const GestellteFrage& meldung = fragen.gestellt.last();
         QCOMPARE(meldung.art, GestellteFrage::Meldung);
         QCOMPARE(meldung.titel, QStringLiteral("Quarnel 4.0"));
-        if (grund.startsWith(QStringLiteral("Das Verzeichnis"))) {
+        if (grund.startsWith(QStringLiteral("Das Inhaltsverzeichnis des"))) {
             QCOMPARE(meldung.text, grund);
             QCOMPARE(meldung.symbol, MeldungsSymbol::Frage);
             QCOMPARE(meldung.knoepfe, (QStringList{KnopfJa, KnopfNein}));
@@ -493,8 +562,9 @@ private slots:
         BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
         QCOMPARE(fragen.gestellt.size(), 2);
         QCOMPARE(fragen.gestellt[1].text,
-                 QStringLiteral("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. "
-                                "Es wurden 6 Einträge gefunden. Sollen sie angezeigt werden?"));
+                 QStringLiteral("Das Inhaltsverzeichnis des Archivs „Post.zip“ fehlt oder ist "
+                                "beschädigt. Es wurden 6 Einträge gefunden. Sollen sie angezeigt "
+                                "werden?"));
         QCOMPARE(fensterdarstellung().windowTitle(),
                  QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
         QCOMPARE(ArchivPfad(), archiv);
@@ -528,9 +598,105 @@ private slots:
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
         fragen.dateiAntworten << archiv; // and "Nein"
         BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
-        QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Verzeichnis")));
+        QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Inhaltsverzeichnis")));
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
         QVERIFY(Zeilen(fensterdarstellung().ListView1()).isEmpty());
+    }
+
+    // The damaged archive taken through the rescue question is that file
+    // only: an archive made new over its path, or a sound file put in its
+    // place, is read and written as sound; opening anything asks afresh;
+    // an open that takes nothing in its place leaves it damaged.
+    void gerettetNurDieseDatei_data() {
+        QTest::addColumn<QString>("schritt");
+        QTest::addColumn<QString>("titel");      // the caption afterwards
+        QTest::addColumn<bool>("frageWieder");   // the rescue question came again
+        QTest::addColumn<bool>("hinzufuegen");   // adding a file works
+        QTest::addColumn<QStringList>("zeilen"); // the list afterwards
+        const QStringList gefunden{"schluss.txt", "ordner/leer.txt", "ordner/mitte.txt",
+                                   "ordner/",     "zufall.bin",      "anfang.txt"};
+        const QString beschaedigt = QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0");
+        const QString gesund = QStringLiteral("Post.zip - Quarnel 4.0");
+        QTest::newRow("neu über dem Pfad") << "neu" << gesund << false << true << QStringList{};
+        QTest::newRow("ersetzt und geöffnet")
+            << "ersetzt" << gesund << false << true << QStringList{"ganz.txt"};
+        QTest::newRow("dieselbe Datei wieder, Nein")
+            << "wieder" << beschaedigt << true << false << gefunden;
+        QTest::newRow("keine ZIP-Datei geöffnet")
+            << "text" << beschaedigt << false << false << gefunden;
+    }
+    void gerettetNurDieseDatei() {
+        QFETCH(QString, schritt);
+        QFETCH(QString, titel);
+        QFETCH(bool, frageWieder);
+        QFETCH(bool, hinzufuegen);
+        QFETCH(QStringList, zeilen);
+        const QString archiv = Pfad(QStringLiteral("Post.zip"));
+        QFile::remove(archiv);
+        QVERIFY(QFile::copy(
+            QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/rettung/infozip_letzter.zip"),
+            archiv));
+        QFile::setPermissions(archiv, QFile::ReadOwner | QFile::WriteOwner);
+        SkriptFragen fragen;
+        fragen.dateiAntworten << archiv;
+        fragen.knopfAntworten << 0; // Ja
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral("Post.zip (beschädigt) - Quarnel 4.0"));
+
+        const qsizetype vorher = fragen.gestellt.size();
+        if (schritt == QLatin1String("neu")) {
+            fragen.dateiAntworten << archiv;
+            fragen.knopfAntworten << 0; // overwrite: Ja
+            fragen.beimFragen = [](const GestellteFrage&) {
+                // The add-files dialog that follows is closed at once.
+                QTimer::singleShot(0, [] {
+                    if (QWidget* dialog = QApplication::activeModalWidget())
+                        dialog->close();
+                });
+            };
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_neu"));
+            fragen.beimFragen = nullptr;
+        } else if (schritt == QLatin1String("ersetzt")) {
+            const QString ganz = Pfad(QStringLiteral("ganz.zip"));
+            QVERIFY(PythonArchiv(ganz, {{"ganz.txt", "ganz"}}));
+            QVERIFY(QFile::remove(archiv));
+            QVERIFY(QFile::rename(ganz, archiv));
+            fragen.dateiAntworten << archiv;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        } else if (schritt == QLatin1String("wieder")) {
+            fragen.dateiAntworten << archiv;
+            fragen.knopfAntworten << 1; // Nein
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        } else {
+            const QString text = Pfad(QStringLiteral("notiz.txt"));
+            DateiSchreiben(text, "keine ZIP-Datei");
+            fragen.dateiAntworten << text;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        }
+        bool gefragt = false;
+        for (qsizetype i = vorher; i < fragen.gestellt.size(); ++i)
+            gefragt = gefragt || fragen.gestellt[i].text.startsWith(
+                                     QStringLiteral("Das Inhaltsverzeichnis des Archivs"));
+        QCOMPARE(gefragt, frageWieder);
+        QCOMPARE(fensterdarstellung().windowTitle(), titel);
+        QCOMPARE(ArchivPfad(), archiv);
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), zeilen);
+
+        // Adding one file through the component, as the add dialog does.
+        const QString quelle = Pfad(QStringLiteral("quelle"));
+        QVERIFY(QDir().mkpath(quelle));
+        DateiSchreiben(quelle + QStringLiteral("/neu.txt"), "neu");
+        const qsizetype davor = fragen.gestellt.size();
+        QCOMPARE(komponentenbindung().Zip1().ZipCompress(quelle, QStringLiteral("neu.txt"),
+                                                         ArchivVerzeichnis, ArchivDatei, QString()),
+                 hinzufuegen);
+        QCOMPARE(fragen.gestellt.size(), davor + (hinzufuegen ? 0 : 1));
+        if (hinzufuegen) {
+            QVERIFY(komponentenbindung().Zip1().ZipReadDirectory(archiv));
+            QVERIFY(komponentenbindung().Zip1().ZipFileCount() >= 1);
+        }
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_schließen"));
     }
 
     void punktArchiv() {

@@ -554,7 +554,8 @@ private slots:
                                                     Pfad(QStringLiteral("Bilder/notiz.txt"))}));
         QCOMPARE(fragen.gestellt.size(), 1);
         QVERIFY2(fragen.gestellt[0].text.contains(
-                     QStringLiteral("Ein zweites Mal der Name „notiz.txt“")),
+                     QStringLiteral("Der Name „notiz.txt“ kommt zweimal vor; im Archiv kann ihn "
+                                    "nur ein Eintrag tragen.")),
                  qPrintable(fragen.gestellt[0].text));
         QCOMPARE(Lesen(Pfad(QStringLiteral("post.zip"))), vorher);
     }
@@ -693,8 +694,9 @@ private slots:
     }
 
     void herausziehenAnhalten() {
-        // Many selected entries, one extract call each, under one progress
-        // window; its "Abbrechen" ends the run and no drag follows.
+        // Many selected entries, one extraction run under the component's
+        // progress window; its "Abbrechen" ends the run at once and no drag
+        // follows.
         QList<TestEintrag> viele;
         for (int i = 0; i < 300; ++i)
             viele.append({QStringLiteral("e%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x"});
@@ -706,7 +708,7 @@ private slots:
         for (int i = 0; i < 299; ++i)
             zeilen << i;
 
-        ZiehFortschrittNach = 0;
+        komponentenbindung().anzeigeNach = 0;
         QString titel;
         QTimer::singleShot(0, this, [&] {
             // Runs in the first pass of events the open progress window serves.
@@ -719,14 +721,14 @@ private slots:
         });
         SkriptFragen fragen;
         std::unique_ptr<QMimeData> daten(Herausziehen(zeilen));
-        ZiehFortschrittNach = 400;
+        komponentenbindung().anzeigeNach = 400;
         QVERIFY(!daten);
         QCOMPARE(titel, QStringLiteral("Dateien werden entpackt …"));
         QDir temp(installation.filePath(QStringLiteral("temp")));
         const QStringList ordner = temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(ordner.size(), 1);
         const qsizetype entpackt = QDir(temp.filePath(ordner[0])).entryList(QDir::Files).size();
-        QVERIFY2(entpackt > 0 && entpackt < 10, qPrintable(QString::number(entpackt)));
+        QVERIFY2(entpackt < 10, qPrintable(QString::number(entpackt)));
         Beenden();
         QVERIFY(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }

@@ -45,8 +45,8 @@ def innen(u):
     hauptfenster = warten(lambda: fenster("Quarnel 4.0"), "Fenster Quarnel 4.0")[0]
 
     u.pfad_waehlen(hauptfenster, archiv)
-    frage = meldung(u, "Das Verzeichnis des Archivs")
-    erwartet = ("Das Verzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. Es wurden 4 "
+    frage = meldung(u, "Das Inhaltsverzeichnis des Archivs")
+    erwartet = ("Das Inhaltsverzeichnis des Archivs „Post.zip“ fehlt oder ist beschädigt. Es wurden 4 "
                 "Einträge gefunden. Sollen sie angezeigt werden?")
     if frage != erwartet:
         fehler("falsche Frage: %r" % frage)

@@ -29,7 +29,7 @@ inline QString DatenZuLang() {
         "Der Eintrag liefert mehr Daten als angegeben (beschädigt oder manipuliert); abgebrochen.");
 }
 inline QString CrcFalsch() {
-    return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
+    return QStringLiteral("Prüfsummenfehler (CRC): Die Daten sind beschädigt.");
 }
 inline QString DatenBeschaedigt() {
     return QStringLiteral("Die komprimierten Daten sind beschädigt.");
@@ -59,6 +59,12 @@ inline QString Mehrteilig() {
 }
 
 } // namespace Gruende
+
+// A count with its noun in the form German takes for it: "1 Eintrag",
+// "0 Einträge", "3 Einträge".
+inline QString Anzahl(std::uint64_t n, const QString& einzahl, const QString& mehrzahl) {
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? einzahl : mehrzahl);
+}
 
 // Reason text for an errno value (disk full, no permission, ...).
 QString SystemGrund(int fehlernummer);

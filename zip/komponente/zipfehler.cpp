@@ -43,7 +43,7 @@ QString ZipFehler::Grund() const {
     case ZIP_ER_MULTIDISK:
         return Gruende::Mehrteilig();
     case ZIP_ER_CRC:
-        return QStringLiteral("Prüfsummenfehler (CRC): die Daten sind beschädigt.");
+        return QStringLiteral("Prüfsummenfehler (CRC): Die Daten sind beschädigt.");
     case ZIP_ER_NOZIP:
         return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
     case ZIP_ER_INCONS:
@@ -76,8 +76,11 @@ QString ZipFehler::Grund() const {
     case ZIP_ER_RDONLY:
         return QStringLiteral("Das Archiv ist nur zum Lesen geöffnet.");
     case ZIP_ER_ZIPCLOSED:
+        return QStringLiteral("Das Archiv wurde geschlossen, während ein Eintrag daraus noch "
+                              "gelesen wurde (interner Fehler).");
     case ZIP_ER_INUSE:
-        return QStringLiteral("Das Archiv war nicht mehr oder noch geöffnet (interner Fehler).");
+        return QStringLiteral("Das Archiv wird noch benutzt und kann nicht geschlossen werden "
+                              "(interner Fehler).");
     case ZIP_ER_INVAL:
     case ZIP_ER_INTERNAL:
     case ZIP_ER_OPNOTSUPP:

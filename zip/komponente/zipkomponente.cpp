@@ -12,12 +12,44 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
+
+namespace {
+
+// Which file a path names: its device and inode, its size and time of
+// change. Two readings that agree name the same, unchanged file.
+struct Dateikennung {
+    dev_t geraet = 0;
+    ino_t knoten = 0;
+    off_t groesse = -1;
+    std::int64_t sekunden = 0;
+    long nanosekunden = 0;
+    bool da = false;
+
+    static Dateikennung Von(const QString& pfad) {
+        Dateikennung k;
+        struct stat st;
+        if (::stat(QFile::encodeName(pfad).constData(), &st) != 0)
+            return k;
+        k.geraet = st.st_dev;
+        k.knoten = st.st_ino;
+        k.groesse = st.st_size;
+        k.sekunden = st.st_mtim.tv_sec;
+        k.nanosekunden = st.st_mtim.tv_nsec;
+        k.da = true;
+        return k;
+    }
+    bool operator==(const Dateikennung&) const = default;
+};
+
+} // namespace
 
 struct ZipKomponente::Intern {
     std::atomic<bool> abbrechen{false};
@@ -27,8 +59,11 @@ struct ZipKomponente::Intern {
     QString gesucht;
     qint64 groesse = -1;
     QDateTime geaendert;
-    // The archive read from `gefunden`, empty when none.
+    // The archive read from `gefunden`, empty when none, and the file it
+    // was then: another file at that path (a new archive made there, or
+    // the file replaced) is read as what it is.
     QString gerettet;
+    Dateikennung gerettetKennung;
     // Why the last ZipReadDirectory failed.
     VerzeichnisStatus status = VerzeichnisStatus::Gelesen;
 
@@ -200,14 +235,19 @@ void ZipKomponente::GefundeneNehmen(const QString& archivPfad) {
     if (pfad != intern_->gesucht)
         intern_->Suchen(pfad);
     intern_->gerettet = pfad;
+    intern_->gerettetKennung = Dateikennung::Von(pfad);
 }
 
 bool ZipKomponente::Gerettet(const QString& archivPfad) const {
-    return !intern_->gerettet.isEmpty() && Absolut(archivPfad) == intern_->gerettet;
+    if (intern_->gerettet.isEmpty() || Absolut(archivPfad) != intern_->gerettet)
+        return false;
+    const Dateikennung jetzt = Dateikennung::Von(intern_->gerettet);
+    return jetzt.da && jetzt == intern_->gerettetKennung;
 }
 
 void ZipKomponente::GerettetVergessen() {
     intern_->gerettet.clear();
+    intern_->gerettetKennung = {};
 }
 
 const std::vector<ZentralEintrag>& ZipKomponente::Gefundene() {
@@ -222,10 +262,11 @@ bool ZipKomponente::HinzufuegenAbweisen(const QString& archivPfad) {
     if (!Gerettet(archivPfad))
         return false;
     Fragen::Aktuell().Hinweis(
-        QStringLiteral("Das Archiv „%1“ ist beschädigt; seine Einträge wurden ohne sein "
-                       "Verzeichnis gefunden. In ein solches Archiv wird nichts geschrieben.\n\n"
-                       "Entpacken Sie zuerst die Einträge und legen Sie daraus ein neues "
-                       "Archiv an.")
+        QStringLiteral(
+            "Das Archiv „%1“ ist beschädigt; seine Einträge wurden ohne sein "
+            "Inhaltsverzeichnis gefunden. In ein solches Archiv wird nichts geschrieben.\n\n"
+            "Entpacken Sie zuerst die Einträge und legen Sie daraus ein neues "
+            "Archiv an.")
             .arg(QFileInfo(archivPfad).fileName()),
         Programmtitel, MeldungsSymbol::Fehler);
     return true;
@@ -290,6 +331,21 @@ bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintrag
         return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen,
                          gefunden);
     });
+}
+
+bool ZipKomponente::ZipExtractAuswahl(const QString& archivPfad, const QStringList& eintraege,
+                                      const QString& zielOrdner) {
+    if (eintraege.isEmpty())
+        return true;
+    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
+        return Entpacken(archivPfad, QString(), QDir::fromNativeSeparators(zielOrdner), rahmen,
+                         gefunden, &eintraege);
+    });
+}
+
+bool ZipKomponente::Abgebrochen() const {
+    return intern_->abbrechen.load();
 }
 
 void ZipKomponente::Abbrechen() {

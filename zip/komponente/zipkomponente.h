@@ -56,7 +56,9 @@ public:
     // From now on `archivPfad` is read from the entries that EintraegeSuchen
     // found, a damaged archive: ZipReadDirectory raises them, ZipExtract
     // takes them, adding to it is refused. Until ZipReadDirectory reads
-    // another archive, or GerettetVergessen.
+    // another archive, or GerettetVergessen. It holds for the file at that
+    // path now (device, inode, size, time of change): once another file is
+    // there, or this one changed, the path is read as any other.
     void GefundeneNehmen(const QString& archivPfad);
     bool Gerettet(const QString& archivPfad) const;
     void GerettetVergessen();
@@ -84,6 +86,16 @@ public:
     // `zielOrdner` (with or without a trailing separator), creating folders.
     bool ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
                     const QString& zielOrdner, const QString& optionen);
+    // Extracts the entries named in `eintraege` into `zielOrdner` in one
+    // run: each name is an entry's name, never a pattern ("*.*" included);
+    // the entries are written in the order of the list (the entries of one
+    // name in directory order), each once. One password question, one
+    // "replace all" answer, one stop request and one closing message serve
+    // the whole list; a name no entry has is named in that message.
+    bool ZipExtractAuswahl(const QString& archivPfad, const QStringList& eintraege,
+                           const QString& zielOrdner);
+    // Whether the last add or extract ended on a stop request (Abbrechen).
+    bool Abgebrochen() const;
 
     // Stored settings: "cpuusage" bounds the worker threads of one call,
     // "auto" asks the host to show the component's progress.

@@ -32,6 +32,14 @@ constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
 enum class Antwort { Ersetzen, Behalten };
 
+// A reason with "nicht entpackt" at its end, where every reason that says
+// so has it.
+QString NichtEntpackt(QString grund) {
+    if (grund.endsWith(u'.'))
+        grund.chop(1);
+    return grund + QStringLiteral("; nicht entpackt.");
+}
+
 // One extraction: works through the plan on this thread, where every
 // question is asked, and hands the file entries it has checked to the
 // workers; links and names that occur twice are written here, in order.
@@ -44,7 +52,7 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    bool Ausfuehren(const QString& angabe, const QString& ziel);
+    bool Ausfuehren(const QString& angabe, const QStringList* namen, const QString& ziel);
 
 private:
     struct Vorbereitet {
@@ -154,7 +162,7 @@ bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
     if (!pfad.gueltig()) {
         // "./": the target folder itself, which is there anyway.
         if (!(pfad.zielSelbst && istOrdner))
-            probleme_.Hinzu(name, QStringLiteral("nicht entpackt. ") + pfad.fehler);
+            probleme_.Hinzu(name, NichtEntpackt(pfad.fehler));
         return false;
     }
     if (plan_.ueberlappt[index]) {
@@ -364,13 +372,15 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
     if (bank.stopp || rahmen_.abgebrochen())
         stopp_ = true;
     std::sort(bank.probleme.begin(), bank.probleme.end(),
-              [](const WerkProblem& a, const WerkProblem& b) { return a.index < b.index; });
+              [this](const WerkProblem& a, const WerkProblem& b) {
+                  return plan_.rang[a.index] < plan_.rang[b.index];
+              });
     for (const WerkProblem& p : bank.probleme)
         probleme_.Hinzu(plan_.eintraege[p.index].name, p.grund);
 }
 
-bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
-    plan_ = PlanErstellen(archiv_, angabe, gefunden_);
+bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QString& ziel) {
+    plan_ = PlanErstellen(archiv_, angabe, gefunden_, namen);
     const QString nichts = QStringLiteral("Aus „%1“ wurde nichts entpackt.").arg(archiv_);
     if (!plan_.verzeichnis.ok() || plan_.verzeichnis.zweiVerzeichnisse) {
         probleme_.Allgemein(QStringLiteral("Das Archiv kann nicht gelesen werden. %1")
@@ -387,10 +397,14 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
             Programmtitel, MeldungsSymbol::Information);
         return true;
     }
+    const QString keinEintrag = QStringLiteral("Kein Eintrag dieses Namens im Archiv.");
+    if (!namen && plan_.auswahl.empty())
+        probleme_.Hinzu(angabe, keinEintrag);
+    for (const QString& name : std::as_const(plan_.fehlend))
+        probleme_.Hinzu(name, keinEintrag);
     if (plan_.auswahl.empty()) {
-        probleme_.Hinzu(angabe, QStringLiteral("Kein Eintrag dieses Namens im Archiv."));
         probleme_.Melden(nichts);
-        return false;
+        return probleme_.leer();
     }
 
     // What will be written must fit on the target's file system; otherwise
@@ -433,6 +447,10 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
     // rest follow one after the other afterwards.
     std::vector<std::size_t> nacheinander;
     Verteilen(nacheinander);
+    // Entries with the same target are written in the order of the
+    // selection, the later one over the earlier, whatever their size.
+    std::sort(nacheinander.begin(), nacheinander.end(),
+              [this](std::size_t a, std::size_t b) { return plan_.rang[a] < plan_.rang[b]; });
     for (std::size_t i : nacheinander) {
         if (Abgebrochen())
             break;
@@ -452,7 +470,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QString& ziel) {
 } // namespace
 
 bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen,
-               const std::vector<ZentralEintrag>* gefunden) {
+               const std::vector<ZentralEintrag>* gefunden, const QStringList* namen) {
     Lauf lauf(archiv, rahmen, gefunden);
-    return lauf.Ausfuehren(angabe, ziel);
+    return lauf.Ausfuehren(angabe, namen, ziel);
 }

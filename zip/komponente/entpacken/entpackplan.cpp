@@ -3,12 +3,47 @@
 #include "zip/komponente/lesen/lokalerkopf.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The entries named in `namen`, in the order of the list (one name's
+// entries in directory order), each entry once; the names no entry has go
+// to `fehlend`.
+void NamenWaehlen(const std::vector<ZentralEintrag>& eintraege, const QStringList& namen,
+                  std::vector<std::size_t>& auswahl, QStringList& fehlend) {
+    QHash<QString, qsizetype> stelle; // the first place of each name in the list
+    stelle.reserve(namen.size());
+    for (qsizetype k = 0; k < namen.size(); ++k)
+        if (!stelle.contains(namen[k]))
+            stelle.insert(namen[k], k);
+    std::vector<bool> getroffen(std::size_t(namen.size()), false);
+    std::vector<std::pair<qsizetype, std::size_t>> treffer; // place in the list, entry
+    for (std::size_t i = 0; i < eintraege.size(); ++i) {
+        const auto it = stelle.constFind(eintraege[i].name);
+        if (it == stelle.constEnd())
+            continue;
+        treffer.emplace_back(*it, i);
+        getroffen[std::size_t(*it)] = true;
+    }
+    std::stable_sort(treffer.begin(), treffer.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auswahl.reserve(treffer.size());
+    for (const auto& [k, i] : treffer)
+        auswahl.push_back(i);
+    for (qsizetype k = 0; k < namen.size(); ++k)
+        if (stelle.value(namen[k]) == k && !getroffen[std::size_t(k)])
+            fehlend.append(namen[k]);
+}
+
+} // namespace
 
 EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
-                          const std::vector<ZentralEintrag>* gefunden) {
+                          const std::vector<ZentralEintrag>* gefunden, const QStringList* namen) {
     EntpackPlan plan;
     plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
     if (gefunden) {
@@ -25,10 +60,17 @@ EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
     }
     const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
 
-    const bool alle = angabe == QLatin1String("*.*");
-    for (std::size_t i = 0; i < eintraege.size(); ++i)
-        if (alle || eintraege[i].name == angabe)
-            plan.auswahl.push_back(i);
+    if (namen) {
+        NamenWaehlen(eintraege, *namen, plan.auswahl, plan.fehlend);
+    } else {
+        const bool alle = angabe == QLatin1String("*.*");
+        for (std::size_t i = 0; i < eintraege.size(); ++i)
+            if (alle || eintraege[i].name == angabe)
+                plan.auswahl.push_back(i);
+    }
+    plan.rang.assign(eintraege.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < plan.auswahl.size(); ++k)
+        plan.rang[plan.auswahl[k]] = k;
 
     // Entries whose data ranges overlap (several entries reading the same
     // bytes, the trick of non-recursive zip bombs) are refused. A record

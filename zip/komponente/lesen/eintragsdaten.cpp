@@ -70,9 +70,9 @@ QString EintragPruefen(const ZentralEintrag& e) {
     const std::uint64_t daten = e.komprimiert - umschlag;
     if ((methode == Methode::Store && e.unkomprimiert != daten) ||
         (methode == Methode::Deflate && e.unkomprimiert / DeflateHoechstfaktor > daten + 64))
-        return QStringLiteral("Die angegebene Größe (%1 Bytes) kann aus den gespeicherten "
+        return QStringLiteral("Die angegebene Größe (%1) kann aus den gespeicherten "
                               "Daten nicht entstehen; nicht entpackt.")
-            .arg(e.unkomprimiert);
+            .arg(Anzahl(e.unkomprimiert, QStringLiteral("Byte"), QStringLiteral("Bytes")));
     return {};
 }
 

@@ -154,8 +154,8 @@ bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& ra
             probleme.Hinzu(pfad, QStringLiteral("Kein vollständiger Pfad einer Datei oder eines "
                                                 "Ordners."));
         else if (namen.contains(name))
-            probleme.Hinzu(pfad, QStringLiteral("Ein zweites Mal der Name „%1“; im Archiv "
-                                                "kann ihn nur eines tragen.")
+            probleme.Hinzu(pfad, QStringLiteral("Der Name „%1“ kommt zweimal vor; im Archiv "
+                                                "kann ihn nur ein Eintrag tragen.")
                                      .arg(name));
         namen.insert(name);
     }

@@ -21,9 +21,41 @@ QByteArray Kodiert(const QString& p) {
 
 } // namespace
 
+namespace {
+
+// Why adding refuses `name`, which the entry path mapping refused: said
+// about the file in the source folder (`angabe` false) or the name the user
+// gave (true), never in the words of extraction.
+QString HinzufuegeGrund(const QString& name, bool angabe) {
+    QString n = name;
+    n.replace(u'\\', u'/');
+    const QString wer = angabe ? QStringLiteral("Die Angabe") : QStringLiteral("Der Name");
+    QString was;
+    if (n.isEmpty())
+        was = angabe ? QStringLiteral("Die Angabe ist leer") : QStringLiteral("Der Name ist leer");
+    else if (n.contains(QChar(0)))
+        was = wer + QStringLiteral(" enthält ein Nullzeichen");
+    else if (n.startsWith(u'/'))
+        was = angabe ? QStringLiteral("Die Angabe ist ein absoluter Pfad statt eines Namens im "
+                                      "Quellordner")
+                     : QStringLiteral("Der Name beginnt mit „\\“ und würde beim Entpacken "
+                                      "außerhalb des Zielordners geschrieben");
+    else if (n.size() >= 2 && n[1] == u':' && n[0].isLetter() && n[0].unicode() < 0x80)
+        was = wer + QStringLiteral(" beginnt mit einer Laufwerksangabe („%1“)").arg(n.left(2));
+    else if (n.split(u'/').contains(QStringLiteral("..")))
+        was = angabe ? QStringLiteral("Die Angabe führt mit „..“ aus dem Quellordner heraus")
+                     : QStringLiteral("Der Name enthält „..“ zwischen „\\“ und würde beim "
+                                      "Entpacken aus dem Zielordner hinausführen");
+    else
+        was = wer + QStringLiteral(" bezeichnet keine Datei und keinen Ordner");
+    return was + QStringLiteral("; nicht hinzugefügt.");
+}
+
+} // namespace
+
 QString NameUnzulaessig(const QString& eintrag) {
     const EintragsPfad pfad = PfadFuerEintrag(eintrag);
-    return pfad.gueltig() ? QString() : QStringLiteral("nicht hinzugefügt. ") + pfad.fehler;
+    return pfad.gueltig() ? QString() : HinzufuegeGrund(eintrag, false);
 }
 
 QString InnerhalbDerQuelle(const QString& angabe, QString* grund) {
@@ -32,9 +64,7 @@ QString InnerhalbDerQuelle(const QString& angabe, QString* grund) {
     const QString pfad = angabe.startsWith(u'/') ? angabe : teile.join(u'/');
     const EintragsPfad geprueft = PfadFuerEintrag(pfad);
     if (!geprueft.gueltig()) {
-        *grund = QStringLiteral("nicht hinzugefügt: die Angabe führt aus dem Quellordner "
-                                "heraus. ") +
-                 geprueft.fehler;
+        *grund = HinzufuegeGrund(pfad, true);
         return {};
     }
     return pfad;
@@ -66,9 +96,9 @@ bool Sammler::Angabe(const QString& angabe, bool rekursiv) {
     } else if (da) {
         Datei(pfad, relativ, st);
     } else if (nummer == ELOOP || nummer == ENOTDIR) {
-        probleme_.Hinzu(relativ, QStringLiteral("nicht hinzugefügt: ein Teil des Weges ist kein "
-                                                "Ordner im Quellordner (eine symbolische "
-                                                "Verknüpfung wird nicht verfolgt)."));
+        probleme_.Hinzu(relativ, QStringLiteral("Ein Teil des Weges ist kein Ordner im "
+                                                "Quellordner (eine symbolische Verknüpfung "
+                                                "wird nicht verfolgt); nicht hinzugefügt."));
     } else {
         probleme_.Hinzu(relativ, SystemGrund(nummer));
     }

@@ -10,6 +10,9 @@ QString Bytezahl(std::uint64_t bytes) {
     const qint64 wert = bytes > std::uint64_t(std::numeric_limits<qint64>::max())
                             ? std::numeric_limits<qint64>::max()
                             : qint64(bytes);
+    // Below one KiB the figure is the byte count itself, said once.
+    if (wert < 1024)
+        return wert == 1 ? QStringLiteral("1 Byte") : QStringLiteral("%1 Bytes").arg(wert);
     return QStringLiteral("%1 (%2 Bytes)")
         .arg(deutsch.formattedDataSize(wert, 1, QLocale::DataSizeIecFormat),
              deutsch.toString(wert));
