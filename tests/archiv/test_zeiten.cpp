@@ -81,6 +81,8 @@ private slots:
     void ortszeitWieLocaltime();
     void zeitenEigenerArchive_data();
     void zeitenEigenerArchive();
+    void zeitenJenseitsDerDosZeit_data();
+    void zeitenJenseitsDerDosZeit();
 };
 
 // Times from the extra fields, listed in the local time zone and set on
@@ -268,6 +270,77 @@ void TestArchivZeiten::zeitenEigenerArchive() {
         for (const char* leser : {"unzip", "7zz"})
             QCOMPARE(Geaendert(tmp.filePath(QString::fromLatin1(leser) + u'/' + s.name)).first,
                      s.sekunden);
+    }
+}
+
+// Times the DOS fields cannot hold, written by us: before 1980 the DOS date
+// says 1980-01-01 00:00 (never a made-up day of 1980), and the time itself
+// goes into the extended timestamp (1901 to 2106, past 2038 unsigned) or,
+// beyond it, into the NTFS field. Our reader and the peers' give it back.
+void TestArchivZeiten::zeitenJenseitsDerDosZeit_data() {
+    QTest::addColumn<qint64>("sekunden");
+    QTest::addColumn<QString>("feld"); // the extra field that holds the time
+    QTest::addColumn<bool>("dos1980"); // DOS date and time 1980-01-01 00:00
+    QTest::addColumn<bool>("peers");   // unzip restores the time too
+    QTest::newRow("1975") << qint64(168480000) << "5455" << true << true;
+    QTest::newRow("1965") << qint64(-152000000) << "5455" << true << false;
+    QTest::newRow("2040") << qint64(2222222222) << "5455" << false << true;
+    QTest::newRow("2099") << qint64(4102444799) << "5455" << false << true;
+    QTest::newRow("2200") << qint64(7258118400) << "000a" << false << false;
+    QTest::newRow("2000 (control)") << qint64(946684800) << "5455" << false << true;
+}
+
+void TestArchivZeiten::zeitenJenseitsDerDosZeit() {
+    QFETCH(qint64, sekunden);
+    QFETCH(QString, feld);
+    QFETCH(bool, dos1980);
+    QFETCH(bool, peers);
+    Zeitzone utc("UTC0");
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("q"), archiv = tmp.filePath("a.zip");
+    Schreiben(q + "/datei.txt", "Zeit\n");
+    Aendern(q + "/datei.txt", sekunden);
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipCompress(q, "*.*", tmp.path(), "a.zip", ""));
+        QVERIFY2(Meldungen(fragen).isEmpty(), MeldungsTexte(fragen).constData());
+    }
+
+    // The record: which extra field, and the DOS fields.
+    QList<ZentralEintrag> eintraege;
+    QVERIFY(ZentralverzeichnisLesen(archiv, [&](const ZentralEintrag& e) { eintraege << e; }).ok());
+    QCOMPARE(eintraege.size(), 1);
+    const ZentralEintrag& e = eintraege.first();
+    QVERIFY(e.zeitUtc);
+    QCOMPARE(qint64(e.utc.sekunden), sekunden);
+    QFile datei(archiv);
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    const QByteArray bytes = datei.readAll();
+    const QByteArray id = feld == "5455" ? QByteArray("\x55\x54", 2) : QByteArray("\x0a\x00", 2);
+    const QByteArray anderes =
+        feld == "5455" ? QByteArray("\x0a\x00\x20\x00", 4) : QByteArray("\x55\x54\x05\x00", 4);
+    QVERIFY(bytes.contains(id));
+    QVERIFY(!bytes.contains(anderes));
+    if (dos1980) {
+        QCOMPARE(e.dosDatum, quint16((1 << 5) | 1));
+        QCOMPARE(e.dosZeit, quint16(0));
+    } else {
+        QVERIFY(e.dosDatum != quint16((1 << 5) | 1));
+    }
+
+    // Extracted by us, and by unzip where it reads the field.
+    {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QVERIFY(zip.ZipExtract(archiv, "*.*", tmp.filePath("wir"), ""));
+    }
+    QCOMPARE(Geaendert(tmp.filePath("wir/datei.txt")).first, sekunden);
+    if (peers) {
+        QByteArray ausgabe;
+        QVERIFY2(Ausfuehren("unzip", {"-qq", archiv, "-d", tmp.filePath("unzip")}, &ausgabe) == 0,
+                 ausgabe.constData());
+        QCOMPARE(Geaendert(tmp.filePath("unzip/datei.txt")).first, sekunden);
     }
 }
 

@@ -23,12 +23,12 @@ EintragsPfad PfadFuerEintrag(const QString& name) {
     }
     if (n.startsWith(u'/')) {
         p.fehler = QStringLiteral(
-            "Absoluter Pfad: der Eintrag würde außerhalb des Zielordners geschrieben.");
+            "Absoluter Pfad: Der Eintrag würde außerhalb des Zielordners geschrieben.");
         return p;
     }
     if (IstLaufwerk(n)) {
         p.fehler = QStringLiteral(
-            "Laufwerksangabe im Namen: der Eintrag würde außerhalb des Zielordners geschrieben.");
+            "Laufwerksangabe im Namen: Der Eintrag würde außerhalb des Zielordners geschrieben.");
         return p;
     }
     p.ordner = n.endsWith(u'/');

@@ -39,25 +39,50 @@ bool Ascii(const QByteArray& name) {
 // The extended timestamp field's data (0x5455): the time of last change
 // alone, in UTC seconds. Readers take it over the DOS date and time, which
 // have two-second steps and no time zone. The same in the local header and
-// in the directory; empty for a time its signed 32 bits cannot hold.
+// in the directory. Its 32 bits hold 1901 to 2106: signed before 1970
+// (the DOS date then says 1980-01-01 00:00, which tells readers to take the
+// field as signed), unsigned after 2038 (a DOS date after 1980). Empty for
+// a time beyond both.
 std::string ZeitstempelDaten(std::time_t zeit) {
-    if (zeit < INT32_MIN || zeit > INT32_MAX)
+    if (zeit < INT32_MIN || zeit > std::time_t(UINT32_MAX))
         return {};
-    const auto t = std::uint32_t(std::int32_t(zeit));
+    const auto t = std::uint32_t(std::int64_t(zeit) & 0xFFFFFFFF);
     return {char(1), char(t & 0xFF), char((t >> 8) & 0xFF), char((t >> 16) & 0xFF), char(t >> 24)};
 }
 
-// The DOS date and time of a modification time, in local time; a time
-// before 1980 is given as in 1980.
+// The NTFS times field's data (0x000a) for a time the extended timestamp
+// cannot hold: the time of last change as the last change, the last access
+// and the creation, in 100 ns ticks since 1601. Empty where no field is
+// needed or the time lies before 1601.
+std::string NtfsDaten(std::time_t zeit) {
+    constexpr std::int64_t Bis1970 = 11644473600; // seconds from 1601 to 1970
+    if (!ZeitstempelDaten(zeit).empty() || std::int64_t(zeit) < -Bis1970 ||
+        std::int64_t(zeit) > (INT64_MAX / 10000000) - Bis1970)
+        return {};
+    const auto ticks = std::uint64_t((std::int64_t(zeit) + Bis1970) * 10000000);
+    std::string b(4, '\0'); // reserved
+    Setze16(b, 1);          // tag 1: the three times
+    Setze16(b, 24);
+    for (int i = 0; i < 3; ++i)
+        Setze64(b, ticks);
+    return b;
+}
+
+// The DOS date and time of a modification time, in local time. A time
+// before 1980 is given as the first moment of 1980 (as zip and bsdtar write
+// it), one after 2107 as the last moment the fields hold.
 void DosZeit(std::time_t t, std::uint16_t& zeit, std::uint16_t& datum) {
     struct tm tm {};
-    if (!::localtime_r(&t, &tm)) {
+    if (!::localtime_r(&t, &tm) || tm.tm_year < 80) {
         zeit = 0;
         datum = (1 << 5) | 1;
         return;
     }
-    if (tm.tm_year < 80)
-        tm.tm_year = 80;
+    if (tm.tm_year > 207) {
+        zeit = (23 << 11) | (59 << 5) | 29;
+        datum = (127 << 9) | (12 << 5) | 31;
+        return;
+    }
     datum = std::uint16_t(((tm.tm_year + 1900 - 1980) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
     zeit = std::uint16_t((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
 }
@@ -88,11 +113,14 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
     }
     const bool voll = !zentral && n.zip64Lokal;
     const std::string zeitstempel = ZeitstempelDaten(n.zeit);
+    const std::string ntfs = NtfsDaten(n.zeit);
     std::uint16_t extraLaenge = 0;
     if (!zip64.empty())
         extraLaenge += std::uint16_t(4 + zip64.size());
     if (!zeitstempel.empty())
         extraLaenge += std::uint16_t(4 + zeitstempel.size());
+    if (!ntfs.empty())
+        extraLaenge += std::uint16_t(4 + ntfs.size());
 
     std::string b;
     b.reserve(Satzlaenge::Zentral + std::size_t(n.name.size()) + extraLaenge);
@@ -128,6 +156,11 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
         Setze16(b, Extra::Zeitstempel);
         Setze16(b, std::uint16_t(zeitstempel.size()));
         b += zeitstempel;
+    }
+    if (!ntfs.empty()) {
+        Setze16(b, Extra::Ntfs);
+        Setze16(b, std::uint16_t(ntfs.size()));
+        b += ntfs;
     }
     return b;
 }

@@ -12,7 +12,9 @@
 // by a writer of version 6.3, the UTF-8 flag for names beyond ASCII, the
 // Unix mode in the external attributes, the DOS date and time in local time
 // and the extended timestamp field (UTC seconds) as the only extra field
-// besides the zip64 field where sizes or the offset need 64 bits.
+// besides the zip64 field where sizes or the offset need 64 bits; for a
+// time the extended timestamp cannot hold (before 1901, after 2106) the
+// NTFS times field in its place.
 
 // What the records of a new entry say.
 struct NeuerSatz {
