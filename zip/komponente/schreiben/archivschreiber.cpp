@@ -336,7 +336,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     ArchivSchreiber schreiber(plan, rahmen);
     if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
         return Geschrieben::Erledigt;
-    if (plan.verzeichnis.empty()) {
+    if (plan.verzeichnis.empty() && !(plan.leerBehalten && plan.alt && !plan.alt->leer())) {
         // No entries left: the archive file is removed (an empty file that
         // was to become one, too), and a new archive is not made.
         if (plan.alt && ::unlink(ziel.constData()) != 0 && errno != ENOENT) {
