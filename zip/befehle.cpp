@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -149,6 +150,8 @@ void ArchivOeffnenPfad(const QString& pfad) {
 
 void ArchivSchliessen() {
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->ArchivOffen(false);
     komponentenbindung().Zip1().GerettetVergessen();
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
@@ -178,6 +181,9 @@ void ArchivNeu() {
     if (pfad.isEmpty())
         return;
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    // Until the first files are added there is no archive to change.
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->ArchivOffen(false);
     qint64 groesse = 0;
     {
         Sanduhr sanduhr;
@@ -203,6 +209,76 @@ void ArchivNeu() {
     }
     TitelSetzen();
     DateienHinzufuegen();
+}
+
+namespace {
+
+// After a change the list shows the archive as it is now on disk, also
+// when the change was refused because another program had changed it.
+void NeuEinlesen() {
+    Sanduhr sanduhr;
+    ArchivEinlesen();
+}
+
+bool ArchivOffen() {
+    return !ArchivDatei.isEmpty() && QFileInfo(ArchivPfad()).isFile();
+}
+
+} // namespace
+
+void EintraegeLoeschen(Hauptfenster& fenster) {
+    if (!ArchivOffen())
+        return;
+    const EintragListe& liste = *fenster.ListView1();
+    QStringList alle, gewaehlt;
+    for (int i = 0; i < liste.Anzahl(); ++i) {
+        alle.append(liste.Text(i));
+        if (liste.IstAusgewaehlt(i))
+            gewaehlt.append(alle.last());
+    }
+    if (gewaehlt.isEmpty()) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Es ist kein Eintrag ausgewählt."), Programmtitel,
+                                  MeldungsSymbol::Information);
+        return;
+    }
+    // A folder entry takes everything below it along: the question names
+    // how many entries go.
+    const qint64 anzahl = ZipKomponente::MitInhalt(alle, gewaehlt);
+    const QString frage =
+        anzahl == 1
+            ? QStringLiteral("Soll der ausgewählte Eintrag „%1“ aus „%2“ gelöscht werden?")
+                  .arg(gewaehlt.first(), ArchivDatei)
+            : QStringLiteral("Sollen die %1 ausgewählten Einträge aus „%2“ gelöscht werden?")
+                  .arg(QLocale(QLocale::German, QLocale::Germany).toString(anzahl), ArchivDatei);
+    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
+        return;
+    komponentenbindung().Zip1().ZipDelete(ArchivPfad(), gewaehlt);
+    NeuEinlesen();
+}
+
+void EintragUmbenennen(Hauptfenster& fenster) {
+    if (!ArchivOffen())
+        return;
+    const EintragListe& liste = *fenster.ListView1();
+    const int i = liste.AktuellerEintrag();
+    if (i < 0) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Es ist kein Eintrag zum Umbenennen gewählt."),
+                                  Programmtitel, MeldungsSymbol::Information);
+        return;
+    }
+    const QString alt = liste.Text(i);
+    const std::optional<QString> neu = Fragen::Aktuell().Eingabe(
+        QStringLiteral("Neuer Name für „%1“:").arg(alt), QStringLiteral("Umbenennen"), alt);
+    if (!neu || *neu == alt)
+        return;
+    komponentenbindung().Zip1().ZipRename(ArchivPfad(), alt, *neu);
+    NeuEinlesen();
+}
+
+void ArchivTesten() {
+    if (!ArchivOffen())
+        return;
+    komponentenbindung().Zip1().ZipTest(ArchivPfad());
 }
 
 void AnsichtSetzen(int ansicht) {

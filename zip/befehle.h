@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Hauptfenster;
+
 // Commands of the archive manager's menus and toolbar.
 
 void ArchivOeffnen();
@@ -20,6 +22,13 @@ void ArchivNeu();
 bool ZipFormatPruefen(const QString& pfad);
 // The caption of the windowed main window for the open archive.
 void TitelSetzen();
+
+// The commands of the list's context menu on the list of `fenster`: delete
+// the selected entries (after a question), rename the current one, test
+// the whole archive. The list is read again after a change.
+void EintraegeLoeschen(Hauptfenster& fenster);
+void EintragUmbenennen(Hauptfenster& fenster);
+void ArchivTesten();
 
 void AnsichtSetzen(int ansicht);
 void VollbildEin();
