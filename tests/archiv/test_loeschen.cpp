@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -67,6 +68,8 @@ private slots:
     void loeschenVerschluesselt();
     void loeschenAbgelehnt_data();
     void loeschenAbgelehnt();
+    void loeschenGestoert_data();
+    void loeschenGestoert();
     void umbenennen_data();
     void umbenennen();
     void umbenennenAbgelehnt_data();
@@ -74,6 +77,7 @@ private slots:
     void pruefen_data();
     void pruefen();
     void pruefenTausende();
+    void pruefenAbgebrochen();
 };
 
 void TestLoeschen::loeschen_data() {
@@ -206,6 +210,69 @@ void TestLoeschen::loeschenAbgelehnt() {
     QVERIFY(TempReste(wurzel.path()).isEmpty());
     QCOMPARE(fragen.gestellt.size(), 1);
     QVERIFY2(fragen.gestellt[0].text.contains(meldung), MeldungsTexte(fragen).constData());
+}
+
+void TestLoeschen::loeschenGestoert_data() {
+    QTest::addColumn<QString>("wie");
+    QTest::newRow("kill -9 mitten im Kopieren") << "kill";
+    QTest::newRow("Datenträger voll") << "voll";
+    QTest::newRow("Abbrechen") << "abbrechen";
+}
+
+void TestLoeschen::loeschenGestoert() {
+    // Deleting a small entry in front of two large ones: the old archive
+    // stays whole however the rewrite ends, and nothing is left beside it.
+    QFETCH(QString, wie);
+    QTemporaryDir ordner;
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    Schreiben(ordner.path() + "/q/gross1.bin", Zufallsdaten(40 << 20));
+    Schreiben(ordner.path() + "/q/gross2.bin", Zufallsdaten(40 << 20).toBase64().left(40 << 20));
+    const QString archiv = ordner.path() + "/a/Post.zip";
+    QDir().mkpath(ordner.path() + "/a");
+    QCOMPARE(Ausfuehren("zip", {"-q0", archiv, "klein.txt", "gross1.bin", "gross2.bin"}, nullptr,
+                        ordner.path() + "/q"),
+             0);
+    const QByteArray vorher = Lesen(archiv);
+    const QStringList daVorher =
+        QDir(ordner.path() + "/a")
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (wie == "kill") {
+        QProcess p;
+        p.start(Helfer(), {"loeschen", archiv, "klein.txt", "anhalten"});
+        QVERIFY(p.waitForStarted());
+        QByteArray ausgabe;
+        while (!ausgabe.contains("MITTEN") && p.state() == QProcess::Running)
+            if (p.waitForReadyRead(-1))
+                ausgabe += p.readAllStandardOutput();
+        QVERIFY2(ausgabe.contains("MITTEN"), ausgabe.constData());
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(-1));
+    } else if (wie == "voll") {
+        QByteArray ausgabe;
+        QCOMPARE(
+            Ausfuehren(Helfer(), {"loeschen", archiv, "klein.txt", "fsize", "20000000"}, &ausgabe),
+            1);
+        QVERIFY2(ausgabe.contains("MELDUNG") && ausgabe.contains("nicht verändert"),
+                 ausgabe.constData());
+    } else {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        QObject::connect(&zip, &ZipKomponente::Fortschritt, &zip, [&zip] { zip.Abbrechen(); });
+        QVERIFY(!zip.ZipDelete(archiv, {"klein.txt"}));
+        QVERIFY2(fragen.gestellt.isEmpty(), MeldungsTexte(fragen).constData());
+    }
+    QVERIFY(Lesen(archiv) == vorher);
+    QCOMPARE(QDir(ordner.path() + "/a")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             daVorher);
+    // The next delete works: a rewrite that died leaves nothing in its way.
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipDelete(archiv, {"klein.txt"}), MeldungsTexte(fragen).constData());
+    QCOMPARE(Liste(archiv), (QStringList{"gross1.bin", "gross2.bin"}));
+    QCOMPARE(QDir(ordner.path() + "/a")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             daVorher);
 }
 
 void TestLoeschen::umbenennen_data() {
@@ -424,6 +491,17 @@ void TestLoeschen::pruefenTausende() {
     QVERIFY2(
         Meldungen(fragen)[0].text.contains("b.bin: Der Eintrag ist abgeschnitten oder beschädigt"),
         qPrintable(Meldungen(fragen)[0].text));
+}
+
+void TestLoeschen::pruefenAbgebrochen() {
+    QTemporaryDir ordner;
+    const QString archiv = ArchivAnlegen(ordner.path());
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QObject::connect(&zip, &ZipKomponente::Fortschritt, &zip, [&zip] { zip.Abbrechen(); });
+    QVERIFY(!zip.ZipTest(archiv));
+    QCOMPARE(Meldungen(fragen).size(), 1);
+    QCOMPARE(Meldungen(fragen)[0].text, QString("Die Prüfung von „Post.zip“ wurde abgebrochen."));
 }
 
 QTEST_GUILESS_MAIN(TestLoeschen)

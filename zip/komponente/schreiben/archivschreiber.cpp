@@ -154,8 +154,18 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
 }
 
 int ArchivSchreiber::Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis) {
-    if (bis > von && !aus.Kopieren(plan_.alt->fd_, von, bis - von, rahmen_))
-        return aus.fehler;
+    // In pieces: a change that only copies (a delete, a rename) shows its
+    // progress by the bytes written of the old archive's size.
+    constexpr std::uint64_t Stueck = std::uint64_t(32) << 20;
+    const bool melden = plan_.neue.empty() && rahmen_.fortschritt;
+    while (bis > von) {
+        const std::uint64_t n = std::min(bis - von, Stueck);
+        if (!aus.Kopieren(plan_.alt->fd_, von, n, rahmen_))
+            return aus.fehler;
+        von += n;
+        if (melden)
+            rahmen_.fortschritt(qint64(aus.position), qint64(plan_.alt->groesse()), QString());
+    }
     return 0;
 }
 
@@ -371,6 +381,9 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (!nummer)
         nummer = schreiber.Verzeichnis(aus);
     presse.Anhalten();
+    // A stop asked for while the last bytes were written still counts.
+    if (!nummer && rahmen.abgebrochen())
+        nummer = ECANCELED;
     // Complete: it takes the old archive's place in one step; no fsync,
     // as none was ever done on this path.
     if (!nummer && !neu.Einsetzen())
