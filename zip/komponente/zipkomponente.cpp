@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -37,6 +39,14 @@ struct ZipKomponente::Intern {
     QString gelistet;
     qint64 gelistetGroesse = -1;
     QDateTime gelistetGeaendert;
+    // The password for new entries (UTF-8), empty when none.
+    QByteArray kennwort;
+    ~Intern() { Vergessen(); }
+    void Vergessen() {
+        if (!kennwort.isEmpty())
+            OPENSSL_cleanse(kennwort.data(), std::size_t(kennwort.size()));
+        kennwort.clear();
+    }
     // Why the last ZipReadDirectory failed.
     VerzeichnisStatus status = VerzeichnisStatus::Gelesen;
 
@@ -232,6 +242,7 @@ bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahm
     Rahmen rahmen;
     rahmen.abbrechen = &intern_->abbrechen;
     rahmen.threads = Threads(cpuusage);
+    rahmen.kennwort = intern_->kennwort;
     rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
         emit Fortschritt(erledigt, gesamt, eintrag);
     };
@@ -286,6 +297,15 @@ bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintrag
         return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen,
                          gefunden);
     });
+}
+
+void ZipKomponente::KennwortSetzen(const QString& kennwort) {
+    intern_->Vergessen();
+    intern_->kennwort = kennwort.toUtf8();
+}
+
+bool ZipKomponente::KennwortGesetzt() const {
+    return !intern_->kennwort.isEmpty();
 }
 
 bool ZipKomponente::AendernAbweisen(const QString& archivPfad) {

@@ -102,6 +102,12 @@ public:
     // the result; true when every entry is in order.
     bool ZipTest(const QString& archivPfad);
 
+    // The password that adding encrypts new entries with (AES-256) from
+    // now on; empty: none. Held in memory only: never written to the
+    // settings, a file or a log.
+    void KennwortSetzen(const QString& kennwort);
+    bool KennwortGesetzt() const;
+
     // Stored settings: "cpuusage" bounds the worker threads of one call,
     // "auto" asks the host to show the component's progress.
     int cpuusage = 4;
