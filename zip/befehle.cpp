@@ -31,14 +31,20 @@ void TitelSetzen(const QString& pfad, const QString& datei) {
         fensterdarstellung().setWindowTitle(Programmtitel);
         return;
     }
-    const QString marke = komponentenbindung().Zip1().Gerettet(pfad) && !datei.isEmpty()
-                              ? QStringLiteral(" (beschädigt)")
-                              : QString();
+    QString marke = komponentenbindung().Zip1().Gerettet(pfad) && !datei.isEmpty()
+                        ? QStringLiteral(" (beschädigt)")
+                        : QString();
+    // New entries are encrypted: the caption says so while it holds.
+    if (komponentenbindung().Zip1().KennwortGesetzt())
+        marke += QStringLiteral(" (mit Kennwort)");
     fensterdarstellung().setWindowTitle(datei + marke + QStringLiteral(" - ") + Programmtitel);
 }
 
 // The archive at `pfad` is shown in the lists: it becomes the open one.
 void Annehmen(const QString& pfad) {
+    // A password holds for the archive it was chosen for.
+    if (!ArchivDatei.isEmpty() && pfad != ArchivPfad())
+        komponentenbindung().Zip1().KennwortSetzen(QString());
     NamensteileUebernehmen(pfad);
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
 }
@@ -153,6 +159,7 @@ void ArchivSchliessen() {
     for (Hauptfenster* fenster : BeideFenster())
         fenster->ArchivOffen(false);
     komponentenbindung().Zip1().GerettetVergessen();
+    komponentenbindung().Zip1().KennwortSetzen(QString());
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
@@ -180,6 +187,9 @@ void ArchivNeu() {
     const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
     if (pfad.isEmpty())
         return;
+    // A password chosen for the archive open until now does not carry over.
+    if (!ArchivDatei.isEmpty() && pfad != ArchivPfad())
+        komponentenbindung().Zip1().KennwortSetzen(QString());
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     // Until the first files are added there is no archive to change.
     for (Hauptfenster* fenster : BeideFenster())
@@ -279,6 +289,40 @@ void ArchivTesten() {
     if (!ArchivOffen())
         return;
     komponentenbindung().Zip1().ZipTest(ArchivPfad());
+}
+
+void KennwortFestlegen() {
+    ZipKomponente& zip = komponentenbindung().Zip1();
+    const QString titel = QStringLiteral("Kennwort festlegen");
+    const std::optional<QString> erstes = Fragen::Aktuell().Eingabe(
+        QStringLiteral("Kennwort, mit dem Quarnel die Dateien verschlüsselt, die Sie ab jetzt "
+                       "hinzufügen (AES-256), bis das Archiv geschlossen wird. Leer lassen, um "
+                       "ohne Kennwort hinzuzufügen:"),
+        titel, QString(), true);
+    if (!erstes)
+        return;
+    if (erstes->isEmpty()) {
+        if (zip.KennwortGesetzt()) {
+            zip.KennwortSetzen(QString());
+            TitelSetzen();
+        } else {
+            Fragen::Aktuell().Hinweis(QStringLiteral("Das Kennwort darf nicht leer sein."),
+                                      Programmtitel, MeldungsSymbol::Fehler);
+        }
+        return;
+    }
+    const std::optional<QString> zweites =
+        Fragen::Aktuell().Eingabe(QStringLiteral("Kennwort wiederholen:"), titel, QString(), true);
+    if (!zweites)
+        return;
+    if (*zweites != *erstes) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Die beiden Kennwörter stimmen nicht überein. "
+                                                 "Es wurde kein Kennwort festgelegt."),
+                                  Programmtitel, MeldungsSymbol::Fehler);
+        return;
+    }
+    zip.KennwortSetzen(*erstes);
+    TitelSetzen();
 }
 
 void AnsichtSetzen(int ansicht) {

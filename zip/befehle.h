@@ -29,6 +29,9 @@ void TitelSetzen();
 void EintraegeLoeschen(Hauptfenster& fenster);
 void EintragUmbenennen(Hauptfenster& fenster);
 void ArchivTesten();
+// Asks twice, hidden, for the password that adding encrypts new entries
+// with until the archive is closed; an empty answer takes a set one away.
+void KennwortFestlegen();
 
 void AnsichtSetzen(int ansicht);
 void VollbildEin();

@@ -99,6 +99,8 @@ const Kontextpunkt Kontexttabelle[] = {
     {"kontext_umbenennen", "&Umbenennen", "archiv_umbenennen", "F2"},
     {nullptr, nullptr, nullptr, nullptr},
     {"kontext_prüfen", "Archiv &prüfen", "archiv_prüfen", ""},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"kontext_kennwort", "&Kennwort festlegen...", "archiv_kennwort", ""},
 };
 
 // The inner area lays out the strip at the top and the status bar at the
@@ -261,7 +263,8 @@ void Hauptfenster::KontextAufbauen() {
         const QString name = QString::fromUtf8(p.name);
         const QString befehl = QString::fromUtf8(p.befehl);
         punkt->setObjectName(name);
-        punkt->setEnabled(false);
+        // The password is chosen before adding, also for a new archive.
+        punkt->setEnabled(name == QLatin1String("kontext_kennwort"));
         // The menu shows the key and takes it while open; on the list the
         // list itself passes the key on (below).
         if (*p.taste) {

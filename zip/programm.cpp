@@ -49,6 +49,7 @@ const QHash<QString, Befehl>& Befehle() {
         {"archiv_löschen", [](Hauptfenster& f) { EintraegeLoeschen(f); }},
         {"archiv_umbenennen", [](Hauptfenster& f) { EintragUmbenennen(f); }},
         {"archiv_prüfen", [](Hauptfenster&) { ArchivTesten(); }},
+        {"archiv_kennwort", [](Hauptfenster&) { KennwortFestlegen(); }},
 
         {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
         {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},

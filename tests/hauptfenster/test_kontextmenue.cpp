@@ -8,6 +8,7 @@
 #include "eintragmodell.h"
 #include "fenster.h"
 #include "fensterdarstellung.h"
+#include "komponentenbindung.h"
 #include "programm.h"
 #include "support/skript.h"
 #include "support/testarchiv.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -127,7 +129,8 @@ private slots:
         Hauptfenster& f = Fenster(vollbild);
         QMenu* menue = f.Kontextmenue();
         QCOMPARE(Punkte(menue), (QStringList{"&Dateien entpacken...", "&Temporär entpacken", "-",
-                                             "&Löschen", "&Umbenennen", "-", "Archiv &prüfen"}));
+                                             "&Löschen", "&Umbenennen", "-", "Archiv &prüfen", "-",
+                                             "&Kennwort festlegen..."}));
         QCOMPARE(f.Menuepunkt("kontext_löschen")->shortcut(), QKeySequence(Qt::Key_Delete));
         QCOMPARE(f.Menuepunkt("kontext_umbenennen")->shortcut(), QKeySequence(Qt::Key_F2));
         // The menu bar keeps its items: the new commands live only here.
@@ -312,6 +315,66 @@ private slots:
         QCOMPARE(fragen.gestellt.size(), 1);
         QCOMPARE(fragen.gestellt[0].text,
                  QStringLiteral("Es ist kein Eintrag zum Umbenennen gewählt."));
+    }
+
+    void kennwort_data() {
+        QTest::addColumn<QList<std::optional<QString>>>("antworten");
+        QTest::addColumn<bool>("gesetzt");
+        QTest::addColumn<QString>("meldung");
+        using Antworten = QList<std::optional<QString>>;
+        QTest::newRow("zweimal gleich")
+            << Antworten{QString("Steuer 2026"), QString("Steuer 2026")} << true << "";
+        QTest::newRow("verschieden") << Antworten{QString("Steuer 2026"), QString("Steuer 2025")}
+                                     << false << "stimmen nicht überein";
+        QTest::newRow("leer") << Antworten{QString()} << false << "darf nicht leer sein";
+        QTest::newRow("abgebrochen") << Antworten{std::nullopt} << false << "";
+    }
+    void kennwort() {
+        QFETCH(QList<std::optional<QString>>, antworten);
+        QFETCH(bool, gesetzt);
+        QFETCH(QString, meldung);
+        Oeffnen(false);
+        SkriptFragen fragen;
+        for (const auto& a : antworten)
+            fragen.eingabeAntworten.enqueue(a);
+        fensterdarstellung().Menuepunkt("kontext_kennwort")->trigger();
+        // Asked hidden, never with a proposal.
+        for (const auto& g : fragen.gestellt)
+            if (g.art == GestellteFrage::Eingabe) {
+                QVERIFY(g.verdeckt);
+                QVERIFY(g.vorgabe.isEmpty());
+            }
+        QStringList meldungen;
+        for (const auto& g : fragen.gestellt)
+            if (g.art == GestellteFrage::Meldung)
+                meldungen << g.text;
+        QCOMPARE(meldungen.size(), meldung.isEmpty() ? 0 : 1);
+        if (!meldung.isEmpty())
+            QVERIFY2(meldungen[0].contains(meldung), qPrintable(meldungen[0]));
+        ZipKomponente& zip = komponentenbindung().Zip1();
+        QCOMPARE(zip.KennwortGesetzt(), gesetzt);
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 gesetzt ? QStringLiteral("Post.zip (mit Kennwort) - Quarnel 4.0")
+                         : QStringLiteral("Post.zip - Quarnel 4.0"));
+        if (!gesetzt)
+            return;
+        // What a drop adds now is encrypted; 7-Zip opens it with the password.
+        const QString datei = QFileInfo(archiv).path() + "/geheim.txt";
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("nur für das Finanzamt");
+        f.close();
+        QVERIFY(zip.ZipCompressPfade({datei}, QFileInfo(archiv).path(), "Post.zip"));
+        QProcess p;
+        p.start("7zz", {"x", "-so", "-pSteuer 2026", archiv, "geheim.txt"});
+        QVERIFY(p.waitForFinished(-1));
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("nur für das Finanzamt"));
+        p.start("7zz", {"t", "-pfalsch", archiv, "geheim.txt"});
+        QVERIFY(p.waitForFinished(-1));
+        QVERIFY(p.exitCode() != 0);
+        // Closing the archive forgets it.
+        ArchivSchliessen();
+        QVERIFY(!zip.KennwortGesetzt());
     }
 
     void pruefen() {
