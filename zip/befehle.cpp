@@ -295,9 +295,9 @@ void KennwortFestlegen() {
     ZipKomponente& zip = komponentenbindung().Zip1();
     const QString titel = QStringLiteral("Kennwort festlegen");
     const std::optional<QString> erstes = Fragen::Aktuell().Eingabe(
-        QStringLiteral("Kennwort, mit dem Quarnel die Dateien verschlüsselt, die Sie ab jetzt "
-                       "hinzufügen (AES-256), bis das Archiv geschlossen wird. Leer lassen, um "
-                       "ohne Kennwort hinzuzufügen:"),
+        QStringLiteral("Kennwort für die Dateien, die Sie ab jetzt hinzufügen\n"
+                       "(verschlüsselt mit AES-256, bis das Archiv geschlossen wird).\n"
+                       "Leer lassen, um ohne Kennwort hinzuzufügen:"),
         titel, QString(), true);
     if (!erstes)
         return;

@@ -7,14 +7,16 @@ opens the menu and Entf deletes the entry selected there. Screenshots of the men
 result go into the output folder."""
 
 import os
+import subprocess
 import sys
 import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarnel_smoke import (ausfuehren, bildschirmfoto, fehler, fenster, fokus,  # noqa: E402
-                           knoten, taste, warten, xdotool)
+                           knoten, taste, tippen, warten, xdotool)
 
+KENNWORT = "Wz7-Rauchtest-Kennwort"
 INHALT = {
     "brief.txt": b"Sehr geehrte Damen und Herren,\n" * 80,
     "karte.txt": "Viele Grüße von der See\n".encode() * 5,
@@ -97,6 +99,25 @@ def innen(u):
     fokus(warten(lambda: fenster("Quarnel 4.0"), "Fenster des Ergebnisses")[0])
     taste("Return")
 
+    # "Kennwort festlegen...": asked twice, hidden; the caption says so.
+    fokus(hauptfenster)
+    taste("shift+F10")
+    time.sleep(1)
+    taste("k")  # "&Kennwort festlegen..."
+    eingabe = warten(lambda: fenster("Kennwort festlegen"), "Eingabe Kennwort festlegen")[0]
+    fokus(eingabe)
+    tippen(KENNWORT)
+    time.sleep(0.5)
+    bildschirmfoto(os.path.join(u.ausgabe, "smoke_loeschen_fenster_kennwort.png"))
+    taste("Return")
+    time.sleep(1)  # the second box takes the first one's place
+    warten(lambda: fenster("Kennwort festlegen"), "zweite Eingabe")
+    fokus(fenster("Kennwort festlegen")[0])
+    tippen(KENNWORT)
+    taste("Return")
+    hauptfenster = warten(lambda: fenster("Post.zip \\(mit Kennwort\\) - Quarnel 4.0"),
+                          "Titel mit Kennwort")[0]
+
     # Full screen: the Menu key opens the menu there, Entf deletes.
     fokus(hauptfenster)
     taste("ctrl+g")
@@ -126,6 +147,12 @@ def innen(u):
     bildschirmfoto(os.path.join(u.ausgabe, "smoke_loeschen_vollbild_liste.png"))
     if u.prozess.poll() is not None:
         fehler("quarnel32 hat sich beendet")
+    # The password lives in memory only: no file of the run holds it.
+    for wurzel in (os.environ["HOME"], os.path.dirname(u.konfig), u.tmp):
+        r = subprocess.run(["grep", "-rlaF", KENNWORT, wurzel], capture_output=True, text=True)
+        treffer = [z for z in r.stdout.splitlines() if "smoke_loeschen" not in z]
+        if treffer:
+            fehler("das Kennwort steht in %r" % treffer)
 
 
 ausfuehren(innen)
