@@ -111,7 +111,8 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken|auswahl <archiv> <ziel> | "
-                         "packen <quelle> <archiv> | deflate64|dekodieren|suchen|inflategrenze "
+                         "packen <quelle> <archiv> | testen <archiv> | "
+                         "loeschen <archiv> <eintrag> | deflate64|dekodieren|suchen|inflategrenze "
                          "<archiv> | deflategrenze <ordner>\n");
     return 2;
 }
@@ -207,6 +208,14 @@ int main(int argc, char** argv) {
         const QFileInfo archiv(a[3]);
         ok = zip.ZipCompress(a[2], QStringLiteral("*.*"), archiv.absolutePath(), archiv.fileName(),
                              QStringLiteral("-r"));
+    } else if (art == "testen") {
+        // The result window is the one message a test shows.
+        ZipKomponente zip;
+        ok = zip.ZipTest(a[2]) && fragen.anzahl == 1;
+        fragen.anzahl = 0;
+    } else if (art == "loeschen" && argc >= 4) {
+        ZipKomponente zip;
+        ok = zip.ZipDelete(a[2], {a[3]});
     } else {
         return Benutzung();
     }

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -36,9 +37,12 @@ void TitelSetzen(const QString& pfad, const QString& datei) {
         fensterdarstellung().setWindowTitle(Programmtitel);
         return;
     }
-    const QString marke = komponentenbindung().Zip1().Gerettet(pfad) && !datei.isEmpty()
-                              ? QStringLiteral(" (beschädigt)")
-                              : QString();
+    QString marke = komponentenbindung().Zip1().Gerettet(pfad) && !datei.isEmpty()
+                        ? QStringLiteral(" (beschädigt)")
+                        : QString();
+    // New entries are encrypted: the caption says so while it holds.
+    if (komponentenbindung().Zip1().KennwortGesetzt())
+        marke += QStringLiteral(" (mit Kennwort)");
     fensterdarstellung().setWindowTitle(datei + marke + QStringLiteral(" - ") + Programmtitel);
 }
 
@@ -48,6 +52,9 @@ bool angenommen = false;
 // The archive at `pfad` is shown in the lists: it becomes the open one.
 void Annehmen(const QString& pfad) {
     angenommen = true;
+    // A password holds for the archive it was chosen for.
+    if (!ArchivDatei.isEmpty() && pfad != ArchivPfad())
+        komponentenbindung().Zip1().KennwortSetzen(QString());
     NamensteileUebernehmen(pfad);
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
 }
@@ -208,7 +215,10 @@ void ArchivOeffnenPfad(const QString& pfad) {
 
 void ArchivSchliessen() {
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(false);
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->ArchivOffen(false);
     komponentenbindung().Zip1().GerettetVergessen();
+    komponentenbindung().Zip1().KennwortSetzen(QString());
     ArchivDatei.clear();
     ArchivVerzeichnis.clear();
     Eintraege().Leeren();
@@ -236,7 +246,13 @@ void ArchivNeu() {
     const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
     if (pfad.isEmpty())
         return;
+    // A password chosen for the archive open until now does not carry over.
+    if (!ArchivDatei.isEmpty() && pfad != ArchivPfad())
+        komponentenbindung().Zip1().KennwortSetzen(QString());
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
+    // Until the first files are added there is no archive to change.
+    for (Hauptfenster* fenster : BeideFenster())
+        fenster->ArchivOffen(false);
     qint64 groesse = 0;
     {
         Sanduhr sanduhr;
@@ -264,6 +280,110 @@ void ArchivNeu() {
     }
     TitelSetzen();
     DateienHinzufuegen();
+}
+
+namespace {
+
+// After a change the list shows the archive as it is now on disk, also
+// when the change was refused because another program had changed it.
+void NeuEinlesen() {
+    Sanduhr sanduhr;
+    ArchivEinlesen();
+}
+
+bool ArchivOffen() {
+    return !ArchivDatei.isEmpty() && QFileInfo(ArchivPfad()).isFile();
+}
+
+} // namespace
+
+void EintraegeLoeschen(Hauptfenster& fenster) {
+    if (!ArchivOffen())
+        return;
+    const EintragListe& liste = *fenster.ListView1();
+    QStringList alle, gewaehlt;
+    for (int i = 0; i < liste.Anzahl(); ++i) {
+        alle.append(liste.Text(i));
+        if (liste.IstAusgewaehlt(i))
+            gewaehlt.append(alle.last());
+    }
+    if (gewaehlt.isEmpty()) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Es ist kein Eintrag ausgewählt."), Programmtitel,
+                                  MeldungsSymbol::Information);
+        return;
+    }
+    // A folder entry takes everything below it along: the question names
+    // how many entries go.
+    const qint64 anzahl = ZipKomponente::MitInhalt(alle, gewaehlt);
+    const QString frage =
+        anzahl == 1
+            ? QStringLiteral("Soll der ausgewählte Eintrag „%1“ aus „%2“ gelöscht werden?")
+                  .arg(gewaehlt.first(), ArchivDatei)
+            : QStringLiteral("Sollen die %1 ausgewählten Einträge aus „%2“ gelöscht werden?")
+                  .arg(QLocale(QLocale::German, QLocale::Germany).toString(anzahl), ArchivDatei);
+    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
+        return;
+    komponentenbindung().Zip1().ZipDelete(ArchivPfad(), gewaehlt);
+    NeuEinlesen();
+}
+
+void EintragUmbenennen(Hauptfenster& fenster) {
+    if (!ArchivOffen())
+        return;
+    const EintragListe& liste = *fenster.ListView1();
+    const int i = liste.AktuellerEintrag();
+    if (i < 0) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Es ist kein Eintrag zum Umbenennen gewählt."),
+                                  Programmtitel, MeldungsSymbol::Information);
+        return;
+    }
+    const QString alt = liste.Text(i);
+    const std::optional<QString> neu = Fragen::Aktuell().Eingabe(
+        QStringLiteral("Neuer Name für „%1“:").arg(alt), QStringLiteral("Umbenennen"), alt);
+    if (!neu || *neu == alt)
+        return;
+    komponentenbindung().Zip1().ZipRename(ArchivPfad(), alt, *neu);
+    NeuEinlesen();
+}
+
+void ArchivTesten() {
+    if (!ArchivOffen())
+        return;
+    komponentenbindung().Zip1().ZipTest(ArchivPfad());
+}
+
+void KennwortFestlegen() {
+    ZipKomponente& zip = komponentenbindung().Zip1();
+    const QString titel = QStringLiteral("Kennwort festlegen");
+    const std::optional<QString> erstes = Fragen::Aktuell().Eingabe(
+        QStringLiteral("Kennwort für die Dateien, die Sie ab jetzt hinzufügen\n"
+                       "(verschlüsselt mit AES-256, bis das Archiv geschlossen wird).\n"
+                       "Leer lassen, um ohne Kennwort hinzuzufügen:"),
+        titel, QString(), true);
+    if (!erstes)
+        return;
+    if (erstes->isEmpty()) {
+        if (zip.KennwortGesetzt()) {
+            zip.KennwortSetzen(QString());
+            TitelSetzen();
+        } else {
+            Fragen::Aktuell().Hinweis(QStringLiteral("Das Kennwort darf nicht leer sein."),
+                                      Programmtitel, MeldungsSymbol::Fehler);
+        }
+        return;
+    }
+    const std::optional<QString> zweites =
+        Fragen::Aktuell().Eingabe(QStringLiteral("Kennwort wiederholen:"), titel, QString(), true);
+    if (!zweites)
+        return;
+    if (*zweites != *erstes) {
+        Fragen::Aktuell().Hinweis(QStringLiteral("Die beiden Kennwörter stimmen nicht überein. "
+                                                 "Es wurde kein Kennwort festgelegt."),
+                                  Programmtitel, MeldungsSymbol::Fehler);
+        return;
+    }
+    zip.KennwortSetzen(*erstes);
+    TitelSetzen();
 }
 
 void AnsichtSetzen(int ansicht) {

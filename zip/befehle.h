@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Hauptfenster;
+
 // Commands of the archive manager's menus and toolbar.
 
 void ArchivOeffnen();
@@ -26,6 +28,16 @@ void ArchivNeu();
 QString ZipFormatPruefen(const QString& pfad);
 // The caption of the windowed main window for the open archive.
 void TitelSetzen();
+
+// The commands of the list's context menu on the list of `fenster`: delete
+// the selected entries (after a question), rename the current one, test
+// the whole archive. The list is read again after a change.
+void EintraegeLoeschen(Hauptfenster& fenster);
+void EintragUmbenennen(Hauptfenster& fenster);
+void ArchivTesten();
+// Asks twice, hidden, for the password that adding encrypts new entries
+// with until the archive is closed; an empty answer takes a set one away.
+void KennwortFestlegen();
 
 void AnsichtSetzen(int ansicht);
 void VollbildEin();

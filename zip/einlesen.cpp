@@ -20,8 +20,10 @@ void StatusZeigen(const ZipKomponente& zip) {
 }
 
 void ArchivBefehleFreigeben() {
-    for (Hauptfenster* fenster : BeideFenster())
+    for (Hauptfenster* fenster : BeideFenster()) {
         fenster->ArchivBefehleFreigeben();
+        fenster->ArchivOffen(true);
+    }
 }
 
 } // namespace

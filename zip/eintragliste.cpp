@@ -4,9 +4,11 @@
 #include "eintragdelegat.h"
 #include "eintragmodell.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QStyle>
 #include <QTreeView>
@@ -167,9 +169,43 @@ QAbstractItemView* EintragListe::AktiveAnsicht() const {
                          : static_cast<QAbstractItemView*>(symbole_);
 }
 
+QPoint EintragListe::KontextOrt() const {
+    const QAbstractItemView* ansicht = AktiveAnsicht();
+    const QModelIndex aktuell = auswahl_->currentIndex();
+    QRect feld = aktuell.isValid() ? ansicht->visualRect(aktuell) : QRect();
+    if (!feld.isValid() || !ansicht->viewport()->rect().intersects(feld))
+        return ansicht->viewport()->mapToGlobal(QPoint(0, 0));
+    return ansicht->viewport()->mapToGlobal(feld.bottomLeft());
+}
+
 bool EintragListe::eventFilter(QObject* objekt, QEvent* ereignis) {
     Q_UNUSED(objekt);
     switch (ereignis->type()) {
+    case QEvent::ContextMenu: {
+        const auto* menue = static_cast<QContextMenuEvent*>(ereignis);
+        emit KontextmenueVerlangt(menue->reason() == QContextMenuEvent::Mouse ? menue->globalPos()
+                                                                              : KontextOrt());
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // Taken here, so that neither the view nor the platform makes a
+        // second menu of the same key.
+        const auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (taste->key() == Qt::Key_Menu ||
+            (taste->key() == Qt::Key_F10 && taste->modifiers() == Qt::ShiftModifier)) {
+            emit KontextmenueVerlangt(KontextOrt());
+            return true;
+        }
+        if (taste->modifiers() == Qt::NoModifier && taste->key() == Qt::Key_Delete) {
+            emit LoeschenVerlangt();
+            return true;
+        }
+        if (taste->modifiers() == Qt::NoModifier && taste->key() == Qt::Key_F2) {
+            emit UmbenennenVerlangt();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyRelease:
         emit TasteLosgelassen();
         break;

@@ -42,11 +42,21 @@ signals:
     void TasteLosgelassen();
     void MausLosgelassen();
     void Doppelklick();
+    // The right mouse button, the Menu key or Shift+F10 asks for the
+    // context menu, to be shown at `ort` (screen coordinates).
+    void KontextmenueVerlangt(const QPoint& ort);
+    // Entf or F2 was pressed on the list.
+    void LoeschenVerlangt();
+    void UmbenennenVerlangt();
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
+    // Where a context menu asked for by a key opens: at the current item,
+    // else at the list's top left corner.
+    QPoint KontextOrt() const;
+
     EintragModell* modell_;
     QTreeView* details_;
     QListView* symbole_;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -80,6 +81,28 @@ const char* const Knopfbefehle[6] = {
     "archiv_öffnen",           "archiv_dateienhinzufügen", "archiv_neu",
     "archiv_dateienentpacken", "optionen_dateibetrachten", "hilfe_hilfe"};
 
+// The list's context menu: the extract commands of the menu bar at its top,
+// then the commands that change or test the archive. Each item runs the
+// command of its own name; an empty command is a separator.
+struct Kontextpunkt {
+    const char* name;
+    const char* text;
+    const char* befehl;
+    const char* taste;
+};
+
+const Kontextpunkt Kontexttabelle[] = {
+    {"kontext_entpacken", "&Dateien entpacken...", "archiv_dateienentpacken", ""},
+    {"kontext_temporär", "&Temporär entpacken", "archiv_temporär", ""},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"kontext_löschen", "&Löschen", "archiv_löschen", "Del"},
+    {"kontext_umbenennen", "&Umbenennen", "archiv_umbenennen", "F2"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"kontext_prüfen", "Archiv &prüfen", "archiv_prüfen", ""},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"kontext_kennwort", "&Kennwort festlegen...", "archiv_kennwort", ""},
+};
+
 // The inner area lays out the strip at the top and the status bar at the
 // bottom, and the list between them by the rule of ListeAnordnen whenever its
 // size changes: the window manager maximises a window, or the user resizes
@@ -140,6 +163,7 @@ Hauptfenster::Hauptfenster(bool vollbild, EintragModell& eintraege)
     innen->unten = statusBar1_;
     listView1_->move(0, Px(405));
     LeisteVerbinden();
+    KontextAufbauen();
     setAcceptDrops(true);
     connect(listView1_, &EintragListe::Doppelklick, this,
             [this] { emit BefehlVerlangt(QStringLiteral("ListView1_DblClick")); });
@@ -225,6 +249,52 @@ void Hauptfenster::LeisteVerbinden() {
     if (vollbild_)
         connect(picture1_, &Symbolleiste::Losgelassen, this,
                 [this] { RahmenLoeschen(*picture1_); });
+}
+
+void Hauptfenster::KontextAufbauen() {
+    kontext_ = new QMenu(this);
+    kontext_->setObjectName(QStringLiteral("kontextmenue"));
+    for (const Kontextpunkt& p : Kontexttabelle) {
+        if (!p.name) {
+            kontext_->addSeparator();
+            continue;
+        }
+        QAction* punkt = kontext_->addAction(QString::fromUtf8(p.text));
+        const QString name = QString::fromUtf8(p.name);
+        const QString befehl = QString::fromUtf8(p.befehl);
+        punkt->setObjectName(name);
+        // The password is chosen before adding, also for a new archive.
+        punkt->setEnabled(name == QLatin1String("kontext_kennwort"));
+        // The menu shows the key and takes it while open; on the list the
+        // list itself passes the key on (below).
+        if (*p.taste) {
+            punkt->setShortcut(QKeySequence(QString::fromLatin1(p.taste)));
+            punkt->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(punkt, &QAction::triggered, this, [this, befehl] { emit BefehlVerlangt(befehl); });
+        menuepunkte_.insert(name, punkt);
+    }
+    // The extract items follow the menu bar's.
+    connect(kontext_, &QMenu::aboutToShow, this, [this] {
+        const QAction* entpacken =
+            Menuepunkt(vollbild_ ? QStringLiteral("archiv_entpacken")
+                                 : QStringLiteral("archiv_dateienentpacken"));
+        const QAction* temporaer = Menuepunkt(QStringLiteral("archiv_temporär"));
+        Menuepunkt(QStringLiteral("kontext_entpacken"))->setEnabled(entpacken->isEnabled());
+        Menuepunkt(QStringLiteral("kontext_temporär"))->setEnabled(temporaer->isEnabled());
+    });
+    connect(listView1_, &EintragListe::KontextmenueVerlangt, kontext_,
+            [this](const QPoint& ort) { kontext_->popup(ort); });
+    // A disabled item does not run for its key either.
+    connect(listView1_, &EintragListe::LoeschenVerlangt, this,
+            [this] { Menuepunkt(QStringLiteral("kontext_löschen"))->trigger(); });
+    connect(listView1_, &EintragListe::UmbenennenVerlangt, this,
+            [this] { Menuepunkt(QStringLiteral("kontext_umbenennen"))->trigger(); });
+}
+
+void Hauptfenster::ArchivOffen(bool offen) {
+    for (const char* name : {"kontext_löschen", "kontext_umbenennen", "kontext_prüfen"})
+        Menuepunkt(QString::fromUtf8(name))->setEnabled(offen);
 }
 
 void Hauptfenster::AnsichtHaken(int ansicht) {

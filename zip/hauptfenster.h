@@ -8,6 +8,7 @@ class EintragListe;
 class EintragModell;
 class QAction;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class Symbolleiste;
 
@@ -23,8 +24,8 @@ public:
     Hauptfenster(bool vollbild, EintragModell& eintraege);
 
     bool IstVollbild() const { return vollbild_; }
-    // The menu item of that name ("archiv_öffnen"), nullptr when this window
-    // lacks it.
+    // The menu item of that name ("archiv_öffnen"), or of the list's context
+    // menu ("kontext_löschen"), nullptr when this window lacks it.
     QAction* Menuepunkt(const QString& name) const { return menuepunkte_.value(name); }
     Symbolleiste* Picture1() const { return picture1_; }
     EintragListe* ListView1() const { return listView1_; }
@@ -40,6 +41,11 @@ public:
     // items and buttons alike.
     void ArchivBefehleFreigeben(bool frei = true);
     bool ArchivBefehleFrei() const;
+    // Enables (or disables) the commands of the list's context menu that
+    // change or test the open archive, and their keys Entf and F2.
+    void ArchivOffen(bool offen);
+    // The context menu of the entry list.
+    QMenu* Kontextmenue() const { return kontext_; }
 
     // The command of each item; the full-screen window's items mostly run
     // the windowed one's commands.
@@ -68,6 +74,7 @@ protected:
 private:
     void MenueAufbauen();
     void LeisteVerbinden();
+    void KontextAufbauen();
     void Gewaehlt(const QString& name);
 
     bool vollbild_;
@@ -77,6 +84,7 @@ private:
     EintragListe* listView1_;
     QStatusBar* statusBar1_;
     QLabel* statustext_;
+    QMenu* kontext_ = nullptr;
 };
 
 // The view modes of the four view items, 0 to 3.

@@ -45,6 +45,12 @@ const QHash<QString, Befehl>& Befehle() {
         {"optionen_dateibetrachten", [](Hauptfenster& f) { DateiBetrachten(f); }},
         {"ListView1_DblClick", [](Hauptfenster& f) { ListeDoppelklick(f); }},
 
+        // Changing and testing the open archive, from the list's context menu.
+        {"archiv_löschen", [](Hauptfenster& f) { EintraegeLoeschen(f); }},
+        {"archiv_umbenennen", [](Hauptfenster& f) { EintragUmbenennen(f); }},
+        {"archiv_prüfen", [](Hauptfenster&) { ArchivTesten(); }},
+        {"archiv_kennwort", [](Hauptfenster&) { KennwortFestlegen(); }},
+
         {"datei_beenden", [](Hauptfenster&) { Beenden(); }},
         {"ansicht_große", [](Hauptfenster&) { AnsichtSetzen(0); }},
         {"ansicht_klein", [](Hauptfenster&) { AnsichtSetzen(1); }},

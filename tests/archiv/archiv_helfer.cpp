@@ -3,6 +3,7 @@
 //
 //   archiv_helfer packen <quelle> <angabe> <archivordner> <archivdatei> [fsize N] [anhalten]
 //   archiv_helfer entpacken <archiv> <angabe> <ziel> [fsize N] [ohnerechte]
+//   archiv_helfer loeschen <archiv> <eintrag> [fsize N] [anhalten]
 //
 // "anhalten": on the first progress inside the rewrite, print "MITTEN" and
 // wait to be killed. "fsize N": limit written files to N bytes (a full disk).
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
     DruckFragen fragen;
     Fragen::Setzen(&fragen);
     ZipKomponente zip;
-    const qsizetype extra = a.value(1) == QLatin1String("packen") ? 6 : 5;
+    const qsizetype extra = a.value(1) == QLatin1String("packen")     ? 6
+                            : a.value(1) == QLatin1String("loeschen") ? 4
+                                                                      : 5;
     for (qsizetype i = extra; i < a.size(); ++i) {
         if (a[i] == QLatin1String("fsize") && i + 1 < a.size()) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
         ok = zip.ZipCompress(a[2], a[3], a[4], a[5], QString());
     else if (a.value(1) == QLatin1String("entpacken") && a.size() >= 5)
         ok = zip.ZipExtract(a[2], a[3], a[4], QString());
+    else if (a.value(1) == QLatin1String("loeschen") && a.size() >= 4)
+        ok = zip.ZipDelete(a[2], {a[3]});
     std::printf("ERGEBNIS %d\n", ok ? 1 : 0);
     return ok ? 0 : 1;
 }

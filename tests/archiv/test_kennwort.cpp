@@ -22,6 +22,8 @@ private slots:
     void aesPruefcode_data();
     void aesPruefcode();
     void verschluesseltMutiert();
+    void verschluesseltSchreiben_data();
+    void verschluesseltSchreiben();
 };
 
 void TestArchivKennwort::kennwort_data() {
@@ -175,6 +177,70 @@ void TestArchivKennwort::verschluesseltMutiert() {
             QVERIFY(QDir(ziel).removeRecursively());
         }
     }
+}
+
+void TestArchivKennwort::verschluesseltSchreiben_data() {
+    QTest::addColumn<QString>("kennwort");
+    QTest::newRow("ASCII") << "KENNWORT";
+    QTest::newRow("Umlaute und Blanks") << "Grüße an das Finanzamt 2026";
+}
+
+void TestArchivKennwort::verschluesseltSchreiben() {
+    // Adding with a password: every file with data is encrypted with
+    // AES-256 (AE-2) as 7-Zip reads it; the entries that were in the
+    // archive before stay as they were; the password appears in no file.
+    QFETCH(QString, kennwort);
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("q");
+    Schreiben(q + "/brief.txt", QByteArray("Sehr geehrte Damen und Herren,\n").repeated(300));
+    Schreiben(q + "/zufall.bin", Zufallsdaten(200'000)); // stored, not deflated
+    Schreiben(q + "/gross.txt", Gemischt(9 << 20));      // several pieces for the workers
+    Schreiben(q + "/leer.txt", QByteArray());
+    Schreiben(q + "/unter/klein.txt", "klein");
+    Schreiben(tmp.filePath("alt/vorher.txt"), "schon da, unverschlüsselt");
+    const QString archiv = tmp.filePath("Steuer.zip");
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipCompress(tmp.filePath("alt"), "vorher.txt", tmp.path(), "Steuer.zip", ""));
+    zip.KennwortSetzen(kennwort);
+    QVERIFY(zip.KennwortGesetzt());
+    QVERIFY2(zip.ZipCompress(q, "*.*", tmp.path(), "Steuer.zip", "-r"),
+             MeldungsTexte(fragen).constData());
+    QVERIFY2(fragen.gestellt.isEmpty(), MeldungsTexte(fragen).constData());
+
+    QByteArray ausgabe;
+    QVERIFY2(Ausfuehren("7zz", {"t", "-p" + kennwort, archiv}, &ausgabe) == 0, ausgabe.constData());
+    QVERIFY(Ausfuehren("7zz", {"x", "-p" + kennwort, "-o" + tmp.filePath("aus"), archiv},
+                       &ausgabe) == 0);
+    QMap<QString, QByteArray> erwartet = Baum(q);
+    erwartet.insert("vorher.txt", "schon da, unverschlüsselt");
+    QCOMPARE(Baum(tmp.filePath("aus")), erwartet);
+    // A wrong password opens nothing that was encrypted.
+    QVERIFY(Ausfuehren("7zz", {"t", "-pfalsch", archiv}, &ausgabe) != 0);
+    QVERIFY2(ausgabe.contains("brief.txt") && ausgabe.contains("gross.txt"), ausgabe.constData());
+    // 7-Zip's technical listing names the method of each entry.
+    QVERIFY(Ausfuehren("7zz", {"l", "-slt", "-p" + kennwort, archiv}, &ausgabe) == 0);
+    QVERIFY2(ausgabe.count("AES-256") == 4, ausgabe.constData());
+    // Our own extraction asks once and writes the same tree.
+    fragen.eingabeAntworten.enqueue(kennwort);
+    ZipKomponente leser;
+    QVERIFY2(leser.ZipExtract(archiv, "*.*", tmp.filePath("aus2"), ""),
+             MeldungsTexte(fragen).constData());
+    QCOMPARE(Baum(tmp.filePath("aus2")), erwartet);
+    // The password is nowhere in what was written: neither in plain
+    // bytes nor as UTF-16.
+    for (const QString& datei : {archiv}) {
+        const QByteArray inhalt = Lesen(datei);
+        QVERIFY(!inhalt.contains(kennwort.toUtf8()));
+        QVERIFY(!inhalt.contains(
+            QByteArray(reinterpret_cast<const char*>(kennwort.utf16()), kennwort.size() * 2)));
+    }
+    // Without a password the next add writes plain entries again.
+    zip.KennwortSetzen(QString());
+    Schreiben(q + "/spaeter.txt", "später");
+    QVERIFY(zip.ZipCompress(q, "spaeter.txt", tmp.path(), "Steuer.zip", ""));
+    QVERIFY(Ausfuehren("unzip", {"-p", archiv, "spaeter.txt"}, &ausgabe) == 0);
+    QCOMPARE(ausgabe, QByteArray("später"));
 }
 
 QTEST_GUILESS_MAIN(TestArchivKennwort)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -12,6 +13,9 @@ struct Rahmen {
     std::atomic<bool>* abbrechen = nullptr;
     // Worker threads one call may use besides the caller's own (at least 1).
     int threads = 1;
+    // The password new entries are encrypted with (AES-256); empty: none.
+    // Held in memory only, for the one call.
+    QByteArray kennwort;
 
     bool abgebrochen() const { return abbrechen && abbrechen->load(std::memory_order_relaxed); }
 };

@@ -1,11 +1,13 @@
 #include "zip/komponente/zipkomponente.h"
 
 #include "zip/komponente/entpacken/entpacken.h"
+#include "zip/komponente/entpacken/pruefen.h"
 #include "zip/komponente/format/eintragszeit.h"
 #include "zip/komponente/format/zipformat.h"
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
+#include "zip/komponente/schreiben/aendern.h"
 #include "zip/komponente/schreiben/packen.h"
 
 #include "common/fragen.h"
@@ -14,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +69,19 @@ struct ZipKomponente::Intern {
     // the file replaced) is read as what it is.
     QString gerettet;
     Dateikennung gerettetKennung;
+    // The archive the last listing read (its absolute path), and its size
+    // and time of change then: a change is written only from that state.
+    QString gelistet;
+    qint64 gelistetGroesse = -1;
+    QDateTime gelistetGeaendert;
+    // The password for new entries (UTF-8), empty when none.
+    QByteArray kennwort;
+    ~Intern() { Vergessen(); }
+    void Vergessen() {
+        if (!kennwort.isEmpty())
+            OPENSSL_cleanse(kennwort.data(), std::size_t(kennwort.size()));
+        kennwort.clear();
+    }
     // Why the last ZipReadDirectory failed.
     VerzeichnisStatus status = VerzeichnisStatus::Gelesen;
 
@@ -188,6 +206,10 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
         intern_->status = VerzeichnisStatus::Gelesen;
         return true;
     }
+    const QFileInfo vorher(archivPfad);
+    intern_->gelistet = Absolut(archivPfad);
+    intern_->gelistetGroesse = vorher.size();
+    intern_->gelistetGeaendert = vorher.lastModified();
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
         archivPfad, melden, [this](std::uint64_t anzahl, std::uint64_t groesse) {
             emit VerzeichnisBeginnt(Begrenzt(anzahl), Begrenzt(groesse));
@@ -277,6 +299,7 @@ bool ZipKomponente::Arbeiten(const QString& titel, const std::function<bool(Rahm
     Rahmen rahmen;
     rahmen.abbrechen = &intern_->abbrechen;
     rahmen.threads = Threads(cpuusage);
+    rahmen.kennwort = intern_->kennwort;
     rahmen.fortschritt = [this](qint64 erledigt, qint64 gesamt, const QString& eintrag) {
         emit Fortschritt(erledigt, gesamt, eintrag);
     };
@@ -346,6 +369,110 @@ bool ZipKomponente::ZipExtractAuswahl(const QString& archivPfad, const QStringLi
 
 bool ZipKomponente::Abgebrochen() const {
     return intern_->abbrechen.load();
+}
+
+void ZipKomponente::KennwortSetzen(const QString& kennwort) {
+    intern_->Vergessen();
+    intern_->kennwort = kennwort.toUtf8();
+}
+
+bool ZipKomponente::KennwortGesetzt() const {
+    return !intern_->kennwort.isEmpty();
+}
+
+bool ZipKomponente::AendernAbweisen(const QString& archivPfad) {
+    const QString datei = QFileInfo(archivPfad).fileName();
+    if (Gerettet(archivPfad)) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Das Archiv „%1“ ist beschädigt; seine Einträge wurden ohne sein "
+                           "Verzeichnis gefunden. In ein solches Archiv wird nichts geschrieben.")
+                .arg(datei),
+            Programmtitel, MeldungsSymbol::Fehler);
+        return true;
+    }
+    // Offsets read before another program rewrote the file would point
+    // into other bytes now.
+    const QFileInfo jetzt(archivPfad);
+    if (intern_->gelistet == Absolut(archivPfad) &&
+        (jetzt.size() != intern_->gelistetGroesse ||
+         jetzt.lastModified() != intern_->gelistetGeaendert)) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Das Archiv „%1“ wurde seit dem Einlesen von einem anderen Programm "
+                           "verändert. Es wird neu eingelesen; es wurde nichts geändert.")
+                .arg(datei),
+            Programmtitel, MeldungsSymbol::Warnung);
+        return true;
+    }
+    return false;
+}
+
+bool ZipKomponente::ZipDelete(const QString& archivPfad, const QStringList& namen) {
+    if (AendernAbweisen(archivPfad))
+        return false;
+    return Arbeiten(QStringLiteral("Einträge werden gelöscht …"), [&](Rahmen& rahmen) {
+        return Loeschen(QDir::fromNativeSeparators(archivPfad), namen, rahmen);
+    });
+}
+
+qint64 ZipKomponente::MitInhalt(const QStringList& alle, const QStringList& namen) {
+    const std::vector<bool> getroffen = ::MitInhalt(alle, namen);
+    return qint64(std::count(getroffen.begin(), getroffen.end(), true));
+}
+
+bool ZipKomponente::ZipRename(const QString& archivPfad, const QString& alterName,
+                              const QString& neuerName) {
+    if (AendernAbweisen(archivPfad))
+        return false;
+    return Arbeiten(QStringLiteral("Eintrag wird umbenannt …"), [&](Rahmen& rahmen) {
+        return Umbenennen(QDir::fromNativeSeparators(archivPfad), alterName, neuerName, rahmen);
+    });
+}
+
+bool ZipKomponente::ZipTest(const QString& archivPfad) {
+    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    Pruefung p;
+    Arbeiten(QStringLiteral("Archiv wird geprüft …"), [&](Rahmen& rahmen) {
+        p = ArchivPruefen(QDir::fromNativeSeparators(archivPfad), rahmen, gefunden);
+        return true;
+    });
+    const QString datei = QFileInfo(archivPfad).fileName();
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    const auto zahl = [&deutsch](qint64 n) { return deutsch.toString(n); };
+    if (!p.gelesen) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("„%1“ kann nicht geprüft werden.\n\n%2").arg(datei, p.grund),
+            Programmtitel, MeldungsSymbol::Fehler);
+        return false;
+    }
+    if (p.abgebrochen) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Die Prüfung von „%1“ wurde abgebrochen.").arg(datei), Programmtitel,
+            MeldungsSymbol::Information);
+        return false;
+    }
+    if (p.schaeden.isEmpty()) {
+        QString text;
+        if (p.eintraege == 0)
+            text = QStringLiteral("Das Archiv „%1“ enthält keine Einträge.").arg(datei);
+        else if (p.eintraege == 1)
+            text = QStringLiteral("Der einzige Eintrag von „%1“ ist in Ordnung.").arg(datei);
+        else
+            text = QStringLiteral("Alle %1 Einträge von „%2“ sind in Ordnung.")
+                       .arg(zahl(p.eintraege), datei);
+        Fragen::Aktuell().Hinweis(text, Programmtitel, MeldungsSymbol::Information);
+        return true;
+    }
+    const qint64 schlecht = qint64(p.schaeden.size());
+    const QString einleitung =
+        QStringLiteral("In „%1“ %2 %3 von %4 Einträgen beschädigt; %5 %6 in Ordnung:")
+            .arg(datei, schlecht == 1 ? QStringLiteral("ist") : QStringLiteral("sind"),
+                 zahl(schlecht), zahl(p.eintraege), zahl(p.inOrdnung),
+                 p.inOrdnung == 1 ? QStringLiteral("ist") : QStringLiteral("sind"));
+    Probleme probleme;
+    for (const QString& zeile : p.schaeden)
+        probleme.Allgemein(zeile);
+    probleme.Melden(einleitung);
+    return false;
 }
 
 void ZipKomponente::Abbrechen() {

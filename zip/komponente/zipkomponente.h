@@ -97,6 +97,29 @@ public:
     // Whether the last add or extract ended on a stop request (Abbrechen).
     bool Abgebrochen() const;
 
+    // Deletes the entries of the names `namen` from the archive, a folder
+    // entry's ("Bilder/") with everything below it. Refused with a German
+    // message: an archive read from found entries, a read-only file or
+    // folder, and an archive changed since it was listed (the caller reads
+    // it again then). True when the archive was written.
+    bool ZipDelete(const QString& archivPfad, const QStringList& namen);
+    // How many of the entries `alle` (in directory order) a delete of
+    // `namen` takes away.
+    static qint64 MitInhalt(const QStringList& alle, const QStringList& namen);
+    // Gives the entry `alterName` the name `neuerName` (a folder entry's
+    // takes everything below it along); refused as ZipDelete, and for a
+    // name that must not be written or is taken.
+    bool ZipRename(const QString& archivPfad, const QString& alterName, const QString& neuerName);
+    // Decodes and checks every entry without writing anything and shows
+    // the result; true when every entry is in order.
+    bool ZipTest(const QString& archivPfad);
+
+    // The password that adding encrypts new entries with (AES-256) from
+    // now on; empty: none. Held in memory only: never written to the
+    // settings, a file or a log.
+    void KennwortSetzen(const QString& kennwort);
+    bool KennwortGesetzt() const;
+
     // Stored settings: "cpuusage" bounds the worker threads of one call,
     // "auto" asks the host to show the component's progress.
     int cpuusage = 4;
@@ -125,6 +148,10 @@ private:
     // The entries found for the damaged archive in use, searched again
     // when the file has changed since.
     const std::vector<ZentralEintrag>& Gefundene();
+    // Refuses changing the archive with a German message when it was read
+    // from found entries or changed on disk since its listing; true when
+    // refused.
+    bool AendernAbweisen(const QString& archivPfad);
     // Runs one add or extract with its stop flag, thread bound and progress.
     bool Arbeiten(const QString& titel, const std::function<bool(Rahmen&)>& arbeit);
 

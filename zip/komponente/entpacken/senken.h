@@ -36,3 +36,10 @@ public:
 private:
     qsizetype hoechstens_;
 };
+
+// An entry's plain bytes dropped once the reader has checked them: what
+// testing an archive decodes is written nowhere.
+class VerwerfendeSenke : public Senke {
+public:
+    bool Schreiben(const unsigned char*, std::size_t, QString*) override { return true; }
+};

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <openssl/rand.h>
 
 #include <array>
 #include <cstring>
@@ -155,6 +156,27 @@ std::optional<Schluessel> SchluesselPruefen(const ZentralEintrag& e, const QByte
     return s;
 }
 
+std::optional<Schluessel> NeuerAesSchluessel(const QByteArray& kennwort, unsigned char* kopf) {
+    if (kennwort.isEmpty())
+        return std::nullopt;
+    constexpr std::size_t Salt = 16, Laenge = 32;
+    if (RAND_bytes(kopf, int(Salt)) != 1)
+        return std::nullopt;
+    Schluessel s;
+    s.art = Verschluesselung::Aes;
+    s.laenge = Laenge;
+    s.crcPruefen = false;
+    unsigned char abgeleitet[2 * Laenge + AesPruefwert];
+    if (PKCS5_PBKDF2_HMAC_SHA1(kennwort.constData(), int(kennwort.size()), kopf, int(Salt),
+                               AesIterationen, int(sizeof abgeleitet), abgeleitet) != 1)
+        return std::nullopt;
+    std::memcpy(s.aes, abgeleitet, Laenge);
+    std::memcpy(s.mac, abgeleitet + Laenge, Laenge);
+    std::memcpy(kopf + Salt, abgeleitet + 2 * Laenge, AesPruefwert);
+    OPENSSL_cleanse(abgeleitet, sizeof abgeleitet);
+    return s;
+}
+
 // AES in counter mode with the counter as a little-endian number in the
 // block's first eight bytes, starting at 1 (not OpenSSL's big-endian CTR):
 // the key stream is made by encrypting a run of counter blocks at once.
@@ -226,14 +248,19 @@ void Entschluessler::Entschluesseln(unsigned char* p, std::size_t n) {
     if (!aes_ || !aes_->mac)
         return;
     EVP_MAC_update(aes_->mac, p, n);
+    if (!Strom(p, n)) {
+        // The cipher failed: what is left stays encrypted and cannot pass
+        // the authentication code.
+        EVP_MAC_CTX_free(aes_->mac);
+        aes_->mac = nullptr;
+    }
+}
+
+// XORs the key stream into [p, p + n).
+bool Entschluessler::Strom(unsigned char* p, std::size_t n) {
     while (n > 0) {
-        if (aes_->stromPos == aes_->stromLaenge && !aes_->Nachfuellen()) {
-            // The cipher failed: what is left stays encrypted and cannot
-            // pass the authentication code.
-            EVP_MAC_CTX_free(aes_->mac);
-            aes_->mac = nullptr;
-            return;
-        }
+        if (aes_->stromPos == aes_->stromLaenge && !aes_->Nachfuellen())
+            return false;
         const std::size_t k = std::min(n, aes_->stromLaenge - aes_->stromPos);
         const unsigned char* strom = aes_->strom + aes_->stromPos;
         for (std::size_t i = 0; i < k; ++i)
@@ -242,6 +269,24 @@ void Entschluessler::Entschluesseln(unsigned char* p, std::size_t n) {
         p += k;
         n -= k;
     }
+    return true;
+}
+
+bool Entschluessler::Verschluesseln(unsigned char* p, std::size_t n) {
+    if (s_.art != Verschluesselung::Aes || !aes_ || !aes_->mac || !Strom(p, n))
+        return false;
+    return EVP_MAC_update(aes_->mac, p, n) == 1;
+}
+
+bool Entschluessler::CodeBilden(unsigned char* code) {
+    if (s_.art != Verschluesselung::Aes || !aes_ || !aes_->mac)
+        return false;
+    unsigned char voll[EVP_MAX_MD_SIZE];
+    std::size_t laenge = 0;
+    if (EVP_MAC_final(aes_->mac, voll, &laenge, sizeof voll) != 1 || laenge < AesCodeLaenge)
+        return false;
+    std::memcpy(code, voll, AesCodeLaenge);
+    return true;
 }
 
 bool Entschluessler::CodeStimmt(const unsigned char* gespeichert) {

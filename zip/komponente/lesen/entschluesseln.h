@@ -51,7 +51,19 @@ struct Schluessel {
 std::optional<Schluessel> SchluesselPruefen(const ZentralEintrag& e, const QByteArray& kennwort,
                                             const unsigned char* kopf);
 
-// Decrypts the data of one entry in order, in pieces of any size.
+// What the writer puts around an entry it encrypts with AES-256 (AE-2):
+// salt and password verifier in front of the data, the code behind it.
+constexpr std::size_t AesKopf256 = 18;
+constexpr std::size_t AesCodeLaenge = 10;
+
+// A new AES-256 key for an entry to be written: a random salt, the keys
+// derived from `kennwort` as a reader derives them, and in `kopf` the
+// AesKopf256 bytes that go in front of the data. nullopt when no salt or
+// key could be made, or the password is empty.
+std::optional<Schluessel> NeuerAesSchluessel(const QByteArray& kennwort, unsigned char* kopf);
+
+// Decrypts the data of one entry in order, in pieces of any size; with a
+// key from NeuerAesSchluessel it encrypts what the writer stores.
 class Entschluessler {
 public:
     explicit Entschluessler(const Schluessel& schluessel);
@@ -67,8 +79,15 @@ public:
     // Whether the SchlussLaenge bytes stored behind the data match the code
     // computed over all of it; always true without AES.
     bool CodeStimmt(const unsigned char* gespeichert);
+    // AES only: encrypts [p, p + n) in place, the authentication code
+    // computed over the encrypted bytes; then, once all are through, the
+    // AesCodeLaenge bytes of the code into `code`. False on a failure of
+    // the cipher.
+    bool Verschluesseln(unsigned char* p, std::size_t n);
+    bool CodeBilden(unsigned char* code);
 
 private:
+    bool Strom(unsigned char* p, std::size_t n);
     struct Aes;
     Schluessel s_;
     std::unique_ptr<Aes> aes_;

@@ -3,6 +3,7 @@
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/format/zipformat.h"
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/entschluesseln.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/schreiben/ausgabe.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <openssl/crypto.h>
+#include <optional>
 #include <unistd.h>
 
 AltesArchiv::~AltesArchiv() {
@@ -102,7 +105,7 @@ private:
     };
     int Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis);
     int Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis, const QByteArray& name);
-    int Teile(Ausgabe& aus, Presse& presse, std::size_t paket);
+    int Teile(Ausgabe& aus, Presse& presse, std::size_t paket, Entschluessler* chiffre);
 
     const Schreibplan& plan_;
     Rahmen& rahmen_;
@@ -145,6 +148,7 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
             n.satz.methode = presse.pakete[n.paket].speichern ? Methode::Store : Methode::Deflate;
             n.satz.groesse = std::uint64_t(e.st.st_size);
             n.satz.zip64Lokal = Zip64Lokal(n.satz.groesse);
+            n.satz.aes = !rahmen_.kennwort.isEmpty();
             gesamt += n.satz.groesse;
         }
         neuIndex_[k] = neu_.size();
@@ -154,8 +158,18 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
 }
 
 int ArchivSchreiber::Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis) {
-    if (bis > von && !aus.Kopieren(plan_.alt->fd_, von, bis - von, rahmen_))
-        return aus.fehler;
+    // In pieces: a change that only copies (a delete, a rename) shows its
+    // progress by the bytes written of the old archive's size.
+    constexpr std::uint64_t Stueck = std::uint64_t(32) << 20;
+    const bool melden = plan_.neue.empty() && rahmen_.fortschritt;
+    while (bis > von) {
+        const std::uint64_t n = std::min(bis - von, Stueck);
+        if (!aus.Kopieren(plan_.alt->fd_, von, n, rahmen_))
+            return aus.fehler;
+        von += n;
+        if (melden)
+            rahmen_.fortschritt(qint64(aus.position), qint64(plan_.alt->groesse()), QString());
+    }
     return 0;
 }
 
@@ -226,7 +240,8 @@ int ArchivSchreiber::Kopieren(Ausgabe& aus) {
 }
 
 // The data of `paket`, piece after piece as the workers finish them.
-int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket) {
+int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket,
+                           Entschluessler* chiffre) {
     Paket& p = presse.pakete[paket];
     constexpr std::size_t Stueck = std::size_t(1) << 20;
     while (!p.ganz()) {
@@ -237,6 +252,8 @@ int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket) {
             if (rahmen_.abgebrochen())
                 return ECANCELED;
             const std::size_t k = std::min(Stueck, t.laenge - von);
+            if (chiffre && !chiffre->Verschluesseln(t.daten.get() + von, k))
+                return EIO;
             if (!aus.Schreiben(t.daten.get() + von, k))
                 return aus.fehler;
             presse.Weiter(paket, von + k);
@@ -254,12 +271,19 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
         // complete; the header of a larger one is written again with its
         // CRC and size once all its pieces are written.
         const bool eins = n.paket != SIZE_MAX && presse.pakete[n.paket].teile.size() == 1;
+        // An encrypted entry's data: salt and verifier in front, the code
+        // behind, each counted in its stored size.
+        const std::size_t umschlag = s.aes ? AesKopf256 + AesCodeLaenge : 0;
+        unsigned char aesKopf[AesKopf256];
+        std::optional<Schluessel> schluessel;
+        if (s.aes && !(schluessel = NeuerAesSchluessel(rahmen_.kennwort, aesKopf)))
+            return EIO;
         if (eins) {
             if (const int fehler = presse.Abwarten(n.paket, 0))
                 return fehler;
             const Teil& t = presse.pakete[n.paket].teile[0];
             s.crc = t.crc;
-            s.komprimiert = t.laenge;
+            s.komprimiert = t.laenge + umschlag;
         }
         const std::string kopf = LokalerKopf(s);
         if (!aus.Schreiben(kopf.data(), kopf.size()))
@@ -268,13 +292,29 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             return aus.fehler;
         if (n.paket == SIZE_MAX)
             continue;
-        if (const int fehler = Teile(aus, presse, n.paket))
+        std::unique_ptr<Entschluessler> chiffre;
+        if (schluessel) {
+            chiffre = std::make_unique<Entschluessler>(*schluessel);
+            OPENSSL_cleanse(&*schluessel, sizeof *schluessel);
+            if (!chiffre->bereit())
+                return EIO;
+            if (!aus.Schreiben(aesKopf, sizeof aesKopf))
+                return aus.fehler;
+        }
+        if (const int fehler = Teile(aus, presse, n.paket, chiffre.get()))
             return fehler;
+        if (chiffre) {
+            unsigned char code[AesCodeLaenge];
+            if (!chiffre->CodeBilden(code))
+                return EIO;
+            if (!aus.Schreiben(code, sizeof code))
+                return aus.fehler;
+        }
         if (eins)
             continue;
         const Paket& p = presse.pakete[n.paket];
         s.crc = p.crc;
-        s.komprimiert = p.komprimiert;
+        s.komprimiert = p.komprimiert + umschlag;
         if (!s.zip64Lokal && s.komprimiert >= 0xFFFFFFFF)
             return EFBIG;
         const std::string fertig = LokalerKopf(s);
@@ -336,7 +376,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     ArchivSchreiber schreiber(plan, rahmen);
     if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
         return Geschrieben::Erledigt;
-    if (plan.verzeichnis.empty()) {
+    if (plan.verzeichnis.empty() && !(plan.leerBehalten && plan.alt && !plan.alt->leer())) {
         // No entries left: the archive file is removed (an empty file that
         // was to become one, too), and a new archive is not made.
         if (plan.alt && ::unlink(ziel.constData()) != 0 && errno != ENOENT) {
@@ -371,6 +411,9 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (!nummer)
         nummer = schreiber.Verzeichnis(aus);
     presse.Anhalten();
+    // A stop asked for while the last bytes were written still counts.
+    if (!nummer && rahmen.abgebrochen())
+        nummer = ECANCELED;
     // Complete: it takes the old archive's place in one step; no fsync,
     // as none was ever done on this path.
     if (!nummer && !neu.Einsetzen())

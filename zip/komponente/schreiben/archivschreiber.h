@@ -78,12 +78,16 @@ struct Schreibplan {
     std::vector<NeuerEintrag> neue;
     std::vector<Platz> verzeichnis;
     std::uint32_t modus = 0644; // of the new file
+    // An archive left without entries stays as an empty archive (only its
+    // end record) instead of being removed.
+    bool leerBehalten = false;
 };
 
 enum class Geschrieben { Erledigt, Abgebrochen, Fehlgeschlagen };
 
 // Writes the archive `ziel` as `plan` says and puts it in place. Nothing is
 // written when nothing changes; an archive left without entries is removed
-// (a new one is not made). Fehlgeschlagen with the errno value in `fehler`.
+// (a new one is not made) unless the plan keeps it. Fehlgeschlagen with the errno value in
+// `fehler`.
 Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
                             int* fehler);

@@ -91,6 +91,8 @@ void DosZeit(std::time_t t, std::uint16_t& zeit, std::uint16_t& datum) {
 // empty file, whose version libzip settles before it knows that the file
 // is stored; 4.5 with 64-bit sizes.
 std::uint16_t VersionBenoetigt(const NeuerSatz& n) {
+    if (n.aes)
+        return 51; // AES encryption
     if (n.zip64Lokal || n.groesse >= Voll32 || n.komprimiert >= Voll32)
         return VersionZip64;
     if (n.methode == Methode::Deflate || n.name.endsWith('/') ||
@@ -121,6 +123,16 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
         extraLaenge += std::uint16_t(4 + zeitstempel.size());
     if (!ntfs.empty())
         extraLaenge += std::uint16_t(4 + ntfs.size());
+    // The AES field: AE-2, vendor "AE", key strength 3 (256 bits), the
+    // method of the data.
+    std::string aes;
+    if (n.aes) {
+        Setze16(aes, 2);
+        aes += "AE";
+        aes += char(3);
+        Setze16(aes, n.methode);
+        extraLaenge += std::uint16_t(4 + aes.size());
+    }
 
     std::string b;
     b.reserve(Satzlaenge::Zentral + std::size_t(n.name.size()) + extraLaenge);
@@ -130,11 +142,12 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
     if (zentral)
         Setze16(b, VersionErstellt);
     Setze16(b, VersionBenoetigt(n));
-    Setze16(b, Ascii(n.name) ? 0 : Flag::Utf8);
-    Setze16(b, n.methode);
+    Setze16(b,
+            std::uint16_t((Ascii(n.name) ? 0 : Flag::Utf8) | (n.aes ? Flag::Verschluesselt : 0)));
+    Setze16(b, n.aes ? std::uint16_t(99) : n.methode);
     Setze16(b, zeit);
     Setze16(b, datum);
-    Setze32(b, n.crc);
+    Setze32(b, n.aes ? 0 : n.crc);
     Setze32(b, voll ? Voll32 : Gekappt(n.komprimiert));
     Setze32(b, voll ? Voll32 : Gekappt(n.groesse));
     Setze16(b, std::uint16_t(n.name.size()));
@@ -161,6 +174,11 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
         Setze16(b, Extra::Ntfs);
         Setze16(b, std::uint16_t(ntfs.size()));
         b += ntfs;
+    }
+    if (!aes.empty()) {
+        Setze16(b, Extra::Aes);
+        Setze16(b, std::uint16_t(aes.size()));
+        b += aes;
     }
     return b;
 }

@@ -29,6 +29,11 @@ struct NeuerSatz {
     // The local header carries 64-bit sizes: the data may reach 4 GiB, and
     // the header is written before its size is known.
     bool zip64Lokal = false;
+    // Encrypted with AES-256 (AE-2): method 99 with the AES extra field
+    // naming `methode`, the encryption flag, and no CRC (the
+    // authentication code behind the data protects it instead);
+    // `komprimiert` counts salt, verifier and code.
+    bool aes = false;
 };
 
 // Whether a file of `groesse` bytes needs the 64-bit sizes in its local

@@ -58,6 +58,19 @@ QString NameUnzulaessig(const QString& eintrag) {
     return pfad.gueltig() ? QString() : HinzufuegeGrund(eintrag, false);
 }
 
+QString NameFehler(const QString& eintrag) {
+    if (eintrag.isEmpty() || eintrag == QLatin1String("/"))
+        return QStringLiteral("Der Name ist leer.");
+    if (eintrag.contains(u'\\'))
+        return QStringLiteral("Der Name enthält einen umgekehrten Schrägstrich („\\“).");
+    for (const QChar z : eintrag)
+        if (z.category() == QChar::Other_Control)
+            return QStringLiteral("Der Name enthält ein Steuerzeichen.");
+    if (eintrag.toUtf8().size() > 0xFFFF)
+        return QStringLiteral("Der Name ist länger als 65.535 Bytes.");
+    return PfadFuerEintrag(eintrag).fehler;
+}
+
 QString InnerhalbDerQuelle(const QString& angabe, QString* grund) {
     QStringList teile = angabe.split(u'/', Qt::SkipEmptyParts);
     teile.removeAll(QStringLiteral("."));

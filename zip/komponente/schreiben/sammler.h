@@ -21,6 +21,12 @@ struct Quelle {
 // a separator (ours included) would read "a\..\..\x" as climbing.
 QString NameUnzulaessig(const QString& eintrag);
 
+// Why a name the user gives an entry must not be written, or empty: the
+// rules above, and besides an empty name, a "\\" (read as a separator by
+// some readers, as a character by others), control characters and more
+// than the 65,535 bytes a record can hold.
+QString NameFehler(const QString& eintrag);
+
 // The file name or mask asked for, as a path below the source folder, "/"
 // between parts and "." parts dropped; empty with `grund` set when it would
 // leave the folder: ".." (also when "\" is read as a separator), an absolute

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "zip/komponente/komponentenrahmen.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Changes of an archive's entries that keep their data as it is: deleting
+// and renaming. Both write the archive anew beside the old one through the
+// one writer (archivschreiber.h), copying every kept entry raw, and put it
+// in place only when complete; a refusal or failure leaves the old archive
+// byte for byte as it was.
+
+// Which of `namen` (the archive's entry names in directory order) the
+// chosen names take: the entries of exactly those names, and for a folder
+// entry's name ("Bilder/") every entry below it as well.
+std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehlt);
+
+// Leaves out of `archivPfad` the entries that MitInhalt takes for
+// `gewaehlt`. Deleting every entry leaves a valid empty archive. False
+// after a German message, or when stopped.
+bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& rahmen);
+
+// Gives the entry `alt` the name `neu`; a folder entry's ("Bilder/") takes
+// everything below it along. The new name must pass the rules for written
+// names and be free in the archive. False after a German message (nothing
+// changed), or when stopped.
+bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& neu, Rahmen& rahmen);
