@@ -184,7 +184,7 @@ std::size_t Suche::Beschreibung(std::uint64_t x, std::uint64_t komp, bool zip64,
 // behind it must give the same sizes and CRC.
 Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& e,
                                    std::uint64_t& weiter) {
-    std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0});
+    std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0, false});
     std::uint64_t pos = d, erzeugtGesamt = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     while (true) {
@@ -220,6 +220,7 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
             return letzte && genommen == n ? Ausgang::Abgeschnitten : Ausgang::Beschaedigt;
         }
     }
+    pos -= std::min(dekodierer->ZuvielGenommen(), pos - d);
     const std::uint64_t komp = pos - d;
     const std::size_t laenge = Beschreibung(pos, komp, zip64, std::uint32_t(crc), erzeugtGesamt, e);
     if (laenge == 0) {
@@ -353,7 +354,7 @@ Ausgang Suche::Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& w
     } else {
         const bool dekodierbar = !(e.flags & Flag::Verschluesselt) && e.methode != Methode::Store &&
                                  e.methode != Methode::Zstandard &&
-                                 DekodiererFuer({e.methode, e.flags, 0}) != nullptr;
+                                 DekodiererFuer({e.methode, e.flags, 0, false}) != nullptr;
         ausgang = dekodierbar ? EndeDurchDekodieren(d, angaben.zip64, e, weiter)
                               : EndeDurchSignatur(d, angaben.zip64, erwartet, e, weiter);
     }

@@ -1,6 +1,9 @@
 // XZ (method 95): a whole .xz stream, decoded by liblzma's stream decoder
 // with a memory limit; concatenated streams are read one after the other,
-// as the xz tool does.
+// as the xz tool does. Where the entry's end is not known and is searched
+// by decoding, the first stream's end is the entry's end: in concatenated
+// mode liblzma would wait for another stream until the input runs out and
+// then take the bytes behind the entry for a broken one.
 
 #include "zip/komponente/methoden/liblzma.h"
 
@@ -10,8 +13,9 @@ const QString Name = QStringLiteral("XZ");
 
 class Xz final : public LiblzmaDekodierer {
 public:
-    Xz() {
-        const lzma_ret r = lzma_stream_decoder(&strom_, HoechsterSpeicher, LZMA_CONCATENATED);
+    explicit Xz(bool verkettet) {
+        const lzma_ret r =
+            lzma_stream_decoder(&strom_, HoechsterSpeicher, verkettet ? LZMA_CONCATENATED : 0);
         if (r != LZMA_OK)
             Fehler(GrundKeinSpeicher());
     }
@@ -39,6 +43,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Dekodierer> XzDekodierer() {
-    return std::make_unique<Xz>();
+std::unique_ptr<Dekodierer> XzDekodierer(const DekodierAngaben& angaben) {
+    return std::make_unique<Xz>(angaben.groesseBekannt);
 }
