@@ -6,6 +6,7 @@
 #include "support/skript.h"
 #include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/lesen/kopfsuche.h"
+#include "zip/komponente/methoden/fabrik.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QTemporaryDir>
@@ -107,6 +108,147 @@ QByteArray XzStrom(const QByteArray& inhalt) {
     return aus.left(qsizetype(n));
 }
 
+// An entry with its sizes in the header, as a seekable writer puts it.
+QByteArray Eintrag(const QByteArray& name, std::uint16_t methode, const QByteArray& daten,
+                   const QByteArray& inhalt) {
+    return Kopf(name, methode, 0, Crc(inhalt), std::uint32_t(daten.size()),
+                std::uint32_t(inhalt.size())) +
+           daten;
+}
+
+// An XZ stream of `inhalt` whose block header names a dictionary of
+// `code` (LZMA2's encoding: 37 is 1.5 GiB, 38 is 2 GiB). A larger
+// dictionary than the encoder used decodes the same bytes.
+QByteArray XzMitWoerterbuch(const QByteArray& inhalt, std::uint8_t code) {
+    QByteArray x = XzStrom(inhalt);
+    auto* b = reinterpret_cast<unsigned char*>(x.data());
+    const std::size_t h = 12; // behind the stream header
+    const std::size_t laenge = (std::size_t(b[h]) + 1) * 4;
+    std::size_t p = h + 2;
+    const auto zahlUeberspringen = [&] {
+        while (b[p++] & 0x80) {
+        }
+    };
+    if (b[h + 1] & 0x40)
+        zahlUeberspringen();
+    if (b[h + 1] & 0x80)
+        zahlUeberspringen();
+    if (b[p] != 0x21 || b[p + 1] != 1) // LZMA2 with one property byte
+        return {};
+    b[p + 2] = code;
+    const std::uint32_t crc = lzma_crc32(b + h, laenge - 4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[h + laenge - 4 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
+    return x;
+}
+
+// A Zstandard frame by hand: magic, the header bytes after it, and
+// `inhalt` as one raw last block.
+QByteArray ZstdRahmen(const QByteArray& kopf, const QByteArray& inhalt) {
+    QByteArray r;
+    Anhaengen32(r, 0xFD2FB528u);
+    r += kopf;
+    const std::uint32_t block = 1u | (std::uint32_t(inhalt.size()) << 3);
+    r.append(char(block & 0xFF)).append(char((block >> 8) & 0xFF)).append(char(block >> 16));
+    return r + inhalt;
+}
+
+// A Zstandard frame with its window in the descriptor byte `fenster`
+// (exponent << 3 | mantissa: 0xA0 is 1 GiB, 0xA1 1.125 GiB), no content size.
+QByteArray ZstdMitFenster(std::uint8_t fenster, const QByteArray& inhalt) {
+    return ZstdRahmen(QByteArray(1, '\0') + char(fenster), inhalt);
+}
+
+// A single-segment frame that states `groesse` as its content size.
+QByteArray ZstdMitGroesse(std::uint8_t groesse, const QByteArray& inhalt) {
+    return ZstdRahmen(QByteArray(1, '\x20') + char(groesse), inhalt);
+}
+
+// The traditional PKWARE encryption of a stored entry under `kennwort`.
+QByteArray ZipCrypto(const QByteArray& kennwort, const QByteArray& inhalt) {
+    std::uint32_t tabelle[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tabelle[i] = c;
+    }
+    std::uint32_t s0 = 0x12345678u, s1 = 0x23456789u, s2 = 0x34567890u;
+    const auto crcByte = [&](std::uint32_t c, std::uint8_t b) {
+        return tabelle[(c ^ b) & 0xFF] ^ (c >> 8);
+    };
+    const auto weiter = [&](std::uint8_t b) {
+        s0 = crcByte(s0, b);
+        s1 = (s1 + (s0 & 0xFF)) * 134775813u + 1;
+        s2 = crcByte(s2, std::uint8_t(s1 >> 24));
+    };
+    for (char c : kennwort)
+        weiter(std::uint8_t(c));
+    QByteArray klar = QByteArray(11, '\x5c') + char(Crc(inhalt) >> 24) + inhalt;
+    QByteArray aus;
+    for (char c : klar) {
+        const std::uint32_t t = (s2 | 2) & 0xFFFF;
+        aus.append(char(std::uint8_t(c) ^ std::uint8_t((t * (t ^ 1)) >> 8)));
+        weiter(std::uint8_t(c));
+    }
+    return aus;
+}
+
+// Whole entries (header and data, sizes in the header) put together with
+// their directory, whose records repeat what each local header says.
+QByteArray MitVerzeichnis(const QList<QByteArray>& eintraege) {
+    QByteArray a, cd;
+    for (const QByteArray& e : eintraege) {
+        const std::uint32_t offset = std::uint32_t(a.size());
+        a += e;
+        Anhaengen32(cd, 0x02014b50);
+        Anhaengen16(cd, 0x031E);
+        cd += e.mid(4, 26);
+        Anhaengen16(cd, 0);
+        Anhaengen16(cd, 0);
+        Anhaengen16(cd, 0);
+        Anhaengen32(cd, 0100644u << 16);
+        Anhaengen32(cd, offset);
+        cd += e.mid(30, qsizetype(std::uint8_t(e[26]) | std::uint8_t(e[27]) << 8));
+    }
+    const std::uint32_t anfang = std::uint32_t(a.size());
+    a += cd;
+    Anhaengen32(a, 0x06054b50);
+    Anhaengen16(a, 0);
+    Anhaengen16(a, 0);
+    Anhaengen16(a, std::uint16_t(eintraege.size()));
+    Anhaengen16(a, std::uint16_t(eintraege.size()));
+    Anhaengen32(a, std::uint32_t(cd.size()));
+    Anhaengen32(a, anfang);
+    Anhaengen16(a, 0);
+    return a;
+}
+
+// Extracts all of `archiv` with the given password answers; the questions
+// asked and the messages shown.
+struct Entpackt {
+    bool ok = false;
+    QMap<QString, QByteArray> dateien;
+    QStringList fragen, meldungen;
+};
+
+Entpackt Entpacken(const QByteArray& archiv, const QStringList& kennwoerter = {}) {
+    QTemporaryDir tmp;
+    const QString pfad = tmp.filePath(QStringLiteral("a.zip"));
+    Schreiben(pfad, archiv);
+    SkriptFragen fragen;
+    for (const QString& k : kennwoerter)
+        fragen.eingabeAntworten.enqueue(k);
+    ZipKomponente zip;
+    Entpackt e;
+    const QString ziel = tmp.filePath(QStringLiteral("ziel"));
+    e.ok = zip.ZipExtract(pfad, QStringLiteral("*.*"), ziel, QString());
+    e.dateien = Baum(ziel);
+    for (const GestellteFrage& g : fragen.gestellt)
+        (g.art == GestellteFrage::Eingabe ? e.fragen : e.meldungen).append(g.text);
+    return e;
+}
+
 } // namespace
 
 class TestFeindlich : public QObject {
@@ -114,6 +256,11 @@ class TestFeindlich : public QObject {
 private slots:
     void gestreamtGerettet_data();
     void gestreamtGerettet();
+    void meldungen_data();
+    void meldungen();
+    void eigenesKennwort();
+    void zstandardSchnitte_data();
+    void zstandardSchnitte();
 };
 
 void TestFeindlich::gestreamtGerettet_data() {
@@ -168,6 +315,150 @@ void TestFeindlich::gestreamtGerettet() {
     const QMap<QString, QByteArray> erwartet{{QStringLiteral("strom.bin"), inhalt},
                                              {QStringLiteral("danach.txt"), danach}};
     QCOMPARE(Baum(ziel), erwartet);
+}
+
+void TestFeindlich::meldungen_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::addColumn<QString>("meldung"); // empty: extracted whole
+    const QByteArray text("ein kurzer Text\n");
+    const auto zeile = [&](const char* name, std::uint16_t methode, const QByteArray& daten,
+                           const char* meldung) {
+        QTest::newRow(name) << MitVerzeichnis({Eintrag("e.txt", methode, daten, text)}) << text
+                            << QString::fromUtf8(meldung);
+    };
+    // The dictionary at the limit is decoded; the message of one beyond
+    // it names the dictionary, not liblzma's overhead on top.
+    zeile("XZ, 1,5 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 37), "");
+    zeile("XZ, 2 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 38),
+          "Die XZ-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt sind höchstens 1536 "
+          "MiB; nicht entpackt.");
+    // Zstandard's own limit on windows is 1 GiB, and its message says so.
+    zeile("Zstandard, 1 GiB Fenster", 93, ZstdMitFenster(0xA0, text), "");
+    zeile("Zstandard, 1,125 GiB Fenster", 93, ZstdMitFenster(0xA1, text),
+          "Die Zstandard-Daten verlangen 1152 MiB Speicher zum Entpacken, erlaubt sind höchstens "
+          "1024 MiB; nicht entpackt.");
+    zeile("Zstandard, fremde Daten hinter dem Rahmen", 93,
+          ZstdMitFenster(0x00, text) + "fremd, kein Rahmen",
+          "Die Zstandard-Daten sind beschädigt: hinter dem Ende folgen fremde Daten.");
+    zeile("Zstandard, keine Kennung", 93, "fremd, kein Rahmen" + ZstdMitFenster(0x00, text),
+          "Die Zstandard-Daten sind beschädigt: keine Zstandard-Kennung am Anfang.");
+}
+
+// Each refusal names the limit that applies to its method, and the data
+// at the limit are extracted.
+void TestFeindlich::meldungen() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(QByteArray, inhalt);
+    QFETCH(QString, meldung);
+    const Entpackt e = Entpacken(archiv);
+    if (meldung.isEmpty()) {
+        QVERIFY2(e.ok, qPrintable(e.meldungen.join(u'|')));
+        QCOMPARE(e.dateien, (QMap<QString, QByteArray>{{QStringLiteral("e.txt"), inhalt}}));
+    } else {
+        QVERIFY(!e.ok);
+        QCOMPARE(e.dateien, (QMap<QString, QByteArray>{}));
+        QCOMPARE(e.meldungen.size(), 1);
+        QVERIFY2(e.meldungen[0].contains(meldung), qPrintable(e.meldungen[0]));
+    }
+}
+
+// Two entries with different passwords: reaching the second with the
+// first's password is no typing error, and the question says the entry has
+// its own; a wrong answer after that is called wrong.
+void TestFeindlich::eigenesKennwort() {
+    const QByteArray eins("erster Inhalt\n"), zwei("zweiter Inhalt\n");
+    const auto verschluesselt = [](const QByteArray& name, const QByteArray& kennwort,
+                                   const QByteArray& inhalt) {
+        const QByteArray daten = ZipCrypto(kennwort, inhalt);
+        return Kopf(name, 0, 1, Crc(inhalt), std::uint32_t(daten.size()),
+                    std::uint32_t(inhalt.size())) +
+               daten;
+    };
+    const QByteArray archiv = MitVerzeichnis(
+        {verschluesselt("eins.txt", "alpha", eins), verschluesselt("zwei.txt", "beta", zwei)});
+    const QMap<QString, QByteArray> beide{{QStringLiteral("eins.txt"), eins},
+                                          {QStringLiteral("zwei.txt"), zwei}};
+
+    const Entpackt direkt = Entpacken(archiv, {"alpha", "beta"});
+    QVERIFY2(direkt.ok, qPrintable(direkt.meldungen.join(u'|')));
+    QCOMPARE(direkt.dateien, beide);
+    QCOMPARE(direkt.fragen.size(), 2);
+    QVERIFY(direkt.fragen[1].contains(QStringLiteral("„zwei.txt“ hat ein eigenes Kennwort")));
+    QVERIFY(!direkt.fragen[1].contains(QStringLiteral("falsch")));
+
+    const Entpackt vertippt = Entpacken(archiv, {"alpha", "gamma", "beta"});
+    QVERIFY(vertippt.ok);
+    QCOMPARE(vertippt.dateien, beide);
+    QCOMPARE(vertippt.fragen.size(), 3);
+    QVERIFY(vertippt.fragen[1].contains(QStringLiteral("eigenes Kennwort")));
+    QVERIFY(vertippt.fragen[2].startsWith(QStringLiteral("Das Kennwort war falsch.")));
+}
+
+void TestFeindlich::zstandardSchnitte_data() {
+    QTest::addColumn<QByteArray>("daten");
+    QTest::addColumn<QByteArray>("inhalt"); // empty: refused
+    const QByteArray text("Zstandard in Stücken");
+    QByteArray alt; // a frame of an early version: magic 0xFD2FB525
+    Anhaengen32(alt, 0xFD2FB525u);
+    alt += QByteArray("\x00\x00\x00\x08kurz", 8);
+    QByteArray uebersprungen; // a skippable frame with 5 bytes of its own
+    Anhaengen32(uebersprungen, 0x184D2A53u);
+    Anhaengen32(uebersprungen, 5);
+    uebersprungen += "nicht";
+    QTest::newRow("aktueller Rahmen") << ZstdMitFenster(0x00, text) << text;
+    QTest::newRow("überspringbarer Rahmen davor")
+        << uebersprungen + ZstdMitFenster(0x00, text) << text;
+    QTest::newRow("Größe stimmt") << ZstdMitGroesse(std::uint8_t(text.size()), text) << text;
+    QTest::newRow("Größe zu klein")
+        << ZstdMitGroesse(std::uint8_t(text.size() - 3), text) << QByteArray();
+    QTest::newRow("Größe zu groß")
+        << ZstdMitGroesse(std::uint8_t(text.size() + 3), text) << QByteArray();
+    // The same with a window and a four-byte content size in the header.
+    const auto mitFenster = [&](std::uint32_t groesse) {
+        QByteArray kopf("\x80\x00", 2);
+        Anhaengen32(kopf, groesse);
+        return ZstdRahmen(kopf, text.repeated(3));
+    };
+    QTest::newRow("Größe stimmt, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3)) << text.repeated(3);
+    QTest::newRow("Größe zu klein, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3 - 1)) << QByteArray();
+    QTest::newRow("Größe zu groß, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3 + 1)) << QByteArray();
+    QTest::newRow("Rahmen einer frühen Version") << alt << QByteArray();
+}
+
+// A Zstandard stream gives the same verdict whole and in pieces of one,
+// two and three bytes: early frame versions and frames whose content size
+// is false are refused however they are cut.
+void TestFeindlich::zstandardSchnitte() {
+    QFETCH(QByteArray, daten);
+    QFETCH(QByteArray, inhalt);
+    const auto* ein = reinterpret_cast<const unsigned char*>(daten.constData());
+    const std::size_t n = std::size_t(daten.size());
+    for (const std::size_t stueck : {n, std::size_t(1), std::size_t(2), std::size_t(3)}) {
+        auto d = DekodiererFuer({93, 0, std::uint64_t(inhalt.size())});
+        QVERIFY(d);
+        QByteArray aus;
+        std::size_t pos = 0;
+        Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
+        unsigned char raum[4096];
+        for (int runden = 0; stand == Dekodierer::Stand::Weiter && runden < 10000; ++runden) {
+            const std::size_t k = std::min(stueck, n - pos);
+            std::size_t v = 0, e = 0;
+            stand = d->Dekodieren(ein + pos, k, v, raum, sizeof raum, e, pos + k == n);
+            pos += v;
+            aus.append(reinterpret_cast<const char*>(raum), qsizetype(e));
+        }
+        const QString wo = QStringLiteral("Stücke von %1 Bytes").arg(stueck);
+        if (inhalt.isEmpty()) {
+            QVERIFY2(stand == Dekodierer::Stand::Fehler, qPrintable(wo));
+        } else {
+            QVERIFY2(stand == Dekodierer::Stand::Ende, qPrintable(wo + u' ' + d->Grund()));
+            QCOMPARE(aus, inhalt);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFeindlich)

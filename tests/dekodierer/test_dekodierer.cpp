@@ -440,10 +440,10 @@ void TestDekodierer::beschaedigt_data() {
     zeile("lzma_groesse_gelogen.bin",
           "Die LZMA-Daten enden vorzeitig (das Archiv ist abgeschnitten oder "
           "beschädigt).");
-    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2049 MiB Speicher zum Entpacken, erlaubt sind "
+    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt sind "
                          "höchstens 1536 MiB; nicht entpackt.");
     zeile("zstd_2gib.bin", "Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, "
-                           "erlaubt sind höchstens 1536 MiB; nicht entpackt.");
+                           "erlaubt sind höchstens 1024 MiB; nicht entpackt.");
     zeile("bzip2_kennung.bin", "Die BZip2-Daten sind beschädigt: keine BZip2-Kennung am Anfang.");
     zeile("ppmd_ordnung.bin", "Die PPMd-Daten sind beschädigt: ungültige Einstellungen.");
     zeile("ppmd_einfrieren.bin", "Die PPMd-Daten verwenden das Einfrieren des Modells, das nicht "

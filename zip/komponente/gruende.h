@@ -83,7 +83,8 @@ QString GrundAbgeschnitten(const QString& methode);
 // The data cannot be decoded; `was` names the fault where it is known.
 QString GrundBeschaedigt(const QString& methode, const QString& was = QString());
 // The stream asks for more memory than a decoder may take.
-QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt);
+// `grenze`: the limit that applies to this method, named in the text.
+QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt, std::uint64_t grenze);
 // The system refused the memory a decoder needs.
 QString GrundKeinSpeicher();
 // The faults of a deflate stream, named alike for Deflate and Deflate64.

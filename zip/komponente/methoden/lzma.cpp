@@ -69,7 +69,7 @@ bool Lzma::Beginnen() {
     }
     const std::uint32_t woerterbuch = L32(kopf_ + 5);
     if (woerterbuch > HoechsterSpeicher) {
-        Fehler(GrundZuVielSpeicher(Name, woerterbuch));
+        Fehler(GrundZuVielSpeicher(Name, woerterbuch, HoechsterSpeicher));
         return false;
     }
     // A stream of the declared size never reaches further back than that

@@ -10,12 +10,16 @@
 namespace {
 
 const QString Name = QStringLiteral("XZ");
+// liblzma counts its own state on top of the dictionary (some tens of KiB):
+// the memory limit leaves room for it, so a dictionary of exactly the
+// largest size is decoded.
+constexpr std::uint64_t Verwaltung = std::uint64_t(1) << 20;
 
 class Xz final : public LiblzmaDekodierer {
 public:
     explicit Xz(bool verkettet) {
-        const lzma_ret r =
-            lzma_stream_decoder(&strom_, HoechsterSpeicher, verkettet ? LZMA_CONCATENATED : 0);
+        const lzma_ret r = lzma_stream_decoder(&strom_, HoechsterSpeicher + Verwaltung,
+                                               verkettet ? LZMA_CONCATENATED : 0);
         if (r != LZMA_OK)
             Fehler(GrundKeinSpeicher());
     }
@@ -29,7 +33,10 @@ private:
     QString Fehlergrund(lzma_ret r) override {
         switch (r) {
         case LZMA_MEMLIMIT_ERROR:
-            return GrundZuVielSpeicher(Name, lzma_memusage(&strom_));
+            // Named without liblzma's own overhead, as the dictionary the
+            // stream asks for, against the limit on dictionaries.
+            return GrundZuVielSpeicher(Name, lzma_memusage(&strom_) - Verwaltung,
+                                       HoechsterSpeicher);
         case LZMA_FORMAT_ERROR:
             return GrundBeschaedigt(Name, QStringLiteral("keine XZ-Kennung am Anfang"));
         case LZMA_OPTIONS_ERROR:
