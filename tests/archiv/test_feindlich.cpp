@@ -261,6 +261,8 @@ private slots:
     void eigenesKennwort();
     void zstandardSchnitte_data();
     void zstandardSchnitte();
+    void gefundeneBegrenzt_data();
+    void gefundeneBegrenzt();
 };
 
 void TestFeindlich::gestreamtGerettet_data() {
@@ -459,6 +461,38 @@ void TestFeindlich::zstandardSchnitte() {
             QCOMPARE(aus, inhalt);
         }
     }
+}
+
+void TestFeindlich::gefundeneBegrenzt_data() {
+    QTest::addColumn<int>("anzahl");
+    QTest::addColumn<int>("grenze");
+    QTest::newRow("unter der Grenze") << 5 << 10;
+    QTest::newRow("genau die Grenze") << 10 << 10;
+    QTest::newRow("einer mehr") << 11 << 10;
+    QTest::newRow("tausend kleinste Köpfe") << 1000 << 10;
+}
+
+// A file of more tiny headers than the scan keeps: it keeps the first ones,
+// stops, and says that there were more; up to the bound nothing is lost.
+void TestFeindlich::gefundeneBegrenzt() {
+    QFETCH(int, anzahl);
+    QFETCH(int, grenze);
+    QByteArray archiv;
+    QStringList erwartet;
+    for (int i = 0; i < anzahl; ++i) {
+        const QByteArray name = QByteArray::number(i);
+        archiv += Gespeichert(name, QByteArray());
+        if (i < grenze)
+            erwartet.append(QString::fromLatin1(name));
+    }
+    QStringList namen;
+    const SuchErgebnis ergebnis = LokaleKoepfeLesen(
+        SpeicherQuelle(archiv), [&](const ZentralEintrag& e) { namen.append(e.name); },
+        std::uint64_t(grenze));
+    QCOMPARE(namen, erwartet);
+    QCOMPARE(ergebnis.anzahl, std::uint64_t(erwartet.size()));
+    QCOMPARE(ergebnis.zuViele, anzahl > grenze);
+    QCOMPARE(ergebnis.status, VerzeichnisStatus::Gelesen);
 }
 
 QTEST_GUILESS_MAIN(TestFeindlich)

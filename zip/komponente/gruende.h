@@ -54,6 +54,13 @@ inline QString VerschluesselungUnbekannt() {
     return QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt.");
 }
 
+// The scan of local headers stopped at the most entries it keeps.
+inline QString ZuVieleGefunden(std::uint64_t anzahl) {
+    return QStringLiteral("Die Suche nach Einträgen wurde nach %1 gefundenen Einträgen beendet; "
+                          "weitere Einträge der Datei werden nicht gezeigt.")
+        .arg(anzahl);
+}
+
 inline QString Mehrteilig() {
     return QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
 }

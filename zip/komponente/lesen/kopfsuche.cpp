@@ -58,9 +58,9 @@ enum class Ausgang {
 
 class Suche {
 public:
-    explicit Suche(const ArchivQuelle& q)
-        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), stueck_(Stueck), ein_(Stueck),
-          aus_(std::size_t(256) << 10) {}
+    Suche(const ArchivQuelle& q, std::uint64_t hoechstens)
+        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), hoechstens_(hoechstens),
+          stueck_(Stueck), ein_(Stueck), aus_(std::size_t(256) << 10) {}
 
     SuchErgebnis Laufen(const std::function<void(const ZentralEintrag&)>& proEintrag);
 
@@ -103,6 +103,7 @@ private:
     const ArchivQuelle& q_;
     std::uint64_t arbeit_ = 0;
     std::uint64_t budget_;
+    std::uint64_t hoechstens_; // entries kept at most
     bool erschoepft_ = false;
     bool unlesbar_ = false;
     std::vector<unsigned char> stueck_; // the piece the search looks at
@@ -399,6 +400,12 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
             erwartet = false;
             continue;
         }
+        if (funde_.size() >= hoechstens_) {
+            // One entry more than may be kept: the walk ends here.
+            namen_.truncate(namenVorher);
+            ergebnis.zuViele = true;
+            break;
+        }
         fund.e.beschaedigt = ausgang != Ausgang::Gut;
         // A damaged entry before this one claims at most the bytes up to
         // this header: entries never overlap.
@@ -462,8 +469,9 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
 } // namespace
 
 SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
-                               const std::function<void(const ZentralEintrag&)>& proEintrag) {
-    Suche suche(quelle);
+                               const std::function<void(const ZentralEintrag&)>& proEintrag,
+                               std::uint64_t hoechstens) {
+    Suche suche(quelle, hoechstens);
     return suche.Laufen(proEintrag);
 }
 
@@ -471,6 +479,6 @@ SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
                                const std::function<void(const ZentralEintrag&)>& proEintrag) {
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        return {VerzeichnisStatus::Unlesbar, 0, 0, true};
+        return {VerzeichnisStatus::Unlesbar, 0, 0, true, false};
     return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag);
 }
