@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <bzlib.h>
 #include <lzma.h>
 
 namespace {
@@ -249,6 +250,24 @@ Entpackt Entpacken(const QByteArray& archiv, const QStringList& kennwoerter = {}
     return e;
 }
 
+QByteArray Bzip2Strom(const QByteArray& inhalt) {
+    QByteArray aus(inhalt.size() + inhalt.size() / 100 + 600, Qt::Uninitialized);
+    unsigned int n = unsigned(aus.size());
+    if (BZ2_bzBuffToBuffCompress(aus.data(), &n, const_cast<char*>(inhalt.constData()),
+                                 unsigned(inhalt.size()), 9, 0, 0) != BZ_OK)
+        return {};
+    return aus.left(qsizetype(n));
+}
+
+// `anzahl` streamed entries of the same stream one after the other.
+QByteArray VieleGestreamt(int anzahl, std::uint16_t methode, const QByteArray& daten,
+                          const QByteArray& inhalt) {
+    QByteArray a;
+    for (int i = 0; i < anzahl; ++i)
+        a += Gestreamt("b" + QByteArray::number(i), methode, 0, daten, inhalt);
+    return a;
+}
+
 } // namespace
 
 class TestFeindlich : public QObject {
@@ -263,6 +282,8 @@ private slots:
     void zstandardSchnitte();
     void gefundeneBegrenzt_data();
     void gefundeneBegrenzt();
+    void auspackBomben_data();
+    void auspackBomben();
 };
 
 void TestFeindlich::gestreamtGerettet_data() {
@@ -493,6 +514,46 @@ void TestFeindlich::gefundeneBegrenzt() {
     QCOMPARE(ergebnis.anzahl, std::uint64_t(erwartet.size()));
     QCOMPARE(ergebnis.zuViele, anzahl > grenze);
     QCOMPARE(ergebnis.status, VerzeichnisStatus::Gelesen);
+}
+
+void TestFeindlich::auspackBomben_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<qint64>("hoechstensAusgabe"); // bytes the scan may decode
+    QTest::addColumn<bool>("ganz");                // every entry found whole, scan complete
+    constexpr qint64 MiB = qint64(1) << 20;
+    // 40 MB of zeros is one BZip2 block of some dozens of bytes.
+    const QByteArray nullen(40 * MiB, '\0');
+    const QByteArray bz = Bzip2Strom(nullen);
+    QTest::newRow("BZip2, 40 Einträge zu 40 MB aus Nullen")
+        << VieleGestreamt(40, 12, bz, nullen) << 160 * MiB << false;
+    const QByteArray xz = XzStrom(nullen);
+    QTest::newRow("XZ, 40 Einträge zu 40 MB aus Nullen")
+        << VieleGestreamt(40, 95, xz, nullen) << 1100 * MiB << false;
+    // Real text of a few MB is decoded whole.
+    const QByteArray text = Gemischt(3 * MiB);
+    QTest::newRow("BZip2, Text") << VieleGestreamt(2, 12, Bzip2Strom(text), text) << 7 * MiB
+                                 << true;
+}
+
+// Streams that unpack far beyond the file's size: the scan decodes a
+// bounded amount of them, far less than they hold, and says that it
+// stopped; real data of these methods is found whole.
+void TestFeindlich::auspackBomben() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(qint64, hoechstensAusgabe);
+    QFETCH(bool, ganz);
+    QVERIFY(archiv.size() > 0);
+    std::uint64_t heil = 0, kaputt = 0;
+    const SuchErgebnis ergebnis =
+        LokaleKoepfeLesen(SpeicherQuelle(archiv),
+                          [&](const ZentralEintrag& e) { ++(e.beschaedigt ? kaputt : heil); });
+    QVERIFY2(ergebnis.ausgabe <= std::uint64_t(hoechstensAusgabe),
+             qPrintable(QString::number(ergebnis.ausgabe)));
+    QCOMPARE(ergebnis.vollstaendig, ganz);
+    if (ganz)
+        QCOMPARE(kaputt, std::uint64_t(0));
+    else
+        QVERIFY(heil > 0); // the entries before the bound are kept
 }
 
 QTEST_GUILESS_MAIN(TestFeindlich)

@@ -25,10 +25,17 @@ constexpr std::size_t Stueck = std::size_t(64) << 10;
 // times the file's size plus this many bytes.
 constexpr std::uint64_t ArbeitJeByte = 4;
 constexpr std::uint64_t ArbeitSockel = std::uint64_t(64) << 20;
-// Decoded bytes count as work at this rate: deflate's 1:1032 at most gives
-// about one unit per byte read, a stream of a method that packs far more
-// tightly runs into the bound.
-constexpr std::uint64_t AusgabeJeArbeit = 1024;
+// Decoded bytes count as work at what they cost, in 64ths of a unit per
+// byte: the LZ methods write a byte for a fraction of the cost of reading
+// one (1/16); BZip2 and PPMd work hard for each (PPMd runs its model per
+// byte, BZip2 sorts back blocks of 900 kB that a few bytes can fill): half
+// a unit. Real text (1:5 at most for them) stays within the bound on the
+// work; a small file that unpacks without end stops after about 128 MiB of
+// their output, or 1 GiB of the others', where it used to decode tens of GiB.
+constexpr std::uint64_t AusgabeTeile = 64;
+std::uint64_t AusgabeKosten(std::uint16_t methode) {
+    return methode == Methode::Bzip2 || methode == Methode::Ppmd ? 32 : 4;
+}
 // Names that need a code page are gathered up to this many bytes to choose
 // it, as the directory reader does.
 constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
@@ -102,6 +109,8 @@ private:
 
     const ArchivQuelle& q_;
     std::uint64_t arbeit_ = 0;
+    std::uint64_t ausgabeTeile_ = 0; // decoded bytes' cost not yet a whole unit
+    std::uint64_t ausgabe_ = 0;      // bytes decoded in all
     std::uint64_t budget_;
     std::uint64_t hoechstens_; // entries kept at most
     bool erschoepft_ = false;
@@ -205,7 +214,11 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
             genommen += verbraucht;
             erzeugtGesamt += erzeugt;
             crc = crc32_z(crc, aus_.data(), erzeugt);
-            if (!Arbeiten(erzeugt / AusgabeJeArbeit))
+            ausgabe_ += erzeugt;
+            ausgabeTeile_ += erzeugt * AusgabeKosten(e.methode);
+            const std::uint64_t einheiten = ausgabeTeile_ / AusgabeTeile;
+            ausgabeTeile_ %= AusgabeTeile;
+            if (!Arbeiten(einheiten))
                 return Ausgang::Ungueltig;
         } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
         pos += genommen;
@@ -426,6 +439,8 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
     else if (!funde_.empty())
         ergebnis.status = VerzeichnisStatus::Gelesen;
     ergebnis.vollstaendig = !erschoepft_;
+    ergebnis.arbeit = arbeit_;
+    ergebnis.ausgabe = ausgabe_;
 
     // The code page of the names without a mark of their encoding is
     // chosen from all of them together, as the directory reader does.
@@ -479,6 +494,6 @@ SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
                                const std::function<void(const ZentralEintrag&)>& proEintrag) {
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        return {VerzeichnisStatus::Unlesbar, 0, 0, true, false};
+        return {VerzeichnisStatus::Unlesbar, 0, 0, true, false, 0, 0};
     return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag);
 }

@@ -38,6 +38,10 @@ struct SuchErgebnis {
     // True when the walk stopped at the bound on the number of entries: the
     // file holds more headers than `anzahl`.
     bool zuViele = false;
+    // The work done, in units of bytes searched or read (decoded bytes
+    // counted at their cost), and the bytes decoded to find entries' ends.
+    std::uint64_t arbeit = 0;
+    std::uint64_t ausgabe = 0;
 };
 
 // The most entries one scan keeps: each costs some hundred bytes with its
