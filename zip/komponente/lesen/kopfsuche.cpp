@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,53 @@ struct Fund {
     qsizetype unicode = -1; // the Unicode path field's text in the block, -1 without
     std::uint16_t unicodeLaenge = 0;
 };
+
+// A found entry as the scan keeps it until the end: only the fields a
+// local header and its extra fields can set, about 90 bytes, kept in a
+// deque that grows without copying, so a file of millions of tiny headers
+// costs little more than the headers themselves.
+struct Knapp {
+    explicit Knapp(const Fund& f)
+        : lokalerKopf(f.e.lokalerKopf), komprimiert(f.e.komprimiert),
+          unkomprimiert(f.e.unkomprimiert), name(f.name), unicode(f.unicode), utc(f.e.utc),
+          crc(f.e.crc), versionBenoetigt(f.e.versionBenoetigt), flags(f.e.flags),
+          methode(f.e.methode), dosZeit(f.e.dosZeit), dosDatum(f.e.dosDatum),
+          namensLaenge(f.e.lokalerNamensLaenge), unicodeLaenge(f.unicodeLaenge),
+          aesVersion(f.e.aesVersion), aesMethode(f.e.aesMethode), aesStaerke(f.e.aesStaerke),
+          zeitUtc(f.e.zeitUtc), beschaedigt(f.e.beschaedigt) {}
+
+    // The record as the directory reader delivers it, still without its name.
+    ZentralEintrag Eintrag() const {
+        ZentralEintrag e;
+        e.lokalerKopf = lokalerKopf;
+        e.komprimiert = komprimiert;
+        e.unkomprimiert = unkomprimiert;
+        e.utc = utc;
+        e.crc = crc;
+        e.versionBenoetigt = versionBenoetigt;
+        e.flags = flags;
+        e.methode = methode;
+        e.dosZeit = dosZeit;
+        e.dosDatum = dosDatum;
+        e.lokalerNamensLaenge = namensLaenge;
+        e.aesVersion = aesVersion;
+        e.aesMethode = aesMethode;
+        e.aesStaerke = aesStaerke;
+        e.zeitUtc = zeitUtc;
+        e.beschaedigt = beschaedigt;
+        return e;
+    }
+
+    std::uint64_t lokalerKopf, komprimiert, unkomprimiert;
+    qsizetype name, unicode; // in the block of names; unicode -1 without
+    Zeitpunkt utc;
+    std::uint32_t crc;
+    std::uint16_t versionBenoetigt, flags, methode, dosZeit, dosDatum, namensLaenge, unicodeLaenge,
+        aesVersion, aesMethode;
+    std::uint8_t aesStaerke;
+    bool zeitUtc, beschaedigt;
+};
+static_assert(sizeof(Knapp) <= 96, "a found entry is kept in about 90 bytes");
 
 // What became of one header.
 enum class Ausgang {
@@ -120,7 +168,7 @@ private:
     std::size_t stueckN_ = 0;
     std::vector<unsigned char> ein_; // input of a decoder, or bytes for a CRC
     std::vector<unsigned char> aus_;
-    std::vector<Fund> funde_;
+    std::deque<Knapp> funde_;
     QByteArray namen_; // stored names and Unicode path texts, one after the other
 };
 
@@ -422,12 +470,12 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
         fund.e.beschaedigt = ausgang != Ausgang::Gut;
         // A damaged entry before this one claims at most the bytes up to
         // this header: entries never overlap.
-        if (!funde_.empty() && funde_.back().e.beschaedigt) {
-            ZentralEintrag& vorher = funde_.back().e;
+        if (!funde_.empty() && funde_.back().beschaedigt) {
+            Knapp& vorher = funde_.back();
             const std::uint64_t raum = k - vorher.lokalerKopf - LokalerKopfLaenge;
             vorher.komprimiert = std::min(vorher.komprimiert, raum);
         }
-        funde_.push_back(std::move(fund));
+        funde_.emplace_back(fund);
         if (ausgang == Ausgang::Abgeschnitten)
             break; // nothing of the file follows its data
         // After a damaged entry the next header is searched from its data on.
@@ -444,7 +492,7 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
 
     // The code page of the names without a mark of their encoding is
     // chosen from all of them together, as the directory reader does.
-    const auto angaben = [this](const Fund& f) {
+    const auto angaben = [this](const Knapp& f) {
         ExtraAngaben a;
         if (f.unicode >= 0) {
             a.unicodeName = reinterpret_cast<const unsigned char*>(namen_.constData()) + f.unicode;
@@ -452,31 +500,31 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
         }
         return a;
     };
-    const auto name = [this](const Fund& f) {
+    const auto name = [this](const Knapp& f) {
         return reinterpret_cast<const unsigned char*>(namen_.constData()) + f.name;
     };
     NamensDekodierer dekodierer([&] {
         QList<QByteArray> proben;
         std::size_t menge = 0;
-        for (const Fund& f : funde_) {
+        for (const Knapp& f : funde_) {
             if (menge >= CodeseitenProbeHoechstens)
                 break;
-            if (NameBrauchtCodeseite(name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f))) {
-                proben.append(
-                    QByteArray(reinterpret_cast<const char*>(name(f)), f.e.lokalerNamensLaenge));
-                menge += f.e.lokalerNamensLaenge;
+            if (NameBrauchtCodeseite(name(f), f.namensLaenge, f.flags, angaben(f))) {
+                proben.append(QByteArray(reinterpret_cast<const char*>(name(f)), f.namensLaenge));
+                menge += f.namensLaenge;
             }
         }
         NamensWahl wahl;
         wahl.seite = CodeseiteWaehlen(proben, &wahl.utf8FoermigeInCodeseite);
         return wahl;
     });
-    for (Fund& f : funde_) {
-        f.e.name = NameLesen(dekodierer, name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f));
+    for (const Knapp& f : funde_) {
+        ZentralEintrag e = f.Eintrag();
+        e.name = NameLesen(dekodierer, name(f), f.namensLaenge, f.flags, angaben(f));
         ++ergebnis.anzahl;
-        if (f.e.beschaedigt)
+        if (e.beschaedigt)
             ++ergebnis.beschaedigt;
-        proEintrag(f.e);
+        proEintrag(e);
     }
     return ergebnis;
 }
