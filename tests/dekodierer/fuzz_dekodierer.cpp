@@ -18,6 +18,7 @@ constexpr std::size_t Hoechstens = std::size_t(1) << 20;
 struct Lauf {
     Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
     std::vector<unsigned char> daten;
+    std::size_t verbraucht = 0; // after Ende: the stream's length
     bool zuViel = false;
 };
 
@@ -47,8 +48,11 @@ Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::s
             Pruefen(!d->Grund().isEmpty());
             return lauf;
         }
-        if (lauf.stand == Dekodierer::Stand::Ende)
+        if (lauf.stand == Dekodierer::Stand::Ende) {
+            Pruefen(d->ZuvielGenommen() <= pos);
+            lauf.verbraucht = pos - std::size_t(d->ZuvielGenommen());
             return lauf;
+        }
         Pruefen((v == k && !letzte) || e == raum);
         leerlauf = v == 0 && e == 0 ? leerlauf + 1 : 0;
         Pruefen(leerlauf <= 3);
@@ -79,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
         return 0;
     Pruefen(ganz.stand == teile.stand);
     Pruefen(ganz.stand == Dekodierer::Stand::Fehler || ganz.daten == teile.daten);
+    // Where the stream ends does not depend on how its input was cut.
+    Pruefen(ganz.stand != Dekodierer::Stand::Ende || ganz.verbraucht == teile.verbraucht);
     return 0;
 }

@@ -104,8 +104,16 @@ Ergebnis Dekodieren(const DekodierAngaben& angaben, const QByteArray& strom, std
             r.grund = d->Grund();
             return r;
         }
-        if (r.stand == Dekodierer::Stand::Ende)
+        if (r.stand == Dekodierer::Stand::Ende) {
+            // The stream's length: what the calls took, less what lay
+            // behind its end in bytes kept from an earlier piece.
+            if (d->ZuvielGenommen() > r.verbraucht) {
+                r.vertrag = QStringLiteral("mehr zurückgegeben als genommen");
+                return r;
+            }
+            r.verbraucht -= std::size_t(d->ZuvielGenommen());
             return r;
+        }
         if (!((v == n && !letzte) || e == raum)) {
             r.vertrag = QStringLiteral("Weiter ohne verbrauchte Eingabe oder volle Ausgabe");
             return r;
@@ -397,14 +405,22 @@ void TestDekodierer::nachDemEnde() {
     QFETCH(QString, name);
     const Strom s = StromAus(archiv, name);
     const QByteArray dahinter = s.daten + QByteArray(100, '\x5a');
-    for (const std::size_t stueck : {std::size_t(dahinter.size()), std::size_t(333)}) {
+    const std::size_t n = std::size_t(s.daten.size());
+    QVERIFY(n > 64);
+    // The stream's length from a run in one piece; then pieces whose edge
+    // lies up to 64 bytes either side of the stream's end, where a decoder
+    // keeps the piece's last bytes for the next, and a few small ones.
+    std::vector<std::size_t> stuecke{std::size_t(dahinter.size()), 1, 7, 333};
+    for (std::size_t k = n - 64; k <= n + 64; ++k)
+        stuecke.push_back(k);
+    for (const std::size_t stueck : stuecke) {
         const Ergebnis r = Dekodieren(s.angaben, dahinter, stueck, 1 << 16);
-        QCOMPARE(r.stand, Dekodierer::Stand::Ende);
+        const QString wo = QStringLiteral("Stücke von %1 Bytes: %2").arg(stueck).arg(r.vertrag);
+        QVERIFY2(r.vertrag.isEmpty() && r.stand == Dekodierer::Stand::Ende, qPrintable(wo));
         QCOMPARE(Crc(r.daten), s.crc);
-        QVERIFY2(r.verbraucht <= std::size_t(s.daten.size()) + (stueck == 333 ? 333 : 0),
-                 qPrintable(QString::number(r.verbraucht)));
-        if (stueck == std::size_t(dahinter.size()))
-            QCOMPARE(r.verbraucht, std::size_t(s.daten.size()));
+        QVERIFY2(
+            r.verbraucht == n,
+            qPrintable(wo + QStringLiteral(", %1 genommen statt %2").arg(r.verbraucht).arg(n)));
     }
 }
 
@@ -424,10 +440,10 @@ void TestDekodierer::beschaedigt_data() {
     zeile("lzma_groesse_gelogen.bin",
           "Die LZMA-Daten enden vorzeitig (das Archiv ist abgeschnitten oder "
           "beschädigt).");
-    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2049 MiB Speicher zum Entpacken, erlaubt sind "
+    zeile("xz_2gib.bin", "Die XZ-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt sind "
                          "höchstens 1536 MiB; nicht entpackt.");
     zeile("zstd_2gib.bin", "Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, "
-                           "erlaubt sind höchstens 1536 MiB; nicht entpackt.");
+                           "erlaubt sind höchstens 1024 MiB; nicht entpackt.");
     zeile("bzip2_kennung.bin", "Die BZip2-Daten sind beschädigt: keine BZip2-Kennung am Anfang.");
     zeile("ppmd_ordnung.bin", "Die PPMd-Daten sind beschädigt: ungültige Einstellungen.");
     zeile("ppmd_einfrieren.bin", "Die PPMd-Daten verwenden das Einfrieren des Modells, das nicht "

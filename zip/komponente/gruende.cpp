@@ -123,11 +123,11 @@ QString GrundBeschaedigt(const QString& methode, const QString& was) {
     return QStringLiteral("Die %1-Daten sind beschädigt: %2.").arg(methode, was);
 }
 
-QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt) {
+QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt, std::uint64_t grenze) {
     const auto mib = [](std::uint64_t b) { return QString::number((b + (1 << 20) - 1) >> 20); };
     return QStringLiteral("Die %1-Daten verlangen %2 MiB Speicher zum Entpacken, erlaubt sind "
                           "höchstens %3 MiB; nicht entpackt.")
-        .arg(methode, mib(verlangt), mib(HoechsterSpeicher));
+        .arg(methode, mib(verlangt), mib(grenze));
 }
 
 QString GrundKeinSpeicher() {

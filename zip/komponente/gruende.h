@@ -54,6 +54,13 @@ inline QString VerschluesselungUnbekannt() {
     return QStringLiteral("Die Verschlüsselungsmethode wird nicht unterstützt.");
 }
 
+// The scan of local headers stopped at the most entries it keeps.
+inline QString ZuVieleGefunden(std::uint64_t anzahl) {
+    return QStringLiteral("Die Suche nach Einträgen wurde nach %1 gefundenen Einträgen beendet; "
+                          "weitere Einträge der Datei werden nicht gezeigt.")
+        .arg(anzahl);
+}
+
 inline QString Mehrteilig() {
     return QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
 }
@@ -89,7 +96,8 @@ QString GrundAbgeschnitten(const QString& methode);
 // The data cannot be decoded; `was` names the fault where it is known.
 QString GrundBeschaedigt(const QString& methode, const QString& was = QString());
 // The stream asks for more memory than a decoder may take.
-QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt);
+// `grenze`: the limit that applies to this method, named in the text.
+QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt, std::uint64_t grenze);
 // The system refused the memory a decoder needs.
 QString GrundKeinSpeicher();
 // The faults of a deflate stream, named alike for Deflate and Deflate64.

@@ -91,8 +91,12 @@ struct ZipKomponente::Intern {
         groesse = datei.size();
         geaendert = datei.lastModified();
         std::vector<ZentralEintrag> neu;
-        LokaleKoepfeLesen(pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); });
+        const SuchErgebnis ergebnis =
+            LokaleKoepfeLesen(pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); });
         gefunden = std::move(neu);
+        if (ergebnis.zuViele)
+            Fragen::Aktuell().Hinweis(Gruende::ZuVieleGefunden(ergebnis.anzahl), Programmtitel,
+                                      MeldungsSymbol::Warnung);
     }
 };
 

@@ -7,8 +7,10 @@
 
 // The password questions of one extraction run. One password serves every
 // encrypted entry: it is asked for when the first one needs it and asked
-// for again, saying that it was wrong, when it does not fit an entry's
-// header (an empty answer counts as wrong). Once the user cancels a
+// for again when it does not fit an entry's header: for a password given
+// for an earlier entry the question says that this entry has one of its
+// own, for one just typed that it was wrong (an empty answer counts as
+// wrong). Once the user cancels a
 // question, no further question is asked and every encrypted entry after
 // it is skipped.
 class Kennwortfrage {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -25,10 +26,17 @@ constexpr std::size_t Stueck = std::size_t(64) << 10;
 // times the file's size plus this many bytes.
 constexpr std::uint64_t ArbeitJeByte = 4;
 constexpr std::uint64_t ArbeitSockel = std::uint64_t(64) << 20;
-// Decoded bytes count as work at this rate: deflate's 1:1032 at most gives
-// about one unit per byte read, a stream of a method that packs far more
-// tightly runs into the bound.
-constexpr std::uint64_t AusgabeJeArbeit = 1024;
+// Decoded bytes count as work at what they cost, in 64ths of a unit per
+// byte: the LZ methods write a byte for a fraction of the cost of reading
+// one (1/16); BZip2 and PPMd work hard for each (PPMd runs its model per
+// byte, BZip2 sorts back blocks of 900 kB that a few bytes can fill): half
+// a unit. Real text (1:5 at most for them) stays within the bound on the
+// work; a small file that unpacks without end stops after about 128 MiB of
+// their output, or 1 GiB of the others', where it used to decode tens of GiB.
+constexpr std::uint64_t AusgabeTeile = 64;
+std::uint64_t AusgabeKosten(std::uint16_t methode) {
+    return methode == Methode::Bzip2 || methode == Methode::Ppmd ? 32 : 4;
+}
 // Names that need a code page are gathered up to this many bytes to choose
 // it, as the directory reader does.
 constexpr std::size_t CodeseitenProbeHoechstens = std::size_t(1) << 20;
@@ -48,6 +56,53 @@ struct Fund {
     std::uint16_t unicodeLaenge = 0;
 };
 
+// A found entry as the scan keeps it until the end: only the fields a
+// local header and its extra fields can set, about 90 bytes, kept in a
+// deque that grows without copying, so a file of millions of tiny headers
+// costs little more than the headers themselves.
+struct Knapp {
+    explicit Knapp(const Fund& f)
+        : lokalerKopf(f.e.lokalerKopf), komprimiert(f.e.komprimiert),
+          unkomprimiert(f.e.unkomprimiert), name(f.name), unicode(f.unicode), utc(f.e.utc),
+          crc(f.e.crc), versionBenoetigt(f.e.versionBenoetigt), flags(f.e.flags),
+          methode(f.e.methode), dosZeit(f.e.dosZeit), dosDatum(f.e.dosDatum),
+          namensLaenge(f.e.lokalerNamensLaenge), unicodeLaenge(f.unicodeLaenge),
+          aesVersion(f.e.aesVersion), aesMethode(f.e.aesMethode), aesStaerke(f.e.aesStaerke),
+          zeitUtc(f.e.zeitUtc), beschaedigt(f.e.beschaedigt) {}
+
+    // The record as the directory reader delivers it, still without its name.
+    ZentralEintrag Eintrag() const {
+        ZentralEintrag e;
+        e.lokalerKopf = lokalerKopf;
+        e.komprimiert = komprimiert;
+        e.unkomprimiert = unkomprimiert;
+        e.utc = utc;
+        e.crc = crc;
+        e.versionBenoetigt = versionBenoetigt;
+        e.flags = flags;
+        e.methode = methode;
+        e.dosZeit = dosZeit;
+        e.dosDatum = dosDatum;
+        e.lokalerNamensLaenge = namensLaenge;
+        e.aesVersion = aesVersion;
+        e.aesMethode = aesMethode;
+        e.aesStaerke = aesStaerke;
+        e.zeitUtc = zeitUtc;
+        e.beschaedigt = beschaedigt;
+        return e;
+    }
+
+    std::uint64_t lokalerKopf, komprimiert, unkomprimiert;
+    qsizetype name, unicode; // in the block of names; unicode -1 without
+    Zeitpunkt utc;
+    std::uint32_t crc;
+    std::uint16_t versionBenoetigt, flags, methode, dosZeit, dosDatum, namensLaenge, unicodeLaenge,
+        aesVersion, aesMethode;
+    std::uint8_t aesStaerke;
+    bool zeitUtc, beschaedigt;
+};
+static_assert(sizeof(Knapp) <= 96, "a found entry is kept in about 90 bytes");
+
 // What became of one header.
 enum class Ausgang {
     Ungueltig,    // no entry: the bytes only look like a header
@@ -58,9 +113,9 @@ enum class Ausgang {
 
 class Suche {
 public:
-    explicit Suche(const ArchivQuelle& q)
-        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), stueck_(Stueck), ein_(Stueck),
-          aus_(std::size_t(256) << 10) {}
+    Suche(const ArchivQuelle& q, std::uint64_t hoechstens)
+        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), hoechstens_(hoechstens),
+          stueck_(Stueck), ein_(Stueck), aus_(std::size_t(256) << 10) {}
 
     SuchErgebnis Laufen(const std::function<void(const ZentralEintrag&)>& proEintrag);
 
@@ -102,7 +157,10 @@ private:
 
     const ArchivQuelle& q_;
     std::uint64_t arbeit_ = 0;
+    std::uint64_t ausgabeTeile_ = 0; // decoded bytes' cost not yet a whole unit
+    std::uint64_t ausgabe_ = 0;      // bytes decoded in all
     std::uint64_t budget_;
+    std::uint64_t hoechstens_; // entries kept at most
     bool erschoepft_ = false;
     bool unlesbar_ = false;
     std::vector<unsigned char> stueck_; // the piece the search looks at
@@ -110,7 +168,7 @@ private:
     std::size_t stueckN_ = 0;
     std::vector<unsigned char> ein_; // input of a decoder, or bytes for a CRC
     std::vector<unsigned char> aus_;
-    std::vector<Fund> funde_;
+    std::deque<Knapp> funde_;
     QByteArray namen_; // stored names and Unicode path texts, one after the other
 };
 
@@ -184,7 +242,7 @@ std::size_t Suche::Beschreibung(std::uint64_t x, std::uint64_t komp, bool zip64,
 // behind it must give the same sizes and CRC.
 Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& e,
                                    std::uint64_t& weiter) {
-    std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0});
+    std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0, false});
     std::uint64_t pos = d, erzeugtGesamt = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     while (true) {
@@ -204,7 +262,11 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
             genommen += verbraucht;
             erzeugtGesamt += erzeugt;
             crc = crc32_z(crc, aus_.data(), erzeugt);
-            if (!Arbeiten(erzeugt / AusgabeJeArbeit))
+            ausgabe_ += erzeugt;
+            ausgabeTeile_ += erzeugt * AusgabeKosten(e.methode);
+            const std::uint64_t einheiten = ausgabeTeile_ / AusgabeTeile;
+            ausgabeTeile_ %= AusgabeTeile;
+            if (!Arbeiten(einheiten))
                 return Ausgang::Ungueltig;
         } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
         pos += genommen;
@@ -220,6 +282,7 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
             return letzte && genommen == n ? Ausgang::Abgeschnitten : Ausgang::Beschaedigt;
         }
     }
+    pos -= std::min(dekodierer->ZuvielGenommen(), pos - d);
     const std::uint64_t komp = pos - d;
     const std::size_t laenge = Beschreibung(pos, komp, zip64, std::uint32_t(crc), erzeugtGesamt, e);
     if (laenge == 0) {
@@ -353,7 +416,7 @@ Ausgang Suche::Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& w
     } else {
         const bool dekodierbar = !(e.flags & Flag::Verschluesselt) && e.methode != Methode::Store &&
                                  e.methode != Methode::Zstandard &&
-                                 DekodiererFuer({e.methode, e.flags, 0}) != nullptr;
+                                 DekodiererFuer({e.methode, e.flags, 0, false}) != nullptr;
         ausgang = dekodierbar ? EndeDurchDekodieren(d, angaben.zip64, e, weiter)
                               : EndeDurchSignatur(d, angaben.zip64, erwartet, e, weiter);
     }
@@ -398,15 +461,21 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
             erwartet = false;
             continue;
         }
+        if (funde_.size() >= hoechstens_) {
+            // One entry more than may be kept: the walk ends here.
+            namen_.truncate(namenVorher);
+            ergebnis.zuViele = true;
+            break;
+        }
         fund.e.beschaedigt = ausgang != Ausgang::Gut;
         // A damaged entry before this one claims at most the bytes up to
         // this header: entries never overlap.
-        if (!funde_.empty() && funde_.back().e.beschaedigt) {
-            ZentralEintrag& vorher = funde_.back().e;
+        if (!funde_.empty() && funde_.back().beschaedigt) {
+            Knapp& vorher = funde_.back();
             const std::uint64_t raum = k - vorher.lokalerKopf - LokalerKopfLaenge;
             vorher.komprimiert = std::min(vorher.komprimiert, raum);
         }
-        funde_.push_back(std::move(fund));
+        funde_.emplace_back(fund);
         if (ausgang == Ausgang::Abgeschnitten)
             break; // nothing of the file follows its data
         // After a damaged entry the next header is searched from its data on.
@@ -418,10 +487,12 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
     else if (!funde_.empty())
         ergebnis.status = VerzeichnisStatus::Gelesen;
     ergebnis.vollstaendig = !erschoepft_;
+    ergebnis.arbeit = arbeit_;
+    ergebnis.ausgabe = ausgabe_;
 
     // The code page of the names without a mark of their encoding is
     // chosen from all of them together, as the directory reader does.
-    const auto angaben = [this](const Fund& f) {
+    const auto angaben = [this](const Knapp& f) {
         ExtraAngaben a;
         if (f.unicode >= 0) {
             a.unicodeName = reinterpret_cast<const unsigned char*>(namen_.constData()) + f.unicode;
@@ -429,31 +500,31 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
         }
         return a;
     };
-    const auto name = [this](const Fund& f) {
+    const auto name = [this](const Knapp& f) {
         return reinterpret_cast<const unsigned char*>(namen_.constData()) + f.name;
     };
     NamensDekodierer dekodierer([&] {
         QList<QByteArray> proben;
         std::size_t menge = 0;
-        for (const Fund& f : funde_) {
+        for (const Knapp& f : funde_) {
             if (menge >= CodeseitenProbeHoechstens)
                 break;
-            if (NameBrauchtCodeseite(name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f))) {
-                proben.append(
-                    QByteArray(reinterpret_cast<const char*>(name(f)), f.e.lokalerNamensLaenge));
-                menge += f.e.lokalerNamensLaenge;
+            if (NameBrauchtCodeseite(name(f), f.namensLaenge, f.flags, angaben(f))) {
+                proben.append(QByteArray(reinterpret_cast<const char*>(name(f)), f.namensLaenge));
+                menge += f.namensLaenge;
             }
         }
         NamensWahl wahl;
         wahl.seite = CodeseiteWaehlen(proben, &wahl.utf8FoermigeInCodeseite);
         return wahl;
     });
-    for (Fund& f : funde_) {
-        f.e.name = NameLesen(dekodierer, name(f), f.e.lokalerNamensLaenge, f.e.flags, angaben(f));
+    for (const Knapp& f : funde_) {
+        ZentralEintrag e = f.Eintrag();
+        e.name = NameLesen(dekodierer, name(f), f.namensLaenge, f.flags, angaben(f));
         ++ergebnis.anzahl;
-        if (f.e.beschaedigt)
+        if (e.beschaedigt)
             ++ergebnis.beschaedigt;
-        proEintrag(f.e);
+        proEintrag(e);
     }
     return ergebnis;
 }
@@ -461,8 +532,9 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
 } // namespace
 
 SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
-                               const std::function<void(const ZentralEintrag&)>& proEintrag) {
-    Suche suche(quelle);
+                               const std::function<void(const ZentralEintrag&)>& proEintrag,
+                               std::uint64_t hoechstens) {
+    Suche suche(quelle, hoechstens);
     return suche.Laufen(proEintrag);
 }
 
@@ -470,6 +542,6 @@ SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
                                const std::function<void(const ZentralEintrag&)>& proEintrag) {
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        return {VerzeichnisStatus::Unlesbar, 0, 0, true};
+        return {VerzeichnisStatus::Unlesbar, 0, 0, true, false, 0, 0};
     return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag);
 }

@@ -25,7 +25,7 @@
 // The work is bounded by a small multiple of the file's size, whatever the
 // file holds (false signatures inside stored data, sizes beyond the end);
 // the records are kept in memory as the directory reader's caller keeps
-// them.
+// them, at most `hoechstens` of them.
 
 struct SuchErgebnis {
     // Gelesen when local headers were walked; KeinZip when the file holds
@@ -35,10 +35,23 @@ struct SuchErgebnis {
     std::uint64_t beschaedigt = 0; // of them, delivered with `beschaedigt`
     // False when the bound on the work ended the walk before the file's end.
     bool vollstaendig = true;
+    // True when the walk stopped at the bound on the number of entries: the
+    // file holds more headers than `anzahl`.
+    bool zuViele = false;
+    // The work done, in units of bytes searched or read (decoded bytes
+    // counted at their cost), and the bytes decoded to find entries' ends.
+    std::uint64_t arbeit = 0;
+    std::uint64_t ausgabe = 0;
 };
 
+// The most entries one scan keeps: each costs some hundred bytes with its
+// name, here and in the caller's list, so a file of millions of tiny
+// headers cannot fill the memory.
+inline constexpr std::uint64_t GefundeneHoechstens = 1000000;
+
 SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
-                               const std::function<void(const ZentralEintrag&)>& proEintrag);
+                               const std::function<void(const ZentralEintrag&)>& proEintrag,
+                               std::uint64_t hoechstens = GefundeneHoechstens);
 
 // The same over a file on disk.
 SuchErgebnis LokaleKoepfeLesen(const QString& pfad,

@@ -247,6 +247,7 @@ public:
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override;
     QString Grund() const override { return grund_; }
+    std::uint64_t ZuvielGenommen() const override { return zuviel_; }
 
 private:
     enum class Zustand { Kopf, Block, Gespeichert, Ende, Fehler };
@@ -271,6 +272,7 @@ private:
     const std::uint32_t* abst_ = nullptr;
     unsigned char rest_[RestKapazitaet];
     std::size_t restLaenge_ = 0;
+    std::uint64_t zuviel_ = 0; // taken in earlier calls, but behind the end
     QString grund_;
     std::uint32_t litTabelle_[LitGroesse];
     std::uint32_t abstTabelle_[AbstGroesse];
@@ -576,10 +578,13 @@ Deflate64::Halt Deflate64::Arbeiten(const unsigned char*& pZeiger, const unsigne
         }
 
         case Zustand::Ende: {
-            // Whole bytes left in the bit buffer belong to what follows the stream.
-            const std::size_t zurueck =
-                std::min<std::size_t>((n >> 3) - ueberlauf, std::size_t(p - anfang));
+            // Whole bytes left in the bit buffer belong to what follows the
+            // stream. Those loaded before `anfang` were counted by an
+            // earlier call and cannot be given back there.
+            const std::size_t imPuffer = (n >> 3) - ueberlauf;
+            const std::size_t zurueck = std::min<std::size_t>(imPuffer, std::size_t(p - anfang));
             p -= zurueck;
+            zuviel_ += imPuffer - zurueck;
             bits = 0;
             n = 0;
             ueberlauf = 0;
@@ -652,6 +657,9 @@ Dekodierer::Stand Deflate64::Dekodieren(const unsigned char* ein, std::size_t ei
                 verbraucht = vorher + (pos - alt);
                 restLaenge_ = 0;
             } else if (halt == Halt::Ende) {
+                // The stream ends inside the bytes kept from earlier calls,
+                // which counted them as taken.
+                zuviel_ += alt - pos;
                 verbraucht = vorher;
                 restLaenge_ = 0;
             } else {

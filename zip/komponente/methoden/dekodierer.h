@@ -37,6 +37,12 @@ public:
     // The reason after Fehler, in German, as the user reads it after the
     // entry's name.
     virtual QString Grund() const = 0;
+
+    // After Ende: how many of the bytes reported as taken lie behind the
+    // stream's end. A decoder that keeps a few bytes of one piece for the
+    // next may find its end inside them, after an earlier call already
+    // counted them; the stream's length is the sum of `verbraucht` less this.
+    virtual std::uint64_t ZuvielGenommen() const { return 0; }
 };
 
 // The most memory one decoder may ask for: a dictionary or window beyond
@@ -49,4 +55,8 @@ struct DekodierAngaben {
     std::uint16_t methode = 0;
     std::uint16_t flags = 0;         // general-purpose bits (LZMA's end marker: bit 1)
     std::uint64_t unkomprimiert = 0; // the declared size
+    // False when no size is known and the stream's own end is searched for
+    // (an entry with a data descriptor found without its directory): then
+    // `unkomprimiert` bounds nothing, and the stream ends with its first end.
+    bool groesseBekannt = true;
 };

@@ -20,7 +20,7 @@ std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
     case Methode::Zstandard:
         return ZstandardDekodierer();
     case Methode::Xz:
-        return XzDekodierer();
+        return XzDekodierer(angaben);
     case Methode::Ppmd:
         return PpmdDekodierer();
     default:

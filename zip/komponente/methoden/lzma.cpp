@@ -5,7 +5,9 @@
 // without, it ends at the declared size, which the decoder is told (a
 // marker right there is still accepted). liblzma 5.4.1 fails on a marker
 // behind a known size when the input comes in small pieces, so a stream
-// that announces its marker is not given the size.
+// that announces its marker is not given the size. Where no size is known
+// (the end is searched by decoding), the stream can only end with its
+// marker and gets the dictionary its header asks for.
 
 #include "zip/komponente/methoden/liblzma.h"
 
@@ -20,8 +22,8 @@ constexpr std::size_t KopfLaenge = 9;
 
 class Lzma final : public LiblzmaDekodierer {
 public:
-    Lzma(std::uint64_t unkomprimiert, bool endmarke)
-        : unkomprimiert_(unkomprimiert), endmarke_(endmarke) {}
+    Lzma(std::uint64_t unkomprimiert, bool groesseBekannt, bool endmarke)
+        : unkomprimiert_(unkomprimiert), groesseBekannt_(groesseBekannt), endmarke_(endmarke) {}
 
 private:
     Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
@@ -36,6 +38,7 @@ private:
     bool Beginnen();
 
     std::uint64_t unkomprimiert_;
+    bool groesseBekannt_;
     bool endmarke_;
     unsigned char kopf_[KopfLaenge];
     std::size_t kopfLaenge_ = 0;
@@ -66,17 +69,19 @@ bool Lzma::Beginnen() {
     }
     const std::uint32_t woerterbuch = L32(kopf_ + 5);
     if (woerterbuch > HoechsterSpeicher) {
-        Fehler(GrundZuVielSpeicher(Name, woerterbuch));
+        Fehler(GrundZuVielSpeicher(Name, woerterbuch, HoechsterSpeicher));
         return false;
     }
     // A stream of the declared size never reaches further back than that
     // size: a smaller dictionary serves, and the decoder stops there anyway.
-    optionen.dict_size = std::uint32_t(std::max<std::uint64_t>(
-        std::min<std::uint64_t>(woerterbuch, unkomprimiert_), LZMA_DICT_SIZE_MIN));
+    const std::uint64_t reichweite =
+        groesseBekannt_ ? std::min<std::uint64_t>(woerterbuch, unkomprimiert_) : woerterbuch;
+    optionen.dict_size = std::uint32_t(std::max<std::uint64_t>(reichweite, LZMA_DICT_SIZE_MIN));
     optionen.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(optionen, unkomprimiert_);
+    const bool mitGroesse = groesseBekannt_ && !endmarke_;
     const lzma_filter filter[2] = {
-        {endmarke_ ? LZMA_FILTER_LZMA1 : LZMA_FILTER_LZMA1EXT, &optionen},
+        {mitGroesse ? LZMA_FILTER_LZMA1EXT : LZMA_FILTER_LZMA1, &optionen},
         {LZMA_VLI_UNKNOWN, nullptr}};
     const lzma_ret r = lzma_raw_decoder(&strom_, filter);
     if (r != LZMA_OK) {
@@ -107,5 +112,5 @@ Dekodierer::Stand Lzma::Fortsetzen(const unsigned char* ein, std::size_t einLaen
 } // namespace
 
 std::unique_ptr<Dekodierer> LzmaDekodierer(const DekodierAngaben& angaben) {
-    return std::make_unique<Lzma>(angaben.unkomprimiert, angaben.flags & 2);
+    return std::make_unique<Lzma>(angaben.unkomprimiert, angaben.groesseBekannt, angaben.flags & 2);
 }

@@ -16,7 +16,7 @@ std::unique_ptr<Dekodierer> DeflateDekodierer();
 std::unique_ptr<Dekodierer> Deflate64Dekodierer();
 std::unique_ptr<Dekodierer> Bzip2Dekodierer();
 std::unique_ptr<Dekodierer> LzmaDekodierer(const DekodierAngaben& angaben);
-std::unique_ptr<Dekodierer> XzDekodierer();
+std::unique_ptr<Dekodierer> XzDekodierer(const DekodierAngaben& angaben);
 std::unique_ptr<Dekodierer> ZstandardDekodierer();
 std::unique_ptr<Dekodierer> PpmdDekodierer();
 

@@ -1098,6 +1098,8 @@ constexpr std::size_t Vorrat = std::size_t(64) << 10;
 
 class Ppmd final : public BibliothekDekodierer {
 public:
+    std::uint64_t ZuvielGenommen() const override { return zuviel_; }
+
 private:
     Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
@@ -1119,6 +1121,7 @@ private:
     std::vector<unsigned char> puffer_;
     std::size_t lesen_ = 0;
     std::size_t ueberlesen_ = 0; // bytes read behind the end of the stream
+    std::uint64_t zuviel_ = 0;   // taken in earlier calls, but behind the end
 };
 
 bool Ppmd::Beginnen() {
@@ -1191,9 +1194,13 @@ Dekodierer::Stand Ppmd::Fortsetzen(const unsigned char* ein, std::size_t einLaen
             if (symbol == -1) {
                 if (!modell_.DecoderFertig())
                     return Fehler(GrundBeschaedigt(Name));
-                // Input after the end mark is not taken.
+                // Input after the end mark is not taken. The buffer's tail
+                // is its newest part: what this call added is given back
+                // here, the rest earlier calls counted.
                 const std::size_t rest = puffer_.size() - lesen_;
-                verbraucht -= std::min(rest, verbraucht);
+                const std::size_t zurueck = std::min(rest, verbraucht);
+                verbraucht -= zurueck;
+                zuviel_ = rest - zurueck;
                 stand_ = Stand::Ende;
                 return stand_;
             }

@@ -1,17 +1,25 @@
 // XZ (method 95): a whole .xz stream, decoded by liblzma's stream decoder
 // with a memory limit; concatenated streams are read one after the other,
-// as the xz tool does.
+// as the xz tool does. Where the entry's end is not known and is searched
+// by decoding, the first stream's end is the entry's end: in concatenated
+// mode liblzma would wait for another stream until the input runs out and
+// then take the bytes behind the entry for a broken one.
 
 #include "zip/komponente/methoden/liblzma.h"
 
 namespace {
 
 const QString Name = QStringLiteral("XZ");
+// liblzma counts its own state on top of the dictionary (some tens of KiB):
+// the memory limit leaves room for it, so a dictionary of exactly the
+// largest size is decoded.
+constexpr std::uint64_t Verwaltung = std::uint64_t(1) << 20;
 
 class Xz final : public LiblzmaDekodierer {
 public:
-    Xz() {
-        const lzma_ret r = lzma_stream_decoder(&strom_, HoechsterSpeicher, LZMA_CONCATENATED);
+    explicit Xz(bool verkettet) {
+        const lzma_ret r = lzma_stream_decoder(&strom_, HoechsterSpeicher + Verwaltung,
+                                               verkettet ? LZMA_CONCATENATED : 0);
         if (r != LZMA_OK)
             Fehler(GrundKeinSpeicher());
     }
@@ -25,7 +33,10 @@ private:
     QString Fehlergrund(lzma_ret r) override {
         switch (r) {
         case LZMA_MEMLIMIT_ERROR:
-            return GrundZuVielSpeicher(Name, lzma_memusage(&strom_));
+            // Named without liblzma's own overhead, as the dictionary the
+            // stream asks for, against the limit on dictionaries.
+            return GrundZuVielSpeicher(Name, lzma_memusage(&strom_) - Verwaltung,
+                                       HoechsterSpeicher);
         case LZMA_FORMAT_ERROR:
             return GrundBeschaedigt(Name, QStringLiteral("keine XZ-Kennung am Anfang"));
         case LZMA_OPTIONS_ERROR:
@@ -39,6 +50,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Dekodierer> XzDekodierer() {
-    return std::make_unique<Xz>();
+std::unique_ptr<Dekodierer> XzDekodierer(const DekodierAngaben& angaben) {
+    return std::make_unique<Xz>(angaben.groesseBekannt);
 }

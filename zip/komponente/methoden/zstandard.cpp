@@ -1,6 +1,12 @@
 // Zstandard (method 93) through libzstd's streaming decoder with a window
 // limit. Frames following each other are read one after the other, as the
 // zstd tool does; the stream ends with the input after a whole frame.
+// Each frame's magic number is checked here before libzstd sees it: only
+// current frames and skippable ones are read (libzstd would hand the
+// frames of its early versions to its legacy decoders, whose verdict
+// depends on how the input is cut). The content size a frame header
+// states is checked here too, as the output goes, so that a frame that
+// lies about it is refused however its input comes.
 
 #include "zip/komponente/methoden/methoden.h"
 
@@ -10,18 +16,51 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 const QString Name = QStringLiteral("Zstandard");
 // The largest power of two within the memory a decoder may take.
 constexpr int FensterLogHoechstens = 30;
-// A frame header is at most 18 bytes; the window is known after 14.
-constexpr std::size_t RahmenKopfLaenge = 14;
+// A frame header is at most 18 bytes: magic, descriptor, window,
+// dictionary id and content size.
+constexpr std::size_t RahmenKopfLaenge = 18;
+constexpr std::size_t KennungLaenge = 4;
+constexpr std::uint32_t Kennung = 0xFD2FB528u;
+
+bool KennungGilt(std::uint32_t k) {
+    return k == Kennung || (k & 0xFFFFFFF0u) == 0x184D2A50u; // a frame, or a skippable one
+}
+
+// The content size a frame header states; nullopt when it states none or
+// is not complete yet.
+std::optional<std::uint64_t> Inhaltsgroesse(const unsigned char* k, std::size_t n) {
+    if (n < 5 || L32(k) != Kennung)
+        return std::nullopt;
+    const unsigned beschreibung = k[4];
+    const bool einSegment = beschreibung & 0x20;
+    static constexpr unsigned WoerterbuchFeld[4] = {0, 1, 2, 4};
+    const unsigned feld = beschreibung >> 6;
+    const unsigned laenge = feld == 0 ? (einSegment ? 1 : 0) : 1u << feld;
+    const std::size_t ab = 5 + (einSegment ? 0 : 1) + WoerterbuchFeld[beschreibung & 3];
+    if (laenge == 0 || n < ab + laenge)
+        return std::nullopt;
+    switch (laenge) {
+    case 1:
+        return k[ab];
+    case 2:
+        return L16(k + ab) + 256u;
+    case 4:
+        return L32(k + ab);
+    default:
+        return L64(k + ab);
+    }
+}
 
 // The window a frame header asks for; 0 when the header is not readable.
 std::uint64_t Fenstergroesse(const unsigned char* k, std::size_t n) {
-    if (n < 6 || L32(k) != 0xFD2FB528u)
+    if (n < 6 || L32(k) != Kennung)
         return 0;
     const unsigned beschreibung = k[4];
     if (!(beschreibung & 0x20)) {
@@ -63,25 +102,40 @@ private:
                      bool letzteEingabe) override;
 
     QString Fehlergrund(std::size_t r) const;
+    QString KeineKennung() const;
+
+    // Checks the frame's output so far against the content size its header
+    // states; false with the reason set.
+    bool GroessePasst(bool rahmenEnde);
 
     ZSTD_DStream* z_;
-    bool rahmenEnde_ = false; // the input so far ends with a whole frame
+    bool rahmenEnde_ = false;         // the input so far ends with a whole frame
+    bool rahmenGelesen_ = false;      // a whole frame came before the current one
+    std::uint64_t rahmenErzeugt_ = 0; // output of the current frame
     // The first bytes of the current frame, for the message of a too large window.
     unsigned char rahmenKopf_[RahmenKopfLaenge];
     std::size_t rahmenKopfLaenge_ = 0;
 };
 
+// Bytes where a frame should begin that are none: at the start the data
+// are no Zstandard data; after a whole frame, something else follows its end.
+QString Zstandard::KeineKennung() const {
+    return GrundBeschaedigt(Name, rahmenGelesen_
+                                      ? QStringLiteral("hinter dem Ende folgen fremde Daten")
+                                      : QStringLiteral("keine Zstandard-Kennung am Anfang"));
+}
+
 QString Zstandard::Fehlergrund(std::size_t r) const {
     switch (ZSTD_getErrorCode(r)) {
     case ZSTD_error_frameParameter_windowTooLarge: {
         const std::uint64_t fenster = Fenstergroesse(rahmenKopf_, rahmenKopfLaenge_);
-        return GrundZuVielSpeicher(
-            Name, std::max(fenster, (std::uint64_t(1) << FensterLogHoechstens) + 1));
+        const std::uint64_t grenze = std::uint64_t(1) << FensterLogHoechstens;
+        return GrundZuVielSpeicher(Name, std::max(fenster, grenze + 1), grenze);
     }
     case ZSTD_error_memory_allocation:
         return GrundKeinSpeicher();
     case ZSTD_error_prefix_unknown:
-        return GrundBeschaedigt(Name, QStringLiteral("keine Zstandard-Kennung am Anfang"));
+        return KeineKennung();
     case ZSTD_error_checksum_wrong:
         return GrundBeschaedigt(Name, QStringLiteral("die Prüfsumme des Rahmens stimmt nicht"));
     case ZSTD_error_dictionary_wrong:
@@ -92,6 +146,15 @@ QString Zstandard::Fehlergrund(std::size_t r) const {
     }
 }
 
+bool Zstandard::GroessePasst(bool rahmenEnde) {
+    const std::optional<std::uint64_t> soll = Inhaltsgroesse(rahmenKopf_, rahmenKopfLaenge_);
+    if (soll && (rahmenErzeugt_ > *soll || (rahmenEnde && rahmenErzeugt_ != *soll))) {
+        Fehler(GrundBeschaedigt(Name, QStringLiteral("die Größe im Rahmenkopf stimmt nicht")));
+        return false;
+    }
+    return true;
+}
+
 Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t einLaenge,
                                         std::size_t& verbraucht, unsigned char* aus,
                                         std::size_t platz, std::size_t& erzeugt,
@@ -99,6 +162,30 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
     while (erzeugt < platz) {
         if (verbraucht == einLaenge && rahmenEnde_)
             return letzteEingabe ? (stand_ = Stand::Ende) : Stand::Weiter;
+        if (rahmenKopfLaenge_ < KennungLaenge) {
+            // A frame begins: its magic is gathered and checked first.
+            const std::size_t k =
+                std::min(KennungLaenge - rahmenKopfLaenge_, einLaenge - verbraucht);
+            std::copy(ein + verbraucht, ein + verbraucht + k, rahmenKopf_ + rahmenKopfLaenge_);
+            rahmenKopfLaenge_ += k;
+            verbraucht += k;
+            rahmenEnde_ = false;
+            if (rahmenKopfLaenge_ < KennungLaenge) {
+                if (!letzteEingabe)
+                    return Stand::Weiter;
+                return Fehler(rahmenGelesen_ ? KeineKennung() : GrundAbgeschnitten(Name));
+            }
+            if (!KennungGilt(L32(rahmenKopf_)))
+                return Fehler(KeineKennung());
+            ZSTD_inBuffer rein{rahmenKopf_, KennungLaenge, 0};
+            ZSTD_outBuffer raus{aus + erzeugt, platz - erzeugt, 0};
+            const std::size_t r = ZSTD_decompressStream(z_, &raus, &rein);
+            if (ZSTD_isError(r))
+                return Fehler(Fehlergrund(r));
+            if (rein.pos != KennungLaenge || raus.pos != 0) // a header is taken whole
+                return Fehler(GrundBeschaedigt(Name));
+            continue;
+        }
         const std::size_t k =
             std::min(RahmenKopfLaenge - rahmenKopfLaenge_, einLaenge - verbraucht);
         std::copy(ein + verbraucht, ein + verbraucht + k, rahmenKopf_ + rahmenKopfLaenge_);
@@ -108,16 +195,21 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
         const std::size_t r = ZSTD_decompressStream(z_, &raus, &rein);
         verbraucht += rein.pos;
         erzeugt += raus.pos;
+        rahmenErzeugt_ += raus.pos;
         if (ZSTD_isError(r))
             return Fehler(Fehlergrund(r));
-        rahmenEnde_ = r == 0;
-        if (rahmenEnde_) {
-            rahmenKopfLaenge_ = 0; // a next frame starts with the next byte
-            continue;
-        }
         // The kept header bytes cover only what this frame has taken.
         if (rein.pos < k)
             rahmenKopfLaenge_ -= k - rein.pos;
+        rahmenEnde_ = r == 0;
+        if (!GroessePasst(rahmenEnde_))
+            return stand_;
+        if (rahmenEnde_) {
+            rahmenKopfLaenge_ = 0; // a next frame starts with the next byte
+            rahmenErzeugt_ = 0;
+            rahmenGelesen_ = true;
+            continue;
+        }
         if (verbraucht == einLaenge && erzeugt < platz)
             return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
         if (rein.pos == 0 && raus.pos == 0 && erzeugt < platz) // neither input nor room is missing

@@ -1,0 +1,560 @@
+// Hostile and awkward archives written byte by byte at test time: streams
+// whose end must be found by decoding, decoders fed in pieces, the bounds
+// on the scan's memory and work, and the messages each fault gives.
+
+#include "archivtest.h"
+#include "support/skript.h"
+#include "zip/komponente/format/namenskodierung.h"
+#include "zip/komponente/lesen/kopfsuche.h"
+#include "zip/komponente/methoden/fabrik.h"
+#include "zip/komponente/zipkomponente.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <bzlib.h>
+#include <lzma.h>
+
+namespace {
+
+void Anhaengen16(QByteArray& b, std::uint16_t v) {
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+void Anhaengen32(QByteArray& b, std::uint32_t v) {
+    Anhaengen16(b, std::uint16_t(v & 0xFFFF));
+    Anhaengen16(b, std::uint16_t(v >> 16));
+}
+
+QByteArray Kopf(const QByteArray& name, std::uint16_t methode, std::uint16_t flags,
+                std::uint32_t crc, std::uint32_t komp, std::uint32_t unkomp) {
+    QByteArray k;
+    Anhaengen32(k, 0x04034b50);
+    Anhaengen16(k, 20);
+    Anhaengen16(k, flags);
+    Anhaengen16(k, methode);
+    Anhaengen16(k, 0x6826);
+    Anhaengen16(k, 0x5022);
+    Anhaengen32(k, crc);
+    Anhaengen32(k, komp);
+    Anhaengen32(k, unkomp);
+    Anhaengen16(k, std::uint16_t(name.size()));
+    Anhaengen16(k, 0);
+    return k + name;
+}
+
+std::uint32_t Crc(const QByteArray& d) {
+    return Crc32(reinterpret_cast<const unsigned char*>(d.constData()), std::size_t(d.size()));
+}
+
+// An entry written as a streaming writer does: sizes and CRC zero in the
+// header, a signed data descriptor behind the data.
+QByteArray Gestreamt(const QByteArray& name, std::uint16_t methode, std::uint16_t flags,
+                     const QByteArray& daten, const QByteArray& inhalt) {
+    QByteArray b = Kopf(name, methode, flags | 8, 0, 0, 0) + daten;
+    Anhaengen32(b, 0x08074b50);
+    Anhaengen32(b, Crc(inhalt));
+    Anhaengen32(b, std::uint32_t(daten.size()));
+    Anhaengen32(b, std::uint32_t(inhalt.size()));
+    return b;
+}
+
+QByteArray Gespeichert(const QByteArray& name, const QByteArray& inhalt) {
+    return Kopf(name, 0, 0, Crc(inhalt), std::uint32_t(inhalt.size()),
+                std::uint32_t(inhalt.size())) +
+           inhalt;
+}
+
+// Content whose repeats lie far apart: a block of random bytes several
+// times over, so a decoder with a dictionary smaller than the block breaks.
+QByteArray FernWiederholt() {
+    const QByteArray block = Zufallsdaten(40000);
+    return block.repeated(4) + "Ende.";
+}
+
+// LZMA as the ZIP method stores it: version, length of the properties,
+// the five property bytes, then a raw stream with its end marker.
+QByteArray LzmaStrom(const QByteArray& inhalt) {
+    lzma_options_lzma o{};
+    lzma_lzma_preset(&o, 6);
+    const lzma_filter filter[2] = {{LZMA_FILTER_LZMA1, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&s, filter) != LZMA_OK)
+        return {};
+    QByteArray aus(inhalt.size() + 4096, Qt::Uninitialized);
+    s.next_in = reinterpret_cast<const uint8_t*>(inhalt.constData());
+    s.avail_in = std::size_t(inhalt.size());
+    s.next_out = reinterpret_cast<uint8_t*>(aus.data());
+    s.avail_out = std::size_t(aus.size());
+    const lzma_ret r = lzma_code(&s, LZMA_FINISH);
+    aus.truncate(aus.size() - qsizetype(s.avail_out));
+    lzma_end(&s);
+    if (r != LZMA_STREAM_END)
+        return {};
+    QByteArray kopf;
+    kopf.append(char(9)).append(char(20));
+    Anhaengen16(kopf, 5);
+    kopf.append(char((o.pb * 5 + o.lp) * 9 + o.lc));
+    Anhaengen32(kopf, o.dict_size);
+    return kopf + aus;
+}
+
+QByteArray XzStrom(const QByteArray& inhalt) {
+    QByteArray aus(inhalt.size() + 4096, Qt::Uninitialized);
+    std::size_t n = 0;
+    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                                reinterpret_cast<const uint8_t*>(inhalt.constData()),
+                                std::size_t(inhalt.size()), reinterpret_cast<uint8_t*>(aus.data()),
+                                &n, std::size_t(aus.size())) != LZMA_OK)
+        return {};
+    return aus.left(qsizetype(n));
+}
+
+// An entry with its sizes in the header, as a seekable writer puts it.
+QByteArray Eintrag(const QByteArray& name, std::uint16_t methode, const QByteArray& daten,
+                   const QByteArray& inhalt) {
+    return Kopf(name, methode, 0, Crc(inhalt), std::uint32_t(daten.size()),
+                std::uint32_t(inhalt.size())) +
+           daten;
+}
+
+// An XZ stream of `inhalt` whose block header names a dictionary of
+// `code` (LZMA2's encoding: 37 is 1.5 GiB, 38 is 2 GiB). A larger
+// dictionary than the encoder used decodes the same bytes.
+QByteArray XzMitWoerterbuch(const QByteArray& inhalt, std::uint8_t code) {
+    QByteArray x = XzStrom(inhalt);
+    auto* b = reinterpret_cast<unsigned char*>(x.data());
+    const std::size_t h = 12; // behind the stream header
+    const std::size_t laenge = (std::size_t(b[h]) + 1) * 4;
+    std::size_t p = h + 2;
+    const auto zahlUeberspringen = [&] {
+        while (b[p++] & 0x80) {
+        }
+    };
+    if (b[h + 1] & 0x40)
+        zahlUeberspringen();
+    if (b[h + 1] & 0x80)
+        zahlUeberspringen();
+    if (b[p] != 0x21 || b[p + 1] != 1) // LZMA2 with one property byte
+        return {};
+    b[p + 2] = code;
+    const std::uint32_t crc = lzma_crc32(b + h, laenge - 4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[h + laenge - 4 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
+    return x;
+}
+
+// A Zstandard frame by hand: magic, the header bytes after it, and
+// `inhalt` as one raw last block.
+QByteArray ZstdRahmen(const QByteArray& kopf, const QByteArray& inhalt) {
+    QByteArray r;
+    Anhaengen32(r, 0xFD2FB528u);
+    r += kopf;
+    const std::uint32_t block = 1u | (std::uint32_t(inhalt.size()) << 3);
+    r.append(char(block & 0xFF)).append(char((block >> 8) & 0xFF)).append(char(block >> 16));
+    return r + inhalt;
+}
+
+// A Zstandard frame with its window in the descriptor byte `fenster`
+// (exponent << 3 | mantissa: 0xA0 is 1 GiB, 0xA1 1.125 GiB), no content size.
+QByteArray ZstdMitFenster(std::uint8_t fenster, const QByteArray& inhalt) {
+    return ZstdRahmen(QByteArray(1, '\0') + char(fenster), inhalt);
+}
+
+// A single-segment frame that states `groesse` as its content size.
+QByteArray ZstdMitGroesse(std::uint8_t groesse, const QByteArray& inhalt) {
+    return ZstdRahmen(QByteArray(1, '\x20') + char(groesse), inhalt);
+}
+
+// The traditional PKWARE encryption of a stored entry under `kennwort`.
+QByteArray ZipCrypto(const QByteArray& kennwort, const QByteArray& inhalt) {
+    std::uint32_t tabelle[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tabelle[i] = c;
+    }
+    std::uint32_t s0 = 0x12345678u, s1 = 0x23456789u, s2 = 0x34567890u;
+    const auto crcByte = [&](std::uint32_t c, std::uint8_t b) {
+        return tabelle[(c ^ b) & 0xFF] ^ (c >> 8);
+    };
+    const auto weiter = [&](std::uint8_t b) {
+        s0 = crcByte(s0, b);
+        s1 = (s1 + (s0 & 0xFF)) * 134775813u + 1;
+        s2 = crcByte(s2, std::uint8_t(s1 >> 24));
+    };
+    for (char c : kennwort)
+        weiter(std::uint8_t(c));
+    QByteArray klar = QByteArray(11, '\x5c') + char(Crc(inhalt) >> 24) + inhalt;
+    QByteArray aus;
+    for (char c : klar) {
+        const std::uint32_t t = (s2 | 2) & 0xFFFF;
+        aus.append(char(std::uint8_t(c) ^ std::uint8_t((t * (t ^ 1)) >> 8)));
+        weiter(std::uint8_t(c));
+    }
+    return aus;
+}
+
+// Whole entries (header and data, sizes in the header) put together with
+// their directory, whose records repeat what each local header says.
+QByteArray MitVerzeichnis(const QList<QByteArray>& eintraege) {
+    QByteArray a, cd;
+    for (const QByteArray& e : eintraege) {
+        const std::uint32_t offset = std::uint32_t(a.size());
+        a += e;
+        Anhaengen32(cd, 0x02014b50);
+        Anhaengen16(cd, 0x031E);
+        cd += e.mid(4, 26);
+        Anhaengen16(cd, 0);
+        Anhaengen16(cd, 0);
+        Anhaengen16(cd, 0);
+        Anhaengen32(cd, 0100644u << 16);
+        Anhaengen32(cd, offset);
+        cd += e.mid(30, qsizetype(std::uint8_t(e[26]) | std::uint8_t(e[27]) << 8));
+    }
+    const std::uint32_t anfang = std::uint32_t(a.size());
+    a += cd;
+    Anhaengen32(a, 0x06054b50);
+    Anhaengen16(a, 0);
+    Anhaengen16(a, 0);
+    Anhaengen16(a, std::uint16_t(eintraege.size()));
+    Anhaengen16(a, std::uint16_t(eintraege.size()));
+    Anhaengen32(a, std::uint32_t(cd.size()));
+    Anhaengen32(a, anfang);
+    Anhaengen16(a, 0);
+    return a;
+}
+
+// Extracts all of `archiv` with the given password answers; the questions
+// asked and the messages shown.
+struct Entpackt {
+    bool ok = false;
+    QMap<QString, QByteArray> dateien;
+    QStringList fragen, meldungen;
+};
+
+Entpackt Entpacken(const QByteArray& archiv, const QStringList& kennwoerter = {}) {
+    QTemporaryDir tmp;
+    const QString pfad = tmp.filePath(QStringLiteral("a.zip"));
+    Schreiben(pfad, archiv);
+    SkriptFragen fragen;
+    for (const QString& k : kennwoerter)
+        fragen.eingabeAntworten.enqueue(k);
+    ZipKomponente zip;
+    Entpackt e;
+    const QString ziel = tmp.filePath(QStringLiteral("ziel"));
+    e.ok = zip.ZipExtract(pfad, QStringLiteral("*.*"), ziel, QString());
+    e.dateien = Baum(ziel);
+    for (const GestellteFrage& g : fragen.gestellt)
+        (g.art == GestellteFrage::Eingabe ? e.fragen : e.meldungen).append(g.text);
+    return e;
+}
+
+QByteArray Bzip2Strom(const QByteArray& inhalt) {
+    QByteArray aus(inhalt.size() + inhalt.size() / 100 + 600, Qt::Uninitialized);
+    unsigned int n = unsigned(aus.size());
+    if (BZ2_bzBuffToBuffCompress(aus.data(), &n, const_cast<char*>(inhalt.constData()),
+                                 unsigned(inhalt.size()), 9, 0, 0) != BZ_OK)
+        return {};
+    return aus.left(qsizetype(n));
+}
+
+// `anzahl` streamed entries of the same stream one after the other.
+QByteArray VieleGestreamt(int anzahl, std::uint16_t methode, const QByteArray& daten,
+                          const QByteArray& inhalt) {
+    QByteArray a;
+    for (int i = 0; i < anzahl; ++i)
+        a += Gestreamt("b" + QByteArray::number(i), methode, 0, daten, inhalt);
+    return a;
+}
+
+} // namespace
+
+class TestFeindlich : public QObject {
+    Q_OBJECT
+private slots:
+    void gestreamtGerettet_data();
+    void gestreamtGerettet();
+    void meldungen_data();
+    void meldungen();
+    void eigenesKennwort();
+    void zstandardSchnitte_data();
+    void zstandardSchnitte();
+    void gefundeneBegrenzt_data();
+    void gefundeneBegrenzt();
+    void auspackBomben_data();
+    void auspackBomben();
+};
+
+void TestFeindlich::gestreamtGerettet_data() {
+    QTest::addColumn<quint16>("methode");
+    QTest::addColumn<quint16>("flags");
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::addColumn<QByteArray>("daten");
+    const QByteArray fern = FernWiederholt();
+    const QByteArray text = QByteArray("kurzer Text, ").repeated(50);
+    // Bit 1: the LZMA stream ends with its end marker.
+    QTest::newRow("LZMA, Wiederholung jenseits 4 KiB")
+        << quint16(14) << quint16(2) << fern << LzmaStrom(fern);
+    QTest::newRow("LZMA, kurz") << quint16(14) << quint16(2) << text << LzmaStrom(text);
+    QTest::newRow("XZ, Wiederholung jenseits 4 KiB")
+        << quint16(95) << quint16(0) << fern << XzStrom(fern);
+    QTest::newRow("XZ, kurz") << quint16(95) << quint16(0) << text << XzStrom(text);
+}
+
+// A streamed LZMA or XZ entry in an archive without its directory: the
+// scan finds its end by decoding, takes it whole, finds the entry behind
+// it, and extraction gives the content byte for byte.
+void TestFeindlich::gestreamtGerettet() {
+    QFETCH(quint16, methode);
+    QFETCH(quint16, flags);
+    QFETCH(QByteArray, inhalt);
+    QFETCH(QByteArray, daten);
+    QVERIFY(!daten.isEmpty());
+    const QByteArray danach("danach, gespeichert");
+    const QByteArray archiv =
+        Gestreamt("strom.bin", methode, flags, daten, inhalt) + Gespeichert("danach.txt", danach);
+
+    QStringList heil, kaputt;
+    const SuchErgebnis ergebnis =
+        LokaleKoepfeLesen(SpeicherQuelle(archiv), [&](const ZentralEintrag& e) {
+            (e.beschaedigt ? kaputt : heil).append(e.name);
+        });
+    QCOMPARE(kaputt, QStringList());
+    QCOMPARE(heil, (QStringList{"strom.bin", "danach.txt"}));
+    QVERIFY(ergebnis.vollstaendig);
+
+    QTemporaryDir tmp;
+    const QString pfad = tmp.filePath(QStringLiteral("ohne_verzeichnis.zip"));
+    Schreiben(pfad, archiv);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipReadDirectory(pfad));
+    QCOMPARE(zip.EintraegeSuchen(pfad), qint64(2));
+    zip.GefundeneNehmen(pfad);
+    const QString ziel = tmp.filePath(QStringLiteral("ziel"));
+    QVERIFY2(zip.ZipExtract(pfad, QStringLiteral("*.*"), ziel, QString()),
+             MeldungsTexte(fragen).constData());
+    const QMap<QString, QByteArray> erwartet{{QStringLiteral("strom.bin"), inhalt},
+                                             {QStringLiteral("danach.txt"), danach}};
+    QCOMPARE(Baum(ziel), erwartet);
+}
+
+void TestFeindlich::meldungen_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<QByteArray>("inhalt");
+    QTest::addColumn<QString>("meldung"); // empty: extracted whole
+    const QByteArray text("ein kurzer Text\n");
+    const auto zeile = [&](const char* name, std::uint16_t methode, const QByteArray& daten,
+                           const char* meldung) {
+        QTest::newRow(name) << MitVerzeichnis({Eintrag("e.txt", methode, daten, text)}) << text
+                            << QString::fromUtf8(meldung);
+    };
+    // The dictionary at the limit is decoded; the message of one beyond
+    // it names the dictionary, not liblzma's overhead on top.
+    zeile("XZ, 1,5 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 37), "");
+    zeile("XZ, 2 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 38),
+          "Die XZ-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt sind höchstens 1536 "
+          "MiB; nicht entpackt.");
+    // Zstandard's own limit on windows is 1 GiB, and its message says so.
+    zeile("Zstandard, 1 GiB Fenster", 93, ZstdMitFenster(0xA0, text), "");
+    zeile("Zstandard, 1,125 GiB Fenster", 93, ZstdMitFenster(0xA1, text),
+          "Die Zstandard-Daten verlangen 1152 MiB Speicher zum Entpacken, erlaubt sind höchstens "
+          "1024 MiB; nicht entpackt.");
+    zeile("Zstandard, fremde Daten hinter dem Rahmen", 93,
+          ZstdMitFenster(0x00, text) + "fremd, kein Rahmen",
+          "Die Zstandard-Daten sind beschädigt: hinter dem Ende folgen fremde Daten.");
+    zeile("Zstandard, keine Kennung", 93, "fremd, kein Rahmen" + ZstdMitFenster(0x00, text),
+          "Die Zstandard-Daten sind beschädigt: keine Zstandard-Kennung am Anfang.");
+}
+
+// Each refusal names the limit that applies to its method, and the data
+// at the limit are extracted.
+void TestFeindlich::meldungen() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(QByteArray, inhalt);
+    QFETCH(QString, meldung);
+    const Entpackt e = Entpacken(archiv);
+    if (meldung.isEmpty()) {
+        QVERIFY2(e.ok, qPrintable(e.meldungen.join(u'|')));
+        QCOMPARE(e.dateien, (QMap<QString, QByteArray>{{QStringLiteral("e.txt"), inhalt}}));
+    } else {
+        QVERIFY(!e.ok);
+        QCOMPARE(e.dateien, (QMap<QString, QByteArray>{}));
+        QCOMPARE(e.meldungen.size(), 1);
+        QVERIFY2(e.meldungen[0].contains(meldung), qPrintable(e.meldungen[0]));
+    }
+}
+
+// Two entries with different passwords: reaching the second with the
+// first's password is no typing error, and the question says the entry has
+// its own; a wrong answer after that is called wrong.
+void TestFeindlich::eigenesKennwort() {
+    const QByteArray eins("erster Inhalt\n"), zwei("zweiter Inhalt\n");
+    const auto verschluesselt = [](const QByteArray& name, const QByteArray& kennwort,
+                                   const QByteArray& inhalt) {
+        const QByteArray daten = ZipCrypto(kennwort, inhalt);
+        return Kopf(name, 0, 1, Crc(inhalt), std::uint32_t(daten.size()),
+                    std::uint32_t(inhalt.size())) +
+               daten;
+    };
+    const QByteArray archiv = MitVerzeichnis(
+        {verschluesselt("eins.txt", "alpha", eins), verschluesselt("zwei.txt", "beta", zwei)});
+    const QMap<QString, QByteArray> beide{{QStringLiteral("eins.txt"), eins},
+                                          {QStringLiteral("zwei.txt"), zwei}};
+
+    const Entpackt direkt = Entpacken(archiv, {"alpha", "beta"});
+    QVERIFY2(direkt.ok, qPrintable(direkt.meldungen.join(u'|')));
+    QCOMPARE(direkt.dateien, beide);
+    QCOMPARE(direkt.fragen.size(), 2);
+    QVERIFY(direkt.fragen[1].contains(QStringLiteral("„zwei.txt“ hat ein eigenes Kennwort")));
+    QVERIFY(!direkt.fragen[1].contains(QStringLiteral("falsch")));
+
+    const Entpackt vertippt = Entpacken(archiv, {"alpha", "gamma", "beta"});
+    QVERIFY(vertippt.ok);
+    QCOMPARE(vertippt.dateien, beide);
+    QCOMPARE(vertippt.fragen.size(), 3);
+    QVERIFY(vertippt.fragen[1].contains(QStringLiteral("eigenes Kennwort")));
+    QVERIFY(vertippt.fragen[2].startsWith(QStringLiteral("Das Kennwort war falsch.")));
+}
+
+void TestFeindlich::zstandardSchnitte_data() {
+    QTest::addColumn<QByteArray>("daten");
+    QTest::addColumn<QByteArray>("inhalt"); // empty: refused
+    const QByteArray text("Zstandard in Stücken");
+    QByteArray alt; // a frame of an early version: magic 0xFD2FB525
+    Anhaengen32(alt, 0xFD2FB525u);
+    alt += QByteArray("\x00\x00\x00\x08kurz", 8);
+    QByteArray uebersprungen; // a skippable frame with 5 bytes of its own
+    Anhaengen32(uebersprungen, 0x184D2A53u);
+    Anhaengen32(uebersprungen, 5);
+    uebersprungen += "nicht";
+    QTest::newRow("aktueller Rahmen") << ZstdMitFenster(0x00, text) << text;
+    QTest::newRow("überspringbarer Rahmen davor")
+        << uebersprungen + ZstdMitFenster(0x00, text) << text;
+    QTest::newRow("Größe stimmt") << ZstdMitGroesse(std::uint8_t(text.size()), text) << text;
+    QTest::newRow("Größe zu klein")
+        << ZstdMitGroesse(std::uint8_t(text.size() - 3), text) << QByteArray();
+    QTest::newRow("Größe zu groß")
+        << ZstdMitGroesse(std::uint8_t(text.size() + 3), text) << QByteArray();
+    // The same with a window and a four-byte content size in the header.
+    const auto mitFenster = [&](std::uint32_t groesse) {
+        QByteArray kopf("\x80\x00", 2);
+        Anhaengen32(kopf, groesse);
+        return ZstdRahmen(kopf, text.repeated(3));
+    };
+    QTest::newRow("Größe stimmt, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3)) << text.repeated(3);
+    QTest::newRow("Größe zu klein, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3 - 1)) << QByteArray();
+    QTest::newRow("Größe zu groß, mit Fenster")
+        << mitFenster(std::uint32_t(text.size() * 3 + 1)) << QByteArray();
+    QTest::newRow("Rahmen einer frühen Version") << alt << QByteArray();
+}
+
+// A Zstandard stream gives the same verdict whole and in pieces of one,
+// two and three bytes: early frame versions and frames whose content size
+// is false are refused however they are cut.
+void TestFeindlich::zstandardSchnitte() {
+    QFETCH(QByteArray, daten);
+    QFETCH(QByteArray, inhalt);
+    const auto* ein = reinterpret_cast<const unsigned char*>(daten.constData());
+    const std::size_t n = std::size_t(daten.size());
+    for (const std::size_t stueck : {n, std::size_t(1), std::size_t(2), std::size_t(3)}) {
+        auto d = DekodiererFuer({93, 0, std::uint64_t(inhalt.size())});
+        QVERIFY(d);
+        QByteArray aus;
+        std::size_t pos = 0;
+        Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
+        unsigned char raum[4096];
+        for (int runden = 0; stand == Dekodierer::Stand::Weiter && runden < 10000; ++runden) {
+            const std::size_t k = std::min(stueck, n - pos);
+            std::size_t v = 0, e = 0;
+            stand = d->Dekodieren(ein + pos, k, v, raum, sizeof raum, e, pos + k == n);
+            pos += v;
+            aus.append(reinterpret_cast<const char*>(raum), qsizetype(e));
+        }
+        const QString wo = QStringLiteral("Stücke von %1 Bytes").arg(stueck);
+        if (inhalt.isEmpty()) {
+            QVERIFY2(stand == Dekodierer::Stand::Fehler, qPrintable(wo));
+        } else {
+            QVERIFY2(stand == Dekodierer::Stand::Ende, qPrintable(wo + u' ' + d->Grund()));
+            QCOMPARE(aus, inhalt);
+        }
+    }
+}
+
+void TestFeindlich::gefundeneBegrenzt_data() {
+    QTest::addColumn<int>("anzahl");
+    QTest::addColumn<int>("grenze");
+    QTest::newRow("unter der Grenze") << 5 << 10;
+    QTest::newRow("genau die Grenze") << 10 << 10;
+    QTest::newRow("einer mehr") << 11 << 10;
+    QTest::newRow("tausend kleinste Köpfe") << 1000 << 10;
+}
+
+// A file of more tiny headers than the scan keeps: it keeps the first ones,
+// stops, and says that there were more; up to the bound nothing is lost.
+void TestFeindlich::gefundeneBegrenzt() {
+    QFETCH(int, anzahl);
+    QFETCH(int, grenze);
+    QByteArray archiv;
+    QStringList erwartet;
+    for (int i = 0; i < anzahl; ++i) {
+        const QByteArray name = QByteArray::number(i);
+        archiv += Gespeichert(name, QByteArray());
+        if (i < grenze)
+            erwartet.append(QString::fromLatin1(name));
+    }
+    QStringList namen;
+    const SuchErgebnis ergebnis = LokaleKoepfeLesen(
+        SpeicherQuelle(archiv), [&](const ZentralEintrag& e) { namen.append(e.name); },
+        std::uint64_t(grenze));
+    QCOMPARE(namen, erwartet);
+    QCOMPARE(ergebnis.anzahl, std::uint64_t(erwartet.size()));
+    QCOMPARE(ergebnis.zuViele, anzahl > grenze);
+    QCOMPARE(ergebnis.status, VerzeichnisStatus::Gelesen);
+}
+
+void TestFeindlich::auspackBomben_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<qint64>("hoechstensAusgabe"); // bytes the scan may decode
+    QTest::addColumn<bool>("ganz");                // every entry found whole, scan complete
+    constexpr qint64 MiB = qint64(1) << 20;
+    // 40 MB of zeros is one BZip2 block of some dozens of bytes.
+    const QByteArray nullen(40 * MiB, '\0');
+    const QByteArray bz = Bzip2Strom(nullen);
+    QTest::newRow("BZip2, 40 Einträge zu 40 MB aus Nullen")
+        << VieleGestreamt(40, 12, bz, nullen) << 160 * MiB << false;
+    const QByteArray xz = XzStrom(nullen);
+    QTest::newRow("XZ, 40 Einträge zu 40 MB aus Nullen")
+        << VieleGestreamt(40, 95, xz, nullen) << 1100 * MiB << false;
+    // Real text of a few MB is decoded whole.
+    const QByteArray text = Gemischt(3 * MiB);
+    QTest::newRow("BZip2, Text") << VieleGestreamt(2, 12, Bzip2Strom(text), text) << 7 * MiB
+                                 << true;
+}
+
+// Streams that unpack far beyond the file's size: the scan decodes a
+// bounded amount of them, far less than they hold, and says that it
+// stopped; real data of these methods is found whole.
+void TestFeindlich::auspackBomben() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(qint64, hoechstensAusgabe);
+    QFETCH(bool, ganz);
+    QVERIFY(archiv.size() > 0);
+    std::uint64_t heil = 0, kaputt = 0;
+    const SuchErgebnis ergebnis =
+        LokaleKoepfeLesen(SpeicherQuelle(archiv),
+                          [&](const ZentralEintrag& e) { ++(e.beschaedigt ? kaputt : heil); });
+    QVERIFY2(ergebnis.ausgabe <= std::uint64_t(hoechstensAusgabe),
+             qPrintable(QString::number(ergebnis.ausgabe)));
+    QCOMPARE(ergebnis.vollstaendig, ganz);
+    if (ganz)
+        QCOMPARE(kaputt, std::uint64_t(0));
+    else
+        QVERIFY(heil > 0); // the entries before the bound are kept
+}
+
+QTEST_GUILESS_MAIN(TestFeindlich)
+#include "test_feindlich.moc"
