@@ -69,22 +69,7 @@ std::uint64_t Fenstergroesse(const unsigned char* k, std::size_t n) {
         return basis + (basis >> 3) * (w & 7);
     }
     // A single segment: the window is the content size.
-    static constexpr unsigned WoerterbuchFeld[4] = {0, 1, 2, 4};
-    static constexpr unsigned GroessenFeld[4] = {1, 2, 4, 8};
-    const std::size_t ab = 5 + WoerterbuchFeld[beschreibung & 3];
-    const unsigned laenge = GroessenFeld[beschreibung >> 6];
-    if (n < ab + laenge)
-        return 0;
-    switch (laenge) {
-    case 1:
-        return k[ab];
-    case 2:
-        return L16(k + ab) + 256u;
-    case 4:
-        return L32(k + ab);
-    default:
-        return L64(k + ab);
-    }
+    return Inhaltsgroesse(k, n).value_or(0);
 }
 
 class Zstandard final : public BibliothekDekodierer {
