@@ -60,8 +60,9 @@ void Annehmen(const QString& pfad) {
 }
 
 // The directory cannot be read, but the local headers may still hold
-// entries: the user is asked whether to show those. False when none were
-// found, so nothing was asked.
+// entries: the user is asked whether to show those. A scan the user
+// stopped shows what it found up to there without asking (the component
+// has said how many). False when none were found and nothing was said.
 bool GefundeneAnbieten(const QString& pfad) {
     ZipKomponente& zip = komponentenbindung().Zip1();
     qint64 anzahl = 0;
@@ -69,8 +70,9 @@ bool GefundeneAnbieten(const QString& pfad) {
         Sanduhr sanduhr; // the scan reads the whole file
         anzahl = zip.EintraegeSuchen(pfad);
     }
+    const bool abgebrochen = zip.SucheAbgebrochen();
     if (anzahl <= 0)
-        return false;
+        return abgebrochen;
     const QString frage =
         QStringLiteral("Das Inhaltsverzeichnis des Archivs „%1“ fehlt oder ist beschädigt. %2")
             .arg(QFileInfo(pfad).fileName(),
@@ -79,7 +81,7 @@ bool GefundeneAnbieten(const QString& pfad) {
                              : QStringLiteral("Es wurden %1 Einträge gefunden. Sollen sie "
                                               "angezeigt werden?")
                                    .arg(anzahl));
-    if (!Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
+    if (!abgebrochen && !Fragen::Aktuell().JaNein(frage, Programmtitel, MeldungsSymbol::Frage))
         return true;
     zip.GefundeneNehmen(pfad);
     Einlesung ergebnis;

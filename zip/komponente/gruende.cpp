@@ -71,6 +71,33 @@ namespace {
 const QString Unvollstaendig = QStringLiteral("Das Archiv ist unvollständig oder beschädigt: ");
 } // namespace
 
+namespace {
+
+// "Bis dahin wurden 3 Einträge gefunden": how many entries a scan found
+// before it ended.
+QString BisDahinGefunden(std::uint64_t anzahl) {
+    if (anzahl == 0)
+        return QStringLiteral("Bis dahin wurden keine Einträge gefunden.");
+    return QStringLiteral("Bis dahin %1 %2 gefunden.")
+        .arg(anzahl == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden"),
+             Anzahl(anzahl, QStringLiteral("Eintrag"), QStringLiteral("Einträge")));
+}
+
+} // namespace
+
+QString Gruende::SucheAbgebrochen(const QString& datei, std::uint64_t anzahl) {
+    return QStringLiteral("Die Suche nach Einträgen in „%1“ wurde abgebrochen. %2")
+        .arg(datei, BisDahinGefunden(anzahl));
+}
+
+QString Gruende::SucheZuAufwendig(const QString& datei, std::uint64_t anzahl) {
+    return QStringLiteral("Die Suche nach Einträgen in „%1“ wurde vor dem Ende der Datei beendet: "
+                          "Die Datei verlangt zu viel Rechenarbeit (sehr stark komprimierte oder "
+                          "beschädigte Daten). %2 Weitere Einträge der Datei werden nicht "
+                          "gezeigt.")
+        .arg(datei, BisDahinGefunden(anzahl));
+}
+
 QString VerzeichnisGrund(VerzeichnisStatus status) {
     switch (status) {
     case VerzeichnisStatus::Gelesen:

@@ -61,6 +61,13 @@ inline QString ZuVieleGefunden(std::uint64_t anzahl) {
         .arg(anzahl);
 }
 
+// The user stopped the scan of local headers of the archive `datei`; the
+// `anzahl` entries found until then are kept.
+QString SucheAbgebrochen(const QString& datei, std::uint64_t anzahl);
+// The scan of local headers ended at its bound on the work, before the
+// file's end (streams that unpack without end, long stretches to search).
+QString SucheZuAufwendig(const QString& datei, std::uint64_t anzahl);
+
 inline QString Mehrteilig() {
     return QStringLiteral("Mehrteilige Archive werden nicht unterstützt.");
 }

@@ -5,6 +5,7 @@
 #include "zip/komponente/format/eintragszeit.h"
 #include "zip/komponente/format/zipformat.h"
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/komponentenrahmen.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
 #include "zip/komponente/schreiben/aendern.h"
@@ -12,12 +13,16 @@
 
 #include "common/fragen.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
 #include <openssl/crypto.h>
 
@@ -64,6 +69,8 @@ struct ZipKomponente::Intern {
     QString gesucht;
     qint64 groesse = -1;
     QDateTime geaendert;
+    // The last walk ended on the user's stop request.
+    bool sucheAbgebrochen = false;
     // The archive read from `gefunden`, empty when none, and the file it
     // was then: another file at that path (a new archive made there, or
     // the file replaced) is read as what it is.
@@ -84,20 +91,6 @@ struct ZipKomponente::Intern {
     }
     // Why the last ZipReadDirectory failed.
     VerzeichnisStatus status = VerzeichnisStatus::Gelesen;
-
-    void Suchen(const QString& pfad) {
-        const QFileInfo datei(pfad);
-        gesucht = pfad;
-        groesse = datei.size();
-        geaendert = datei.lastModified();
-        std::vector<ZentralEintrag> neu;
-        const SuchErgebnis ergebnis =
-            LokaleKoepfeLesen(pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); });
-        gefunden = std::move(neu);
-        if (ergebnis.zuViele)
-            Fragen::Aktuell().Hinweis(Gruende::ZuVieleGefunden(ergebnis.anzahl), Programmtitel,
-                                      MeldungsSymbol::Warnung);
-    }
 };
 
 ZipKomponente::ZipKomponente(QObject* eltern)
@@ -247,19 +240,86 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
 }
 
 qint64 ZipKomponente::EintraegeSuchen(const QString& archivPfad) {
+    intern_->sucheAbgebrochen = false;
     // Only a directory that is missing or damaged is looked past; a part
     // of a split archive or a file that cannot be read is not.
     if (intern_->status != VerzeichnisStatus::KeinZip &&
         intern_->status != VerzeichnisStatus::Beschaedigt)
         return 0;
-    intern_->Suchen(Absolut(archivPfad));
+    KoepfeSuchen(Absolut(archivPfad));
     return qint64(intern_->gefunden.size());
+}
+
+bool ZipKomponente::SucheAbgebrochen() const {
+    return intern_->sucheAbgebrochen;
+}
+
+void ZipKomponente::KoepfeSuchen(const QString& pfad) {
+    Intern& i = *intern_;
+    const QFileInfo datei(pfad);
+    i.gesucht = pfad;
+    i.groesse = datei.size();
+    i.geaendert = datei.lastModified();
+    i.abbrechen = false;
+    // What the walk has read so far, set by its thread and shown by this one.
+    std::atomic<qint64> gelesen{0};
+    Rahmen rahmen;
+    rahmen.abbrechen = &i.abbrechen;
+    rahmen.fortschritt = [&gelesen](qint64 erledigt, qint64, const QString&) {
+        gelesen.store(erledigt, std::memory_order_relaxed);
+    };
+    std::vector<ZentralEintrag> neu;
+    SuchErgebnis ergebnis;
+    const auto suchen = [&] {
+        ergebnis = LokaleKoepfeLesen(
+            pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); }, &rahmen);
+    };
+    if (!QCoreApplication::instance()) {
+        suchen(); // no event loop to keep serving
+    } else {
+        // A damaged or hostile file can keep the walk busy for long (streams
+        // that unpack without end, gigabytes without a header): it runs on a
+        // thread of its own while this one serves its events. The user's
+        // input is held back until the progress window, which is modal,
+        // takes it; the host serves it with each report.
+        const std::unique_ptr<QThread> faden(QThread::create(suchen));
+        QEventLoop schleife;
+        connect(faden.get(), &QThread::finished, &schleife, &QEventLoop::quit);
+        QTimer takt;
+        takt.setInterval(25);
+        connect(&takt, &QTimer::timeout, this, [this, &gelesen, gesamt = i.groesse] {
+            emit Fortschritt(gelesen.load(std::memory_order_relaxed), gesamt, QString());
+        });
+        if (autoFortschritt)
+            emit ArbeitBeginnt(QStringLiteral("Einträge werden gesucht …"), true);
+        faden->start();
+        takt.start();
+        schleife.exec(QEventLoop::ExcludeUserInputEvents);
+        takt.stop();
+        faden->wait();
+        if (autoFortschritt)
+            emit ArbeitEndet();
+    }
+    i.gefunden = std::move(neu);
+    i.sucheAbgebrochen = ergebnis.abgebrochen;
+    // A walk that did not reach the file's end may have missed entries:
+    // the user learns why.
+    const QString name = datei.fileName();
+    if (ergebnis.abgebrochen)
+        Fragen::Aktuell().Hinweis(Gruende::SucheAbgebrochen(name, ergebnis.anzahl), Programmtitel,
+                                  MeldungsSymbol::Information);
+    else if (ergebnis.zuViele)
+        Fragen::Aktuell().Hinweis(Gruende::ZuVieleGefunden(ergebnis.anzahl), Programmtitel,
+                                  MeldungsSymbol::Warnung);
+    else if (!ergebnis.vollstaendig)
+        Fragen::Aktuell().Hinweis(Gruende::SucheZuAufwendig(name, ergebnis.anzahl), Programmtitel,
+                                  MeldungsSymbol::Warnung);
 }
 
 void ZipKomponente::GefundeneNehmen(const QString& archivPfad) {
     const QString pfad = Absolut(archivPfad);
     if (pfad != intern_->gesucht)
-        intern_->Suchen(pfad);
+        KoepfeSuchen(pfad);
     intern_->gerettet = pfad;
     intern_->gerettetKennung = Dateikennung::Von(pfad);
 }
@@ -280,7 +340,7 @@ const std::vector<ZentralEintrag>& ZipKomponente::Gefundene() {
     Intern& i = *intern_;
     const QFileInfo datei(i.gerettet);
     if (i.gesucht != i.gerettet || datei.size() != i.groesse || datei.lastModified() != i.geaendert)
-        i.Suchen(i.gerettet);
+        KoepfeSuchen(i.gerettet);
     return i.gefunden;
 }
 

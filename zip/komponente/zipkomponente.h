@@ -52,7 +52,17 @@ public:
     // After a ZipReadDirectory that failed: walks the local headers of
     // `archivPfad` (kopfsuche.h) and keeps the entries found, raising
     // nothing yet. Returns how many were found.
+    //
+    // The walk runs on a thread of its own; meanwhile the caller's thread
+    // serves its events (timers, repaints, the progress window; the user's
+    // input waits for the progress window, which is modal) and reports the
+    // bytes of the file read as long work, stoppable through Abbrechen().
+    // Stopped, it keeps the entries found so far. A walk that ended before
+    // the file's end, stopped or at one of its bounds, is told to the user.
     qint64 EintraegeSuchen(const QString& archivPfad);
+    // Whether the last walk of local headers ended on a stop request; its
+    // entries are those found until then.
+    bool SucheAbgebrochen() const;
     // From now on `archivPfad` is read from the entries that EintraegeSuchen
     // found, a damaged archive: ZipReadDirectory raises them, ZipExtract
     // takes them, adding to it is refused. Until ZipReadDirectory reads
@@ -148,6 +158,9 @@ private:
     // The entries found for the damaged archive in use, searched again
     // when the file has changed since.
     const std::vector<ZentralEintrag>& Gefundene();
+    // Walks the local headers of `pfad` off the caller's thread and keeps
+    // what it finds (EintraegeSuchen).
+    void KoepfeSuchen(const QString& pfad);
     // Refuses changing the archive with a German message when it was read
     // from found entries or changed on disk since its listing; true when
     // refused.

@@ -5,6 +5,7 @@
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/format/zipformat.h"
+#include "zip/komponente/komponentenrahmen.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/methoden/fabrik.h"
 
@@ -113,9 +114,9 @@ enum class Ausgang {
 
 class Suche {
 public:
-    Suche(const ArchivQuelle& q, std::uint64_t hoechstens)
-        : q_(q), budget_(q.groesse * ArbeitJeByte + ArbeitSockel), hoechstens_(hoechstens),
-          stueck_(Stueck), ein_(Stueck), aus_(std::size_t(256) << 10) {}
+    Suche(const ArchivQuelle& q, std::uint64_t hoechstens, const Rahmen* rahmen)
+        : q_(q), rahmen_(rahmen), budget_(q.groesse * ArbeitJeByte + ArbeitSockel),
+          hoechstens_(hoechstens), stueck_(Stueck), ein_(Stueck), aus_(std::size_t(256) << 10) {}
 
     SuchErgebnis Laufen(const std::function<void(const ZentralEintrag&)>& proEintrag);
 
@@ -134,11 +135,26 @@ private:
         }
         return true;
     }
+    // Counts `n` units of work; false once the walk is to end, by its bound
+    // or the caller's stop request.
     bool Arbeiten(std::uint64_t n) {
         arbeit_ += n;
         if (arbeit_ > budget_)
             erschoepft_ = true;
-        return !erschoepft_;
+        return !erschoepft_ && Weiter();
+    }
+    // The file has been read up to `stelle`: what the caller is told.
+    void Bis(std::uint64_t stelle) { stelle_ = std::max(stelle_, stelle); }
+    // Tells the caller how far the file has been read and takes its stop
+    // request; false once it asked to stop. Called between bounded steps,
+    // so a stop is taken within one piece of searching or decoding.
+    bool Weiter() {
+        if (!rahmen_ || abgebrochen_)
+            return !abgebrochen_;
+        if (rahmen_->fortschritt)
+            rahmen_->fortschritt(qint64(stelle_), qint64(q_.groesse), QString());
+        abgebrochen_ = rahmen_->abgebrochen();
+        return !abgebrochen_;
     }
     std::uint32_t Wort(std::uint64_t pos) {
         unsigned char b[4];
@@ -156,12 +172,15 @@ private:
                              ZentralEintrag& e);
 
     const ArchivQuelle& q_;
+    const Rahmen* rahmen_;     // progress and stop request, or none
+    std::uint64_t stelle_ = 0; // how far the file has been read
     std::uint64_t arbeit_ = 0;
     std::uint64_t ausgabeTeile_ = 0; // decoded bytes' cost not yet a whole unit
     std::uint64_t ausgabe_ = 0;      // bytes decoded in all
     std::uint64_t budget_;
     std::uint64_t hoechstens_; // entries kept at most
     bool erschoepft_ = false;
+    bool abgebrochen_ = false;
     bool unlesbar_ = false;
     std::vector<unsigned char> stueck_; // the piece the search looks at
     std::uint64_t stueckVon_ = 0;
@@ -181,6 +200,7 @@ std::optional<std::uint64_t> Suche::Suchen(std::uint64_t von, std::uint32_t sig,
         if (von < stueckVon_ || von + 4 > stueckVon_ + stueckN_) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, q_.groesse - von));
             stueckN_ = 0;
+            Bis(von);
             if (!Arbeiten(n) || !Lesen(von, n, stueck_.data()))
                 return std::nullopt;
             stueckVon_ = von;
@@ -249,6 +269,7 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
         const std::uint64_t rest = q_.groesse - pos;
         const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, rest));
         const bool letzte = n == rest;
+        Bis(pos);
         if (!Arbeiten(n + 1) || (n > 0 && !Lesen(pos, n, ein_.data())))
             return Ausgang::Ungueltig;
         std::size_t genommen = 0;
@@ -266,6 +287,7 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
             ausgabeTeile_ += erzeugt * AusgabeKosten(e.methode);
             const std::uint64_t einheiten = ausgabeTeile_ / AusgabeTeile;
             ausgabeTeile_ %= AusgabeTeile;
+            Bis(pos + genommen);
             if (!Arbeiten(einheiten))
                 return Ausgang::Ungueltig;
         } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
@@ -321,6 +343,7 @@ Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, Zen
             // Brings the CRC up to `x` in pieces.
             while (crcBis < *x) {
                 const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, *x - crcBis));
+                Bis(crcBis);
                 if (!Arbeiten(n) || !Lesen(crcBis, n, ein_.data()))
                     return Ausgang::Ungueltig;
                 crc = crc32_z(crc, ein_.data(), n);
@@ -337,7 +360,7 @@ Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, Zen
         }
         von = *x + 1;
     }
-    if (erschoepft_ || unlesbar_)
+    if (erschoepft_ || abgebrochen_ || unlesbar_)
         return Ausgang::Ungueltig;
     e.komprimiert = q_.groesse - d;
     e.unkomprimiert = klar ? e.komprimiert : 0;
@@ -430,6 +453,9 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
     std::uint64_t pos = 0;
     bool erwartet = true; // `pos` is where the next header should stand
     while (pos < q_.groesse && !erschoepft_ && !unlesbar_) {
+        Bis(pos);
+        if (!Weiter())
+            break;
         std::uint64_t k = pos;
         const std::uint32_t sig = Wort(pos);
         if (erwartet && (sig == Signatur::Zentral || sig == Signatur::Ende ||
@@ -487,6 +513,7 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
     else if (!funde_.empty())
         ergebnis.status = VerzeichnisStatus::Gelesen;
     ergebnis.vollstaendig = !erschoepft_;
+    ergebnis.abgebrochen = abgebrochen_;
     ergebnis.arbeit = arbeit_;
     ergebnis.ausgabe = ausgabe_;
 
@@ -533,15 +560,16 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
 
 SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
                                const std::function<void(const ZentralEintrag&)>& proEintrag,
-                               std::uint64_t hoechstens) {
-    Suche suche(quelle, hoechstens);
+                               std::uint64_t hoechstens, const Rahmen* rahmen) {
+    Suche suche(quelle, hoechstens, rahmen);
     return suche.Laufen(proEintrag);
 }
 
 SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
-                               const std::function<void(const ZentralEintrag&)>& proEintrag) {
+                               const std::function<void(const ZentralEintrag&)>& proEintrag,
+                               const Rahmen* rahmen) {
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
         return {VerzeichnisStatus::Unlesbar, 0, 0, true, false, 0, 0};
-    return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag);
+    return LokaleKoepfeLesen(DateiQuelle(datei), proEintrag, GefundeneHoechstens, rahmen);
 }

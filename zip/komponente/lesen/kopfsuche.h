@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+struct Rahmen;
+
 // The second reader of an archive, for one whose directory is lost or
 // damaged (a cut download, a copy cut short): it walks the local headers
 // from the start of the file and delivers the same records as the
@@ -26,6 +28,11 @@
 // file holds (false signatures inside stored data, sizes beyond the end);
 // the records are kept in memory as the directory reader's caller keeps
 // them, at most `hoechstens` of them.
+//
+// With a `rahmen`, the scan reports how far it has read the file (bytes of
+// the file, of its size) and takes the stop request, before each header and
+// after each bounded step of searching and decoding. Stopped, it delivers
+// the entries found whole up to there; the one it was working on is left out.
 
 struct SuchErgebnis {
     // Gelesen when local headers were walked; KeinZip when the file holds
@@ -42,6 +49,8 @@ struct SuchErgebnis {
     // counted at their cost), and the bytes decoded to find entries' ends.
     std::uint64_t arbeit = 0;
     std::uint64_t ausgabe = 0;
+    // True when the caller's stop request ended the walk before the file's end.
+    bool abgebrochen = false;
 };
 
 // The most entries one scan keeps: each costs some hundred bytes with its
@@ -51,8 +60,10 @@ inline constexpr std::uint64_t GefundeneHoechstens = 1000000;
 
 SuchErgebnis LokaleKoepfeLesen(const ArchivQuelle& quelle,
                                const std::function<void(const ZentralEintrag&)>& proEintrag,
-                               std::uint64_t hoechstens = GefundeneHoechstens);
+                               std::uint64_t hoechstens = GefundeneHoechstens,
+                               const Rahmen* rahmen = nullptr);
 
 // The same over a file on disk.
 SuchErgebnis LokaleKoepfeLesen(const QString& pfad,
-                               const std::function<void(const ZentralEintrag&)>& proEintrag);
+                               const std::function<void(const ZentralEintrag&)>& proEintrag,
+                               const Rahmen* rahmen = nullptr);
