@@ -5,6 +5,7 @@
 #include "archivtest.h"
 #include "support/skript.h"
 #include "zip/komponente/format/namenskodierung.h"
+#include "zip/komponente/komponentenrahmen.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/methoden/fabrik.h"
 #include "zip/komponente/zipkomponente.h"
@@ -284,6 +285,10 @@ private slots:
     void gefundeneBegrenzt();
     void auspackBomben_data();
     void auspackBomben();
+    void sucheAngehalten_data();
+    void sucheAngehalten();
+    void sucheGemeldet_data();
+    void sucheGemeldet();
 };
 
 void TestFeindlich::gestreamtGerettet_data() {
@@ -554,6 +559,171 @@ void TestFeindlich::auspackBomben() {
         QCOMPARE(kaputt, std::uint64_t(0));
     else
         QVERIFY(heil > 0); // the entries before the bound are kept
+}
+
+void TestFeindlich::sucheAngehalten_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<qint64>("halt"); // file position at which the stop is asked; -1: never
+    QTest::addColumn<QStringList>("namen");
+    QTest::addColumn<qint64>("hoechstensAusgabe"); // bytes decoded at most
+    QTest::addColumn<qint64>("hoechstensArbeit");  // units of work at most
+    constexpr qint64 MiB = qint64(1) << 20;
+
+    // Fifty stored entries one after the other: the stop asked when the
+    // walk stands at the 21st header keeps exactly the twenty before it.
+    QByteArray reihe;
+    qint64 einundzwanzigster = 0;
+    QStringList zwanzig;
+    for (int i = 0; i < 50; ++i) {
+        if (i == 20)
+            einundzwanzigster = reihe.size();
+        const QByteArray name = "e" + QByteArray::number(i);
+        if (i < 20)
+            zwanzig.append(QString::fromLatin1(name));
+        reihe += Gespeichert(name, QByteArray(1000, char('a' + i % 26)));
+    }
+    QTest::newRow("zwischen Köpfen")
+        << reihe << einundzwanzigster << zwanzig << qint64(0) << qint64(1000);
+
+    // A streamed BZip2 entry of 40 MB of zeros between stored ones: asked to
+    // stop once its decoding has begun, the walk leaves it after one step.
+    const QByteArray nullen(40 * MiB, '\0');
+    const QByteArray vorn = Gespeichert("a.txt", "erste\n") + Gespeichert("b.txt", "zweite\n");
+    const QByteArray bombe = vorn + Gestreamt("bombe.bin", 12, 0, Bzip2Strom(nullen), nullen) +
+                             Gespeichert("c.txt", "dritte\n");
+    const qint64 daten = vorn.size() + 30 + qint64(sizeof "bombe.bin") - 1;
+    QTest::newRow("beim Dekodieren")
+        << bombe << daten + 1 << QStringList{"a.txt", "b.txt"} << MiB << 2 * MiB;
+    QTest::newRow("beim Dekodieren, ohne Halt")
+        << bombe << qint64(-1) << QStringList{"a.txt", "b.txt", "bombe.bin", "c.txt"} << 40 * MiB
+        << 64 * MiB;
+
+    // Eight MB without a header between two entries: the search stops
+    // within a piece of where it was asked to.
+    const QByteArray luecke =
+        Gespeichert("a.txt", "erste\n") + QByteArray(8 * MiB, 'x') + Gespeichert("z.txt", "z\n");
+    QTest::newRow("in der Suche") << luecke << MiB << QStringList{"a.txt"} << qint64(0)
+                                  << MiB + MiB / 4;
+    QTest::newRow("in der Suche, ohne Halt")
+        << luecke << qint64(-1) << QStringList{"a.txt", "z.txt"} << qint64(0) << 9 * MiB;
+}
+
+// The scan told to stop through its frame (as the progress window's
+// Abbrechen does) ends within a bounded step, between headers, inside the
+// decoding of an entry or inside a search, and delivers the entries found
+// whole until then, marked as stopped; the entry it was working on is left
+// out. It reports how far it has read, never going back or past the end.
+void TestFeindlich::sucheAngehalten() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(qint64, halt);
+    QFETCH(QStringList, namen);
+    QFETCH(qint64, hoechstensAusgabe);
+    QFETCH(qint64, hoechstensArbeit);
+    std::atomic<bool> abbrechen{false};
+    qint64 zuletzt = 0;
+    int meldungen = 0;
+    bool rueckwaerts = false;
+    Rahmen rahmen;
+    rahmen.abbrechen = &abbrechen;
+    rahmen.fortschritt = [&](qint64 erledigt, qint64 gesamt, const QString&) {
+        ++meldungen;
+        rueckwaerts =
+            rueckwaerts || erledigt < zuletzt || erledigt > gesamt || gesamt != archiv.size();
+        zuletzt = erledigt;
+        if (halt >= 0 && erledigt >= halt)
+            abbrechen = true;
+    };
+    QStringList gefunden;
+    bool beschaedigt = false;
+    const SuchErgebnis ergebnis = LokaleKoepfeLesen(
+        SpeicherQuelle(archiv),
+        [&](const ZentralEintrag& e) {
+            gefunden.append(e.name);
+            beschaedigt = beschaedigt || e.beschaedigt;
+        },
+        GefundeneHoechstens, &rahmen);
+    QCOMPARE(gefunden, namen);
+    QVERIFY(!beschaedigt);
+    QCOMPARE(ergebnis.abgebrochen, halt >= 0);
+    QVERIFY(ergebnis.vollstaendig); // not ended by the bound on the work
+    QCOMPARE(ergebnis.status, VerzeichnisStatus::Gelesen);
+    QVERIFY(meldungen > 0);
+    QVERIFY(!rueckwaerts);
+    QVERIFY2(ergebnis.ausgabe <= std::uint64_t(hoechstensAusgabe),
+             qPrintable(QString::number(ergebnis.ausgabe)));
+    QVERIFY2(ergebnis.arbeit <= std::uint64_t(hoechstensArbeit),
+             qPrintable(QString::number(ergebnis.arbeit)));
+}
+
+void TestFeindlich::sucheGemeldet_data() {
+    QTest::addColumn<QString>("art");
+    QTest::newRow("ganz") << "ganz";
+    QTest::newRow("an der Grenze der Arbeit") << "grenze";
+    QTest::newRow("abgebrochen") << "abgebrochen";
+}
+
+// A scan through the component that ends before the file's end says so,
+// with how many entries it found: stopped by the user, or at its bound on
+// the work. One that reaches the end says nothing.
+void TestFeindlich::sucheGemeldet() {
+    QFETCH(QString, art);
+    QTemporaryDir tmp;
+    const QString pfad = tmp.filePath(QStringLiteral("x.zip"));
+    const QByteArray vorn = Gespeichert("a.txt", "erste\n") + Gespeichert("b.txt", "zweite\n");
+    if (art == QLatin1String("grenze")) {
+        const QByteArray nullen(40 << 20, '\0');
+        Schreiben(pfad, vorn + VieleGestreamt(40, 12, Bzip2Strom(nullen), nullen));
+    } else {
+        Schreiben(pfad, vorn);
+        // Gigabytes without a header behind the two entries, a hole in the
+        // file that takes no room on the disk.
+        if (art == QLatin1String("abgebrochen")) {
+            QFile datei(pfad);
+            QVERIFY(datei.resize(qint64(4) << 30));
+        }
+    }
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.autoFortschritt = false;
+    // Asked to stop at its first report, as the progress window's button does.
+    connect(&zip, &ZipKomponente::Fortschritt, &zip, &ZipKomponente::Abbrechen);
+    if (art != QLatin1String("abgebrochen"))
+        disconnect(&zip, &ZipKomponente::Fortschritt, &zip, &ZipKomponente::Abbrechen);
+    QVERIFY(!zip.ZipReadDirectory(pfad));
+    const qint64 anzahl = zip.EintraegeSuchen(pfad);
+    QVERIFY(anzahl >= 2);
+    QCOMPARE(zip.SucheAbgebrochen(), art == QLatin1String("abgebrochen"));
+    const QList<GestellteFrage> m = Meldungen(fragen);
+    if (art == QLatin1String("ganz")) {
+        QCOMPARE(anzahl, qint64(2));
+        QCOMPARE(MeldungsTexte(fragen), QByteArray());
+        return;
+    }
+    QCOMPARE(m.size(), 1);
+    if (art == QLatin1String("abgebrochen")) {
+        QCOMPARE(anzahl, qint64(2));
+        QCOMPARE(m[0].text, QStringLiteral("Die Suche nach Einträgen in „x.zip“ wurde abgebrochen. "
+                                           "Bis dahin wurden 2 Einträge gefunden."));
+        QCOMPARE(m[0].symbol, MeldungsSymbol::Information);
+    } else {
+        QVERIFY(anzahl < 42); // some of the 40 streamed entries are beyond the bound
+        QCOMPARE(m[0].text,
+                 QStringLiteral("Die Suche nach Einträgen in „x.zip“ wurde vor dem Ende der Datei "
+                                "beendet: Die Datei verlangt zu viel Rechenarbeit (sehr stark "
+                                "komprimierte oder beschädigte Daten). Bis dahin wurden %1 "
+                                "Einträge gefunden. Weitere Einträge der Datei werden nicht "
+                                "gezeigt.")
+                     .arg(anzahl));
+        QCOMPARE(m[0].symbol, MeldungsSymbol::Warnung);
+    }
+    // What was found is what the archive is read from once taken.
+    QStringList namen;
+    connect(&zip, &ZipKomponente::ZipFileInformation,
+            [&namen](const ZipDateiInformation& i) { namen.append(i.Filename); });
+    zip.GefundeneNehmen(pfad);
+    QVERIFY(zip.ZipReadDirectory(pfad));
+    QCOMPARE(qint64(namen.size()), anzahl);
+    QCOMPARE(namen.mid(0, 2), (QStringList{"a.txt", "b.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestFeindlich)
