@@ -12,6 +12,7 @@
 #include "fensterdarstellung.h"
 #include "komponentenbindung.h"
 #include "programm.h"
+#include "startargument.h"
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbole.h"
@@ -26,6 +27,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -601,6 +604,82 @@ private slots:
         QVERIFY(fragen.gestellt.last().text.startsWith(QStringLiteral("Das Inhaltsverzeichnis")));
         QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Quarnel 4.0"));
         QVERIFY(Zeilen(fensterdarstellung().ListView1()).isEmpty());
+    }
+
+    // A file that keeps the scan of local headers busy for long (three
+    // entries, then gigabytes without a header where the directory was)
+    // opened through the menu or given on the command line: the scan runs
+    // while the window's events are served, so a timer fires meanwhile and
+    // finds the progress window with its Abbrechen button; pressing it ends
+    // the scan. The user is told that it was stopped and how many entries
+    // were found, is not asked again, and the archive opens with them as a
+    // damaged one.
+    void sucheAbbrechen_data() {
+        QTest::addColumn<bool>("befehlszeile");
+        QTest::newRow("Archiv öffnen") << false;
+        QTest::newRow("Befehlszeile") << true;
+    }
+    void sucheAbbrechen() {
+        QFETCH(bool, befehlszeile);
+        const QString archiv = Pfad(QStringLiteral("Bombe.zip"));
+        QFile::remove(archiv);
+        QVERIFY(PythonArchiv(archiv, {{"eins.txt", "1"}, {"zwei.txt", "2"}, {"drei.txt", "3"}}));
+        {
+            QFile datei(archiv);
+            QVERIFY(datei.open(QIODevice::ReadWrite));
+            const qsizetype verzeichnis = datei.readAll().indexOf(QByteArray("PK\x01\x02", 4));
+            QVERIFY(verzeichnis > 0);
+            // A hole in the file takes no room on the disk.
+            QVERIFY(datei.resize(verzeichnis));
+            QVERIFY(datei.resize(qint64(4) << 30));
+        }
+
+        komponentenbindung().anzeigeNach = 0;
+        bool gedrueckt = false;
+        QString titel;
+        QTimer uhr;
+        connect(&uhr, &QTimer::timeout, this, [&] {
+            QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
+            if (gedrueckt || !fenster || !fenster->isVisible())
+                return;
+            gedrueckt = true;
+            titel = fenster->windowTitle();
+            QPushButton* knopf = fenster->findChild<QPushButton*>();
+            QVERIFY(knopf);
+            QCOMPARE(knopf->text(), QStringLiteral("Abbrechen"));
+            knopf->click();
+        });
+        uhr.start(0);
+        SkriptFragen fragen;
+        if (befehlszeile) {
+            FensterFreigeben();
+            komponentenbindung().anzeigeNach = 0;
+            Programmstart(StartargumentLesen({archiv}, ordner.path()));
+        } else {
+            fragen.dateiAntworten << archiv;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+        }
+        uhr.stop();
+
+        QVERIFY(gedrueckt);
+        QCOMPARE(titel, QStringLiteral("Einträge werden gesucht …"));
+        QVERIFY(!komponentenbindung().Fortschrittsfenster());
+        const GestellteFrage& meldung = fragen.gestellt.last();
+        QCOMPARE(fragen.gestellt.size(), befehlszeile ? 1 : 2);
+        QCOMPARE(meldung.text,
+                 QStringLiteral("Die Suche nach Einträgen in „Bombe.zip“ wurde "
+                                "abgebrochen. Bis dahin wurden 3 Einträge gefunden."));
+        QCOMPARE(meldung.symbol, MeldungsSymbol::Information);
+        QCOMPARE(meldung.knoepfe, QStringList{KnopfOk});
+        QCOMPARE(fensterdarstellung().windowTitle(),
+                 QStringLiteral("Bombe.zip (beschädigt) - Quarnel 4.0"));
+        QCOMPARE(ArchivPfad(), archiv);
+        const QStringList erwartet{"drei.txt", "zwei.txt", "eins.txt"};
+        QCOMPARE(Zeilen(fensterdarstellung().ListView1()), erwartet);
+        QCOMPARE(Zeilen(vollbilddarstellung().ListView1()), erwartet);
+        QVERIFY(
+            fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
+        QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
     }
 
     // The damaged archive taken through the rescue question is that file
