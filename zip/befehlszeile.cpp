@@ -105,6 +105,9 @@ bool ArchivEntpacken(ZipKomponente& zip, const QString& angabe, Modus modus,
     if (!zip.ZipReadDirectory(pfad)) {
         const QString grund = zip.LeseFehler();
         const qint64 anzahl = zip.EintraegeSuchen(pfad);
+        // A scan stopped before it found anything has said so already.
+        if (anzahl <= 0 && zip.SucheAbgebrochen())
+            return false;
         if (anzahl <= 0) {
             // A file that does not even begin like one is named for what it
             // is, not as a damaged archive.
