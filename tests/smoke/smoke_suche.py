@@ -63,7 +63,8 @@ def innen(u):
     fokus(warten(lambda: fenster("Quarnel 4.0"), "Fenster der Meldung")[0])
     taste("Return")
 
-    warten(lambda: fenster("Bombe.zip \\(beschädigt\\) - Quarnel 4.0"), "Titel Bombe.zip (beschädigt)")
+    warten(lambda: fenster("Bombe.zip \\(beschädigt\\) - Quarnel 4.0"),
+           "Titel Bombe.zip (beschädigt)")
     zeilen = warten(lambda: u.zeilen(), "Zeilen der Liste", frist=20)
     print("Zeilen:", zeilen)
     if sorted(zeilen) != sorted(INHALT):
