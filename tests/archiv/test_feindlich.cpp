@@ -686,9 +686,8 @@ void TestFeindlich::sucheGemeldet() {
     ZipKomponente zip;
     zip.autoFortschritt = false;
     // Asked to stop at its first report, as the progress window's button does.
-    connect(&zip, &ZipKomponente::Fortschritt, &zip, &ZipKomponente::Abbrechen);
-    if (art != QLatin1String("abgebrochen"))
-        disconnect(&zip, &ZipKomponente::Fortschritt, &zip, &ZipKomponente::Abbrechen);
+    if (art == QLatin1String("abgebrochen"))
+        connect(&zip, &ZipKomponente::Fortschritt, &zip, &ZipKomponente::Abbrechen);
     QVERIFY(!zip.ZipReadDirectory(pfad));
     const qint64 anzahl = zip.EintraegeSuchen(pfad);
     QVERIFY(anzahl >= 2);
