@@ -269,6 +269,27 @@ QByteArray VieleGestreamt(int anzahl, std::uint16_t methode, const QByteArray& d
     return a;
 }
 
+// A stored entry written by a streaming writer, with its data descriptor
+// as `beschreibung` gives it (signed or not, 4- or 8-byte sizes).
+QByteArray GespeichertGestreamt(const QByteArray& name, const QByteArray& inhalt,
+                                const QByteArray& beschreibung) {
+    return Kopf(name, 0, 8, 0, 0, 0) + inhalt + beschreibung;
+}
+
+// A data descriptor: CRC, then both sizes in 4 bytes or (`breit`) 8 each.
+QByteArray Beschreibung(bool signiert, bool breit, std::uint32_t crc, std::uint64_t groesse) {
+    QByteArray b;
+    if (signiert)
+        Anhaengen32(b, 0x08074b50);
+    Anhaengen32(b, crc);
+    for (int i = 0; i < 2; ++i) {
+        Anhaengen32(b, std::uint32_t(groesse));
+        if (breit)
+            Anhaengen32(b, std::uint32_t(groesse >> 32));
+    }
+    return b;
+}
+
 } // namespace
 
 class TestFeindlich : public QObject {
@@ -289,6 +310,8 @@ private slots:
     void sucheAngehalten();
     void sucheGemeldet_data();
     void sucheGemeldet();
+    void beschreibungOhneSignatur_data();
+    void beschreibungOhneSignatur();
 };
 
 void TestFeindlich::gestreamtGerettet_data() {
@@ -723,6 +746,67 @@ void TestFeindlich::sucheGemeldet() {
     QVERIFY(zip.ZipReadDirectory(pfad));
     QCOMPARE(qint64(namen.size()), anzahl);
     QCOMPARE(namen.mid(0, 2), (QStringList{"a.txt", "b.txt"}));
+}
+
+void TestFeindlich::beschreibungOhneSignatur_data() {
+    QTest::addColumn<QByteArray>("archiv");
+    QTest::addColumn<QStringList>("heil");
+    QTest::addColumn<QStringList>("kaputt");
+    const QByteArray inhalt = QByteArray("gespeichert und gestreamt, ").repeated(20);
+    const QByteArray danach = Gespeichert("danach.txt", "danach, mit Größen im Kopf");
+    const QStringList beide{"a.bin", "danach.txt"};
+    const auto mit = [&](bool signiert, bool breit, std::uint32_t crc) {
+        return GespeichertGestreamt(
+            "a.bin", inhalt, Beschreibung(signiert, breit, crc, std::uint64_t(inhalt.size())));
+    };
+    const std::uint32_t crc = Crc(inhalt);
+    QTest::newRow("mit Signatur") << mit(true, false, crc) + danach << beide << QStringList();
+    QTest::newRow("ohne Signatur") << mit(false, false, crc) + danach << beide << QStringList();
+    QTest::newRow("ohne Signatur, 8-Byte-Größen")
+        << mit(false, true, crc) + danach << beide << QStringList();
+    // The last entry: its descriptor stands in front of the directory.
+    QTest::newRow("ohne Signatur, vor dem Verzeichnis")
+        << mit(false, false, crc) + MitVerzeichnis({}).right(22) << QStringList{"a.bin"}
+        << QStringList();
+    // The data hold bytes that look like a descriptor without signature and
+    // a local header behind it; only the CRC tells them from the real one.
+    const QByteArray falsch = Beschreibung(false, false, Crc("falsch"), 40) + "PK\3\4";
+    const QByteArray mitFalschem = inhalt + falsch + inhalt;
+    QTest::newRow("falscher Kandidat in den Daten")
+        << GespeichertGestreamt(
+               "a.bin", mitFalschem,
+               Beschreibung(false, false, Crc(mitFalschem), std::uint64_t(mitFalschem.size()))) +
+               danach
+        << beide << QStringList();
+    // A descriptor whose CRC does not match is none: the entry runs on to
+    // the file's end and is cut off there.
+    QTest::newRow("ohne Signatur, CRC falsch")
+        << mit(false, false, crc ^ 1) + danach << QStringList() << QStringList{"a.bin"};
+}
+
+// A stored streamed entry whose data descriptor lacks its signature ends
+// where a descriptor of matching CRC and sizes stands in front of the next
+// record, so the entries behind it are found.
+void TestFeindlich::beschreibungOhneSignatur() {
+    QFETCH(QByteArray, archiv);
+    QFETCH(QStringList, heil);
+    QFETCH(QStringList, kaputt);
+    QStringList gut, schlecht;
+    QList<ZentralEintrag> gefunden;
+    LokaleKoepfeLesen(SpeicherQuelle(archiv), [&](const ZentralEintrag& e) {
+        (e.beschaedigt ? schlecht : gut).append(e.name);
+        gefunden.append(e);
+    });
+    QCOMPARE(gut, heil);
+    QCOMPARE(schlecht, kaputt);
+    for (const ZentralEintrag& e : std::as_const(gefunden)) {
+        if (e.name != QStringLiteral("a.bin") || e.beschaedigt)
+            continue;
+        // Its sizes and CRC are those of the descriptor, and extracting the
+        // found entry gives its content.
+        QCOMPARE(e.komprimiert, e.unkomprimiert);
+        QCOMPARE(e.crc, Crc(archiv.mid(30 + 5, qsizetype(e.komprimiert))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFeindlich)

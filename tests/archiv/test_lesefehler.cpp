@@ -594,16 +594,22 @@ void TestLesefehler::verschiebungen() {
 // its directory alone is no reading of the file. The reading fails with
 // the reason, and the scan of local headers, offered as for a damaged
 // directory, finds the entries of both; they are listed and extracted.
+// `aufErstes`: the last end record names the first archive's directory
+// (its offset, size and count), which would show the first archive alone.
 void TestLesefehler::aneinandergehaengt_data() {
     QTest::addColumn<int>("vorne");
     QTest::addColumn<int>("hinten");
-    QTest::newRow("12 und 1") << 12 << 1;
-    QTest::newRow("3 und 2") << 3 << 2;
+    QTest::addColumn<bool>("aufErstes");
+    QTest::newRow("12 und 1") << 12 << 1 << false;
+    QTest::newRow("3 und 2") << 3 << 2 << false;
+    QTest::newRow("3 und 2, letzter Endsatz zeigt auf das erste Verzeichnis") << 3 << 2 << true;
+    QTest::newRow("2 und 3, letzter Endsatz zeigt auf das erste Verzeichnis") << 2 << 3 << true;
 }
 
 void TestLesefehler::aneinandergehaengt() {
     QFETCH(int, vorne);
     QFETCH(int, hinten);
+    QFETCH(bool, aufErstes);
     if (!Vorhanden("zip"))
         QSKIP("zip fehlt");
     QTemporaryDir tmp;
@@ -627,7 +633,14 @@ void TestLesefehler::aneinandergehaengt() {
     archivMachen("a.zip", "erstes", vorne);
     archivMachen("b.zip", "zweites", hinten);
     const QString archiv = tmp.filePath("beide.zip");
-    Schreiben(archiv, Lesen(tmp.filePath("a.zip")) + Lesen(tmp.filePath("b.zip")));
+    const QByteArray a = Lesen(tmp.filePath("a.zip"));
+    QByteArray b = Lesen(tmp.filePath("b.zip"));
+    if (aufErstes) {
+        // Counts, size and offset of the directory: bytes 8 to 19 of the
+        // end record (zip writes no comment, so it is the last 22 bytes).
+        b.replace(b.size() - 22 + 8, 12, a.mid(a.size() - 22 + 8, 12));
+    }
+    Schreiben(archiv, a + b);
 
     SkriptFragen fragen;
     ZipKomponente zip;

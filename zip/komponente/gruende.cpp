@@ -157,6 +157,14 @@ QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt, std:
         .arg(methode, mib(verlangt), mib(grenze));
 }
 
+QString GrundUeberBudget(const QString& methode, std::uint64_t bedarf, std::uint64_t budget) {
+    const auto mib = [](std::uint64_t b) { return QString::number((b + (1 << 20) - 1) >> 20); };
+    return QStringLiteral("Die %1-Daten brauchen %2 MiB Speicher zum Entpacken, mehr als die "
+                          "%3 MiB, die allen Entpackvorgängen zusammen zur Verfügung stehen; "
+                          "nicht entpackt.")
+        .arg(methode, mib(bedarf), QString::number(budget >> 20));
+}
+
 QString GrundKeinSpeicher() {
     return QStringLiteral("Nicht genug Arbeitsspeicher zum Entpacken.");
 }

@@ -105,6 +105,8 @@ QString GrundBeschaedigt(const QString& methode, const QString& was = QString())
 // The stream asks for more memory than a decoder may take.
 // `grenze`: the limit that applies to this method, named in the text.
 QString GrundZuVielSpeicher(const QString& methode, std::uint64_t verlangt, std::uint64_t grenze);
+// A stream that needs more memory than all decoders may hold together.
+QString GrundUeberBudget(const QString& methode, std::uint64_t bedarf, std::uint64_t budget);
 // The system refused the memory a decoder needs.
 QString GrundKeinSpeicher();
 // The faults of a deflate stream, named alike for Deflate and Deflate64.

@@ -4,6 +4,7 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/methoden/fabrik.h"
+#include "zip/komponente/methoden/speicherbudget.h"
 #include "zip/komponente/system/kartenwache.h"
 
 #include <libdeflate.h>
@@ -101,14 +102,23 @@ Lesestand EintragsLeser::Lesen(const ZentralEintrag& e, std::uint64_t grenze,
         return Lesestand::Fehler;
     // Plain deflate data streams through ISA-L's inflater, which is about
     // as fast as the whole-buffer path; the rest through its method's decoder.
-    std::unique_ptr<Dekodierer> dekodierer =
-        !schluessel && methode == Methode::Deflate
-            ? SchnellerDeflateDekodierer()
-            : DekodiererFuer({methode, e.flags, e.unkomprimiert});
+    // The decoders of every reader share the process's memory budget: a
+    // large dictionary waits until the others have given back enough.
+    DekodierAngaben angaben{methode, e.flags, e.unkomprimiert};
+    angaben.budget = &SpeicherBudget::Prozess();
+    angaben.abbruch = [&voran] { return !voran(0); };
+    std::unique_ptr<Dekodierer> dekodierer = !schluessel && methode == Methode::Deflate
+                                                 ? SchnellerDeflateDekodierer()
+                                                 : DekodiererFuer(angaben);
     if (!dekodierer)
         return Scheitern(grund,
                          methode == Methode::Deflate ? SystemGrund(ENOMEM) : EintragPruefen(e));
     const Lesestand stand = Gestreamt(e, lage.anfang, schluessel, *dekodierer, senke, voran, grund);
+    if (stand == Lesestand::Fehler && dekodierer->SpeicherVerweigert()) {
+        // Refused by the budget: the decoder's reason stands, or a stop
+        // request ended the wait for room.
+        return voran(0) ? stand : Lesestand::Abbruch;
+    }
     // Every fault of an encrypted entry's data may be a wrong password that
     // passed the short check in front of it.
     if (stand == Lesestand::Fehler && schluessel && grund)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -160,8 +161,8 @@ private:
         unsigned char b[4];
         return Lesen(pos, 4, b) ? L32(b) : 0;
     }
-    std::optional<std::uint64_t> Suchen(std::uint64_t von, std::uint32_t sig,
-                                        std::uint32_t oder = 0);
+    std::optional<std::uint64_t> Suchen(std::uint64_t von,
+                                        std::span<const std::uint32_t> signaturen);
     Ausgang Kopf(std::uint64_t k, bool erwartet, Fund& fund, std::uint64_t& weiter);
     Ausgang EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& e,
                                 std::uint64_t& weiter);
@@ -191,11 +192,22 @@ private:
     QByteArray namen_; // stored names and Unicode path texts, one after the other
 };
 
-// The first position from `von` on where `sig` (or `oder`) begins. The
+// What the searches look for.
+constexpr std::uint32_t NurEnde[] = {Signatur::Ende};
+constexpr std::uint32_t NurLokal[] = {Signatur::Lokal};
+constexpr std::uint32_t NurBeschreibung[] = {Signatur::Beschreibung};
+constexpr std::uint32_t BeschreibungOderLokal[] = {Signatur::Beschreibung, Signatur::Lokal};
+// Behind stored plain data: a descriptor, or a record that one without its
+// signature may stand in front of.
+constexpr std::uint32_t NachGespeicherten[] = {Signatur::Beschreibung, Signatur::Lokal,
+                                               Signatur::Zentral, Signatur::Ende,
+                                               Signatur::Zip64Ende};
+
+// The first position from `von` on where one of `signaturen` begins. The
 // piece read last is kept: searches that go on from a false find inside it
 // (one after the other, forward) read and count each byte once.
-std::optional<std::uint64_t> Suche::Suchen(std::uint64_t von, std::uint32_t sig,
-                                           std::uint32_t oder) {
+std::optional<std::uint64_t> Suche::Suchen(std::uint64_t von,
+                                           std::span<const std::uint32_t> signaturen) {
     while (von < q_.groesse && q_.groesse - von >= 4) {
         if (von < stueckVon_ || von + 4 > stueckVon_ + stueckN_) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, q_.groesse - von));
@@ -207,9 +219,12 @@ std::optional<std::uint64_t> Suche::Suchen(std::uint64_t von, std::uint32_t sig,
             stueckN_ = n;
         }
         for (std::size_t i = std::size_t(von - stueckVon_); i + 4 <= stueckN_; ++i)
-            if (stueck_[i] == 'P' && stueck_[i + 1] == 'K' &&
-                (L32(stueck_.data() + i) == sig || (oder && L32(stueck_.data() + i) == oder)))
-                return stueckVon_ + i;
+            if (stueck_[i] == 'P' && stueck_[i + 1] == 'K') {
+                const std::uint32_t w = L32(stueck_.data() + i);
+                for (std::uint32_t sig : signaturen)
+                    if (w == sig)
+                        return stueckVon_ + i;
+            }
         // A signature across the seam is found in the next piece.
         von = stueckVon_ + stueckN_ - 3;
         if (stueckVon_ + stueckN_ >= q_.groesse)
@@ -329,27 +344,60 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
 // header found by searching (not `erwartet`) the search ends at the next
 // local header: the false headers of a damaged stretch each look only as
 // far as the next one, never all of them to the file's end.
+//
+// A descriptor may also be written without its signature. For stored plain
+// data it is then looked for right in front of the record that follows it
+// (the next local header, the directory or its end), in both widths, and
+// taken where its CRC and sizes agree with the data before it; the other
+// methods here give no CRC to confirm it.
 Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, ZentralEintrag& e,
                                  std::uint64_t& weiter) {
     const bool klar = e.methode == Methode::Store && !(e.flags & Flag::Verschluesselt);
     uLong crc = crc32(0L, Z_NULL, 0);
     std::uint64_t crcBis = d; // the CRC covers [d, crcBis)
-    std::uint64_t von = d;
-    while (const auto x = Suchen(von, Signatur::Beschreibung, erwartet ? 0 : Signatur::Lokal)) {
-        if (!erwartet && Wort(*x) == Signatur::Lokal)
-            return Ausgang::Ungueltig;
-        const std::uint64_t komp = *x - d;
-        if (klar) {
-            // Brings the CRC up to `x` in pieces.
-            while (crcBis < *x) {
-                const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, *x - crcBis));
-                Bis(crcBis);
-                if (!Arbeiten(n) || !Lesen(crcBis, n, ein_.data()))
-                    return Ausgang::Ungueltig;
-                crc = crc32_z(crc, ein_.data(), n);
-                crcBis += n;
-            }
+    // Brings the CRC up to `bis` in pieces.
+    const auto crcBisZu = [&](std::uint64_t bis) {
+        while (crcBis < bis) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, bis - crcBis));
+            Bis(crcBis);
+            if (!Arbeiten(n) || !Lesen(crcBis, n, ein_.data()))
+                return false;
+            crc = crc32_z(crc, ein_.data(), n);
+            crcBis += n;
         }
+        return true;
+    };
+    std::uint64_t von = d;
+    std::span<const std::uint32_t> signaturen = BeschreibungOderLokal;
+    if (klar)
+        signaturen = NachGespeicherten;
+    else if (erwartet)
+        signaturen = NurBeschreibung;
+    while (const auto x = Suchen(von, signaturen)) {
+        const std::uint32_t sig = Wort(*x);
+        if (sig != Signatur::Beschreibung) {
+            // A record follows: is there a descriptor without signature
+            // right in front of it? 20 bytes with 8-byte sizes, 12 without.
+            for (const std::uint64_t laenge : {20u, 12u}) {
+                if (*x - d < laenge || *x - laenge < crcBis)
+                    continue;
+                const std::uint64_t p = *x - laenge;
+                if (!crcBisZu(p))
+                    return Ausgang::Ungueltig;
+                const std::uint64_t komp = p - d;
+                if (Beschreibung(p, komp, zip64, std::uint32_t(crc), komp, e) == laenge) {
+                    weiter = *x;
+                    return Ausgang::Gut;
+                }
+            }
+            if (!erwartet && sig == Signatur::Lokal)
+                return Ausgang::Ungueltig;
+            von = *x + 1;
+            continue;
+        }
+        const std::uint64_t komp = *x - d;
+        if (klar && !crcBisZu(*x))
+            return Ausgang::Ungueltig;
         const std::optional<std::uint32_t> c =
             klar ? std::optional<std::uint32_t>(std::uint32_t(crc)) : std::nullopt;
         const std::optional<std::uint64_t> u =
@@ -463,7 +511,7 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
             // The directory (or what is left of it) follows the entries. Up
             // to its end record it is passed over: another archive may have
             // been put right behind it, whose entries start there.
-            const auto ende = Suchen(pos, Signatur::Ende);
+            const auto ende = Suchen(pos, NurEnde);
             unsigned char satz[Satzlaenge::Ende];
             if (!ende || !Lesen(*ende, Satzlaenge::Ende, satz))
                 break;
@@ -471,7 +519,7 @@ SuchErgebnis Suche::Laufen(const std::function<void(const ZentralEintrag&)>& pro
             continue;
         }
         if (!erwartet || sig != Signatur::Lokal) {
-            const auto gefunden = Suchen(pos, Signatur::Lokal);
+            const auto gefunden = Suchen(pos, NurLokal);
             if (!gefunden)
                 break;
             k = *gefunden;

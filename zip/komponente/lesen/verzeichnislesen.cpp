@@ -147,6 +147,20 @@ bool AndereVollstaendigeEnden(const ArchivQuelle& q, const std::vector<unsigned 
     return false;
 }
 
+// For a directory read at its recorded offset that ends before the end
+// record: whether an end record (or a zip64 end record) stands right
+// behind it. Then the directory has an end record of its own, and the one
+// taken belongs to an archive put behind it whose offset points at the
+// first one's directory: readers that take the directory right in front of
+// the last end record show the second archive. A single archive, also one
+// whose offset is recorded too small, never looks like this.
+bool EigenesEnde(const ArchivQuelle& q, const Ende& ende) {
+    unsigned char s[4];
+    const std::uint64_t dahinter = ende.offset + ende.groesse;
+    return q.groesse - dahinter >= 4 && q.lesen(dahinter, 4, s) &&
+           (L32(s) == Signatur::Ende || L32(s) == Signatur::Zip64Ende);
+}
+
 // Finds and decodes the end record (and the zip64 records it points to).
 // `puffer` and `basis` keep the file's tail and its position for a look at
 // the other end records in it.
@@ -307,6 +321,9 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     // in front (self-extracting ones) keep offsets relative to the original
     // start: shift everything by the difference, as unzip does.
     std::uint64_t verschiebung = 0;
+    // A directory read where its offset says although it ends before the
+    // end record: is it another archive's?
+    bool andererVerdacht = false;
     if (ende.groesse > ende.position)
         return {VerzeichnisStatus::Beschaedigt, 0};
     if (ende.offset > ende.position - ende.groesse) {
@@ -315,8 +332,10 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
         verschiebung = ende.position - ende.groesse - ende.offset;
         // Only when the directory does not start where declared.
         unsigned char s[4];
-        if (ende.groesse >= 4 && q.lesen(ende.offset, 4, s) && L32(s) == Signatur::Zentral)
+        if (ende.groesse >= 4 && q.lesen(ende.offset, 4, s) && L32(s) == Signatur::Zentral) {
             verschiebung = 0;
+            andererVerdacht = true;
+        }
     }
     if (ende.anzahl > ende.groesse / Satzlaenge::Zentral)
         return {VerzeichnisStatus::Beschaedigt, 0};
@@ -451,6 +470,7 @@ ZentralverzeichnisLesen(const ArchivQuelle& q,
     gelesen.zip64 = ende.zip64;
     gelesen.gleicheNamen = std::move(gleicheNamen);
     gelesen.zweiVerzeichnisse =
+        (andererVerdacht && EigenesEnde(q, ende)) ||
         AndereVollstaendigeEnden(q, schluss, schlussBasis, endeIndex, cdAnfang, ende.groesse);
     return gelesen;
 }

@@ -45,8 +45,10 @@ struct VerzeichnisErgebnis {
     std::uint64_t endeSatz = 0;
     bool zip64 = false;
     // Another end record in the file's tail describes a complete directory
-    // of its own: readers that take the first end record see other entries
-    // than this reading gives.
+    // of its own, or the directory read has an end record of its own right
+    // behind it while the one taken stands further on: readers that take
+    // another end record, or the directory right in front of the last one,
+    // see other entries than this reading gives.
     bool zweiVerzeichnisse = false;
     // The first few pairs of entries whose names read alike (GleicherName).
     std::vector<GleicherName> gleicheNamen{};

@@ -3,7 +3,10 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+class SpeicherBudget;
 
 // Turns the stored data of one entry back into its plain bytes, piece by
 // piece: the caller feeds what it has read and gives room for the output,
@@ -19,7 +22,17 @@ public:
         Fehler, // damaged data, or a stream that asks for too much memory: Grund()
     };
 
-    virtual ~Dekodierer() = default;
+    Dekodierer() = default;
+    Dekodierer(const Dekodierer&) = delete;
+    Dekodierer& operator=(const Dekodierer&) = delete;
+    // Gives back what the decoder held of its budget, after the derived
+    // decoder has freed the memory itself.
+    virtual ~Dekodierer();
+
+    // The budget the decoder takes its large allocations from, and what it
+    // asks while waiting for room; set before the first Dekodieren. Without
+    // one only the limit below applies.
+    void SpeicherTeilen(SpeicherBudget* budget, std::function<bool()> abbruch);
 
     // Takes bytes from [ein, ein + einLaenge) and writes to [aus, aus + platz);
     // `verbraucht` and `erzeugt` tell how many bytes were taken and written.
@@ -43,6 +56,26 @@ public:
     // next may find its end inside them, after an earlier call already
     // counted them; the stream's length is the sum of `verbraucht` less this.
     virtual std::uint64_t ZuvielGenommen() const { return 0; }
+
+    // After Fehler: the budget could not give the memory the stream asks
+    // for (more than the whole budget, or a stop while waiting for room).
+    bool SpeicherVerweigert() const { return verweigert_; }
+
+protected:
+    // Makes sure that `bytes` in all are held from the budget for this
+    // decoder before it allocates them, waiting for room when others hold
+    // it; false with the German reason in `grund` when the budget cannot
+    // give them. A decoder that needs more than it holds gives its share
+    // back while it waits, so that two growing decoders never wait for
+    // each other.
+    bool SpeicherHalten(const QString& methode, std::uint64_t bytes, QString* grund);
+    bool HatBudget() const { return budget_ != nullptr; }
+
+private:
+    SpeicherBudget* budget_ = nullptr;
+    std::function<bool()> abbruch_;
+    std::uint64_t gehalten_ = 0;
+    bool verweigert_ = false;
 };
 
 // The most memory one decoder may ask for: a dictionary or window beyond
@@ -59,4 +92,7 @@ struct DekodierAngaben {
     // (an entry with a data descriptor found without its directory): then
     // `unkomprimiert` bounds nothing, and the stream ends with its first end.
     bool groesseBekannt = true;
+    // Where the decoder takes its memory from; see Dekodierer::SpeicherTeilen.
+    SpeicherBudget* budget = nullptr;
+    std::function<bool()> abbruch{};
 };

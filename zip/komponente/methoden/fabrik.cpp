@@ -3,9 +3,11 @@
 #include "zip/komponente/format/zipformat.h"
 #include "zip/komponente/methoden/methoden.h"
 
+namespace {
+
 // One decoder per method; the methods without an entry here are reported
 // as not supported by the caller.
-std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
+std::unique_ptr<Dekodierer> Neu(const DekodierAngaben& angaben) {
     switch (angaben.methode) {
     case Methode::Store:
         return GespeichertDekodierer();
@@ -26,6 +28,15 @@ std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
     default:
         return nullptr;
     }
+}
+
+} // namespace
+
+std::unique_ptr<Dekodierer> DekodiererFuer(const DekodierAngaben& angaben) {
+    std::unique_ptr<Dekodierer> dekodierer = Neu(angaben);
+    if (dekodierer && angaben.budget)
+        dekodierer->SpeicherTeilen(angaben.budget, angaben.abbruch);
+    return dekodierer;
 }
 
 QString MethodenName(std::uint16_t methode) {

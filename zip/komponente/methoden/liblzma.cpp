@@ -26,6 +26,10 @@ Dekodierer::Stand LiblzmaDekodierer::Strom(const QString& name, const unsigned c
             break;
         case LZMA_MEM_ERROR:
             return Fehler(GrundKeinSpeicher());
+        case LZMA_MEMLIMIT_ERROR:
+            if (!GrenzeAnheben())
+                return stand_;
+            continue; // the same place again, now with room
         default:
             return Fehler(Fehlergrund(r));
         }

@@ -17,6 +17,12 @@ protected:
                 std::size_t& verbraucht, unsigned char* aus, std::size_t platz,
                 std::size_t& erzeugt, bool letzteEingabe);
     virtual QString Fehlergrund(lzma_ret r) = 0;
+    // The stream needs more memory than its limit allows: true when the
+    // limit was raised and decoding goes on, else false with the fault set.
+    virtual bool GrenzeAnheben() {
+        Fehler(Fehlergrund(LZMA_MEMLIMIT_ERROR));
+        return false;
+    }
 
     lzma_stream strom_ = LZMA_STREAM_INIT;
 };

@@ -83,6 +83,11 @@ bool Lzma::Beginnen() {
     const lzma_filter filter[2] = {
         {mitGroesse ? LZMA_FILTER_LZMA1EXT : LZMA_FILTER_LZMA1, &optionen},
         {LZMA_VLI_UNKNOWN, nullptr}};
+    QString grund;
+    if (!SpeicherHalten(Name, lzma_raw_decoder_memusage(filter), &grund)) {
+        Fehler(grund);
+        return false;
+    }
     const lzma_ret r = lzma_raw_decoder(&strom_, filter);
     if (r != LZMA_OK) {
         Fehler(r == LZMA_MEM_ERROR ? GrundKeinSpeicher() : Fehlergrund(r));

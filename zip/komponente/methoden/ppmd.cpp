@@ -1139,6 +1139,11 @@ bool Ppmd::Beginnen() {
                               "unterstützt wird."));
         return false;
     }
+    QString grund;
+    if (!SpeicherHalten(Name, std::uint64_t(mib) << 20, &grund)) {
+        Fehler(grund);
+        return false;
+    }
     if (!modell_.Anlegen(mib << 20)) {
         Fehler(GrundKeinSpeicher());
         return false;

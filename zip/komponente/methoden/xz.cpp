@@ -28,7 +28,30 @@ private:
     Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
                      unsigned char* aus, std::size_t platz, std::size_t& erzeugt,
                      bool letzteEingabe) override {
+        if (!begonnen_) {
+            begonnen_ = true;
+            // With a budget the limit starts at what the decoder holds now:
+            // each block's need then stops liblzma before it allocates, and
+            // is taken from the budget first (GrenzeAnheben).
+            if (HatBudget() && lzma_memlimit_set(&strom_, lzma_memusage(&strom_)) != LZMA_OK)
+                return Fehler(GrundKeinSpeicher());
+        }
         return Strom(Name, ein, einLaenge, verbraucht, aus, platz, erzeugt, letzteEingabe);
+    }
+    bool GrenzeAnheben() override {
+        const std::uint64_t bedarf = lzma_memusage(&strom_);
+        if (!HatBudget() || bedarf > HoechsterSpeicher + Verwaltung)
+            return LiblzmaDekodierer::GrenzeAnheben();
+        QString grund;
+        if (!SpeicherHalten(Name, bedarf, &grund)) {
+            Fehler(grund);
+            return false;
+        }
+        if (lzma_memlimit_set(&strom_, bedarf) != LZMA_OK) {
+            Fehler(GrundKeinSpeicher());
+            return false;
+        }
+        return true;
     }
     QString Fehlergrund(lzma_ret r) override {
         switch (r) {
@@ -46,6 +69,8 @@ private:
             return GrundBeschaedigt(Name);
         }
     }
+
+    bool begonnen_ = false;
 };
 
 } // namespace

@@ -58,6 +58,22 @@ std::optional<std::uint64_t> Inhaltsgroesse(const unsigned char* k, std::size_t 
     }
 }
 
+// The length of a frame header from its first five bytes; 0 before them.
+std::size_t KopfLaenge(const unsigned char* k, std::size_t n) {
+    if (n < 5)
+        return 0;
+    const unsigned beschreibung = k[4];
+    const bool einSegment = beschreibung & 0x20;
+    static constexpr unsigned WoerterbuchFeld[4] = {0, 1, 2, 4};
+    const unsigned feld = beschreibung >> 6;
+    const unsigned groesse = feld == 0 ? (einSegment ? 1 : 0) : 1u << feld;
+    return 5 + (einSegment ? 0 : 1) + WoerterbuchFeld[beschreibung & 3] + groesse;
+}
+
+// What libzstd holds besides the window: its context and a block for input
+// and output each.
+constexpr std::uint64_t Zuschlag = std::uint64_t(512) << 10;
+
 // The window a frame header asks for; 0 when the header is not readable.
 std::uint64_t Fenstergroesse(const unsigned char* k, std::size_t n) {
     if (n < 6 || L32(k) != Kennung)
@@ -94,6 +110,7 @@ private:
     bool GroessePasst(bool rahmenEnde);
 
     ZSTD_DStream* z_;
+    bool kopfFehlt_ = false;          // a frame's header is being gathered
     bool rahmenEnde_ = false;         // the input so far ends with a whole frame
     bool rahmenGelesen_ = false;      // a whole frame came before the current one
     std::uint64_t rahmenErzeugt_ = 0; // output of the current frame
@@ -168,6 +185,34 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
             if (ZSTD_isError(r))
                 return Fehler(Fehlergrund(r));
             if (rein.pos != KennungLaenge || raus.pos != 0) // a header is taken whole
+                return Fehler(GrundBeschaedigt(Name));
+            kopfFehlt_ = L32(rahmenKopf_) == Kennung;
+            continue;
+        }
+        if (kopfFehlt_) {
+            // The rest of the frame header is gathered here first: the
+            // window it asks for is taken from the budget before libzstd
+            // sees the header and allocates the window.
+            std::size_t ganz = KopfLaenge(rahmenKopf_, rahmenKopfLaenge_);
+            while ((ganz == 0 || rahmenKopfLaenge_ < ganz) && verbraucht < einLaenge) {
+                rahmenKopf_[rahmenKopfLaenge_++] = ein[verbraucht++];
+                ganz = KopfLaenge(rahmenKopf_, rahmenKopfLaenge_);
+            }
+            if (ganz == 0 || rahmenKopfLaenge_ < ganz)
+                return letzteEingabe ? Fehler(GrundAbgeschnitten(Name)) : Stand::Weiter;
+            kopfFehlt_ = false;
+            // A window beyond the limit is refused by libzstd, with its own message.
+            const std::uint64_t fenster = Fenstergroesse(rahmenKopf_, rahmenKopfLaenge_);
+            QString grund;
+            if (fenster <= (std::uint64_t(1) << FensterLogHoechstens) &&
+                !SpeicherHalten(Name, fenster + Zuschlag, &grund))
+                return Fehler(grund);
+            ZSTD_inBuffer rein{rahmenKopf_ + KennungLaenge, ganz - KennungLaenge, 0};
+            ZSTD_outBuffer raus{aus + erzeugt, platz - erzeugt, 0};
+            const std::size_t r = ZSTD_decompressStream(z_, &raus, &rein);
+            if (ZSTD_isError(r))
+                return Fehler(Fehlergrund(r));
+            if (rein.pos != ganz - KennungLaenge || raus.pos != 0)
                 return Fehler(GrundBeschaedigt(Name));
             continue;
         }
