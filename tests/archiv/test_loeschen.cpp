@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -70,6 +72,8 @@ private slots:
     void loeschenAbgelehnt();
     void loeschenGestoert_data();
     void loeschenGestoert();
+    void aendernAufVollemDatentraeger_data();
+    void aendernAufVollemDatentraeger();
     void umbenennen_data();
     void umbenennen();
     void umbenennenAbgelehnt_data();
@@ -273,6 +277,70 @@ void TestLoeschen::loeschenGestoert() {
     QCOMPARE(QDir(ordner.path() + "/a")
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              daVorher);
+}
+
+void TestLoeschen::aendernAufVollemDatentraeger_data() {
+    QTest::addColumn<QString>("was");
+    QTest::newRow("löschen") << "loeschen";
+    QTest::newRow("umbenennen") << "umbenennen";
+}
+
+void TestLoeschen::aendernAufVollemDatentraeger() {
+    // A real full file system: a small tmpfs that holds the archive but not
+    // a second copy of what stays of it. The change fails with the German
+    // reason, the archive stays byte for byte, and nothing is left beside it.
+    QFETCH(QString, was);
+    QTemporaryDir ordner;
+    const QString platte = ordner.path() + "/platte";
+    QVERIFY(QDir().mkpath(platte));
+    QByteArray ausgabe;
+    if (Ausfuehren("mount", {"-t", "tmpfs", "-o", "size=1m,mode=0755", "quarneltest", platte},
+                   &ausgabe) != 0)
+        QSKIP(qPrintable("no tmpfs can be mounted here: " + QString::fromLocal8Bit(ausgabe)));
+    struct Aushaengen {
+        QByteArray pfad;
+        ~Aushaengen() { ::umount2(pfad.constData(), MNT_DETACH); }
+    } aushaengen{QFile::encodeName(platte)};
+
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    Schreiben(ordner.path() + "/q/gross1.bin", Zufallsdaten(380'000));
+    Schreiben(ordner.path() + "/q/gross2.bin", Zufallsdaten(380'000));
+    const QString quelle = ordner.path() + "/Post.zip";
+    QCOMPARE(Ausfuehren("zip", {"-q0", quelle, "klein.txt", "gross1.bin", "gross2.bin"}, nullptr,
+                        ordner.path() + "/q"),
+             0);
+    const QString archiv = platte + "/Post.zip";
+    QVERIFY(QFile::copy(quelle, archiv));
+    const QByteArray vorher = Lesen(archiv);
+    struct statvfs frei {};
+    QVERIFY(::statvfs(QFile::encodeName(platte).constData(), &frei) == 0);
+    QVERIFY2(qint64(frei.f_bavail) * qint64(frei.f_frsize) < vorher.size() - 1000,
+             "the tmpfs has room for the rewritten archive");
+
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipReadDirectory(archiv));
+    const bool geaendert = was == "loeschen" ? zip.ZipDelete(archiv, {"klein.txt"})
+                                             : zip.ZipRename(archiv, "gross1.bin", "gross.bin");
+    QVERIFY(!geaendert);
+    QCOMPARE(fragen.gestellt.size(), 1);
+    const QString text = fragen.gestellt[0].text;
+    QVERIFY2(text.contains("wurde nicht verändert") && text.contains("Der Datenträger ist voll."),
+             MeldungsTexte(fragen).constData());
+    QVERIFY(Lesen(archiv) == vorher);
+    QCOMPARE(QDir(platte).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Post.zip"});
+    // With room for the copy the same change goes through: the space was
+    // all that stood in its way.
+    QCOMPARE(Ausfuehren("mount", {"-o", "remount,size=4m", platte}, &ausgabe), 0);
+    fragen.gestellt.clear();
+    QVERIFY2(was == "loeschen" ? zip.ZipDelete(archiv, {"klein.txt"})
+                               : zip.ZipRename(archiv, "gross1.bin", "gross.bin"),
+             MeldungsTexte(fragen).constData());
+    QCOMPARE(Liste(archiv), was == "loeschen"
+                                ? QStringList({"gross1.bin", "gross2.bin"})
+                                : QStringList({"klein.txt", "gross.bin", "gross2.bin"}));
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::umbenennen_data() {
