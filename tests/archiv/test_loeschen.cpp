@@ -68,6 +68,7 @@ private slots:
     void loeschen_data();
     void loeschen();
     void loeschenVerschluesselt();
+    void loeschenGibtPlatzFrei();
     void loeschenAbgelehnt_data();
     void loeschenAbgelehnt();
     void loeschenGestoert_data();
@@ -155,6 +156,29 @@ void TestLoeschen::loeschenVerschluesselt() {
     QCOMPARE(aus.value("zwei.txt"), QByteArray("auch geheim\n"));
     QByteArray ausgabe;
     QVERIFY(Ausfuehren("7zz", {"t", "-pfalsch", archiv}, &ausgabe) != 0);
+}
+
+void TestLoeschen::loeschenGibtPlatzFrei() {
+    // Deleting the large entry in front leaves a small archive that takes
+    // no more room on the disk than its bytes: no blocks stay reserved
+    // beyond its end for the size the old archive had.
+    QTemporaryDir ordner;
+    Schreiben(ordner.path() + "/q/gross.bin", Zufallsdaten(8 << 20));
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    const QString archiv = ordner.path() + "/Post.zip";
+    QCOMPARE(
+        Ausfuehren("zip", {"-q0", archiv, "gross.bin", "klein.txt"}, nullptr, ordner.path() + "/q"),
+        0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipDelete(archiv, {"gross.bin"}), MeldungsTexte(fragen).constData());
+    QCOMPARE(Liste(archiv), QStringList{"klein.txt"});
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(archiv).constData(), &st) == 0);
+    QVERIFY2(qint64(st.st_blocks) * 512 <= st.st_size + (64 << 10),
+             qPrintable(QString("%1 bytes on the disk for %2 bytes of archive")
+                            .arg(qint64(st.st_blocks) * 512)
+                            .arg(st.st_size)));
 }
 
 void TestLoeschen::loeschenAbgelehnt_data() {
