@@ -338,13 +338,48 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
     return 0;
 }
 
+namespace {
+
+// The old directory's records, read through a window that moves on as they
+// are taken in directory order, so that the memory does not grow with the
+// directory (another order works too, only with more reads).
+class AlteSaetze {
+public:
+    AlteSaetze(int fd, std::uint64_t anfang, std::uint64_t groesse)
+        : fd_(fd), anfang_(anfang), groesse_(groesse) {}
+    // The record at `satz` (from the directory's start); nullptr when it
+    // cannot be read.
+    const unsigned char* Satz(std::uint64_t satz, std::uint32_t laenge) {
+        if (satz < von_ || satz + laenge > von_ + fenster_.size()) {
+            if (satz + laenge > groesse_)
+                return nullptr;
+            fenster_.resize(
+                std::size_t(std::min(std::max<std::uint64_t>(Fenster, laenge), groesse_ - satz)));
+            von_ = satz;
+            if (!GanzLesen(fd_, anfang_ + satz, fenster_.size(), fenster_.data())) {
+                fenster_.clear();
+                return nullptr;
+            }
+        }
+        return fenster_.data() + (satz - von_);
+    }
+
+private:
+    static constexpr std::uint64_t Fenster = std::uint64_t(1) << 20;
+    int fd_;
+    std::uint64_t anfang_, groesse_, von_ = 0;
+    std::vector<unsigned char> fenster_;
+};
+
+} // namespace
+
 int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
     const AltesArchiv* alt = plan_.alt && !plan_.alt->leer() ? plan_.alt : nullptr;
     const std::uint64_t anfang = aus.position;
     // The old records in front, unmoved and in their order, are copied as
     // one block; otherwise each is taken from the old directory read here.
     std::size_t vorne = 0;
-    std::vector<unsigned char> alte;
+    std::optional<AlteSaetze> alte;
     if (alt) {
         while (!verlegt_ && vorne < plan_.verzeichnis.size() && vorne < alt->anzahl() &&
                plan_.verzeichnis[vorne].alt == vorne)
@@ -355,9 +390,6 @@ int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
                 return fehler;
         } else {
             vorne = 0;
-            alte.resize(std::size_t(alt->vz_.verzeichnisGroesse));
-            if (!GanzLesen(alt->fd_, alt->vz_.verzeichnisAnfang, alte.size(), alte.data()))
-                return errno ? errno : EIO;
         }
     }
     for (std::size_t k = vorne; k < plan_.verzeichnis.size(); ++k) {
@@ -367,7 +399,12 @@ int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
             satz = ZentralSatz(neu_[neuIndex_[p.neu]].satz);
         } else {
             const AltesArchiv::Eintrag& e = alt->eintraege_[p.alt];
-            const unsigned char* r = alte.data() + e.satz;
+            if (!alte)
+                alte.emplace(alt->fd_, alt->vz_.verzeichnisAnfang, alt->vz_.verzeichnisGroesse);
+            errno = 0;
+            const unsigned char* r = alte->Satz(e.satz, e.satzLaenge);
+            if (!r)
+                return errno ? errno : EIO;
             satz = p.name.isEmpty() ? std::string(reinterpret_cast<const char*>(r), e.satzLaenge)
                                     : SatzUmbenannt(r, e.satzLaenge, p.name);
             if (kopf_[p.alt] != e.kopf &&
