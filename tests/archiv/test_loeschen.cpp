@@ -3,6 +3,7 @@
 // and a refused step leaves the old archive byte for byte as it was.
 
 #include "archivtest.h"
+#include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/zipkomponente.h"
 
@@ -69,6 +70,8 @@ private slots:
     void loeschen();
     void loeschenVerschluesselt();
     void loeschenGibtPlatzFrei();
+    void grossesVerzeichnis_data();
+    void grossesVerzeichnis();
     void loeschenAbgelehnt_data();
     void loeschenAbgelehnt();
     void loeschenGestoert_data();
@@ -179,6 +182,47 @@ void TestLoeschen::loeschenGibtPlatzFrei() {
              qPrintable(QString("%1 bytes on the disk for %2 bytes of archive")
                             .arg(qint64(st.st_blocks) * 512)
                             .arg(st.st_size)));
+}
+
+void TestLoeschen::grossesVerzeichnis_data() {
+    QTest::addColumn<QString>("was");
+    QTest::addColumn<int>("welcher"); // the entry's index
+    QTest::newRow("den ersten löschen") << "loeschen" << 0;
+    QTest::newRow("den letzten löschen") << "loeschen" << 29'999;
+    QTest::newRow("einen in der Mitte umbenennen") << "umbenennen" << 15'000;
+}
+
+void TestLoeschen::grossesVerzeichnis() {
+    // A directory of some megabytes, more than the writer holds of the old
+    // one at a time: every record that stays arrives in the new directory,
+    // in its order, pointing at its entry.
+    QFETCH(QString, was);
+    QFETCH(int, welcher);
+    QTemporaryDir ordner;
+    const QString archiv = ordner.path() + "/Viele.zip";
+    QList<QByteArray> namen;
+    for (int i = 0; i < 30'000; ++i)
+        namen.append(QStringLiteral("ordner%1/eine-datei-mit-langem-namen-%2.txt")
+                         .arg(i / 100, 3, 10, QChar(u'0'))
+                         .arg(i, 5, 10, QChar(u'0'))
+                         .toUtf8());
+    QVERIFY(rohzip::Schreiben(archiv, namen, false));
+    QVERIFY(QFileInfo(archiv).size() > 4 << 20);
+    QStringList erwartet;
+    for (const QByteArray& n : namen)
+        erwartet.append(QString::fromUtf8(n));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    if (was == "loeschen") {
+        QVERIFY2(zip.ZipDelete(archiv, {erwartet[welcher]}), MeldungsTexte(fragen).constData());
+        erwartet.removeAt(welcher);
+    } else {
+        const QString neu = "umbenannt/" + erwartet[welcher];
+        QVERIFY2(zip.ZipRename(archiv, erwartet[welcher], neu), MeldungsTexte(fragen).constData());
+        erwartet[welcher] = neu;
+    }
+    QCOMPARE(Liste(archiv), erwartet);
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::loeschenAbgelehnt_data() {
