@@ -10,6 +10,9 @@
 //                                             the names listed, in list order,
 //                                             then ZipExtractAuswahl
 //   quarnel_bench packen <quelle> <archiv>    ZipCompress "*.*" "-r"
+//   quarnel_bench testen <archiv>             ZipTest, its result the one message
+//   quarnel_bench loeschen <archiv> <eintrag> ZipDelete of one entry
+//   quarnel_bench umbenennen <archiv> <alt> <neu>  ZipRename of one entry
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
 //   quarnel_bench suchen <archiv>             the scan of local headers of a damaged archive
@@ -112,7 +115,8 @@ int Benutzung() {
     std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
                          "entpacken|auswahl <archiv> <ziel> | "
                          "packen <quelle> <archiv> | testen <archiv> | "
-                         "loeschen <archiv> <eintrag> | deflate64|dekodieren|suchen|inflategrenze "
+                         "loeschen <archiv> <eintrag> | umbenennen <archiv> <alt> <neu> | "
+                         "deflate64|dekodieren|suchen|inflategrenze "
                          "<archiv> | deflategrenze <ordner>\n");
     return 2;
 }
@@ -216,6 +220,9 @@ int main(int argc, char** argv) {
     } else if (art == "loeschen" && argc >= 4) {
         ZipKomponente zip;
         ok = zip.ZipDelete(a[2], {a[3]});
+    } else if (art == "umbenennen" && argc >= 5) {
+        ZipKomponente zip;
+        ok = zip.ZipRename(a[2], a[3], a[4]);
     } else {
         return Benutzung();
     }

@@ -3,6 +3,7 @@
 // and a refused step leaves the old archive byte for byte as it was.
 
 #include "archivtest.h"
+#include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/zipkomponente.h"
 
@@ -10,7 +11,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -66,10 +69,15 @@ private slots:
     void loeschen_data();
     void loeschen();
     void loeschenVerschluesselt();
+    void loeschenGibtPlatzFrei();
+    void grossesVerzeichnis_data();
+    void grossesVerzeichnis();
     void loeschenAbgelehnt_data();
     void loeschenAbgelehnt();
     void loeschenGestoert_data();
     void loeschenGestoert();
+    void aendernAufVollemDatentraeger_data();
+    void aendernAufVollemDatentraeger();
     void umbenennen_data();
     void umbenennen();
     void umbenennenAbgelehnt_data();
@@ -151,6 +159,70 @@ void TestLoeschen::loeschenVerschluesselt() {
     QCOMPARE(aus.value("zwei.txt"), QByteArray("auch geheim\n"));
     QByteArray ausgabe;
     QVERIFY(Ausfuehren("7zz", {"t", "-pfalsch", archiv}, &ausgabe) != 0);
+}
+
+void TestLoeschen::loeschenGibtPlatzFrei() {
+    // Deleting the large entry in front leaves a small archive that takes
+    // no more room on the disk than its bytes: no blocks stay reserved
+    // beyond its end for the size the old archive had.
+    QTemporaryDir ordner;
+    Schreiben(ordner.path() + "/q/gross.bin", Zufallsdaten(8 << 20));
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    const QString archiv = ordner.path() + "/Post.zip";
+    QCOMPARE(
+        Ausfuehren("zip", {"-q0", archiv, "gross.bin", "klein.txt"}, nullptr, ordner.path() + "/q"),
+        0);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipDelete(archiv, {"gross.bin"}), MeldungsTexte(fragen).constData());
+    QCOMPARE(Liste(archiv), QStringList{"klein.txt"});
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(archiv).constData(), &st) == 0);
+    QVERIFY2(qint64(st.st_blocks) * 512 <= st.st_size + (64 << 10),
+             qPrintable(QString("%1 bytes on the disk for %2 bytes of archive")
+                            .arg(qint64(st.st_blocks) * 512)
+                            .arg(st.st_size)));
+}
+
+void TestLoeschen::grossesVerzeichnis_data() {
+    QTest::addColumn<QString>("was");
+    QTest::addColumn<int>("welcher"); // the entry's index
+    QTest::newRow("den ersten löschen") << "loeschen" << 0;
+    QTest::newRow("den letzten löschen") << "loeschen" << 29'999;
+    QTest::newRow("einen in der Mitte umbenennen") << "umbenennen" << 15'000;
+}
+
+void TestLoeschen::grossesVerzeichnis() {
+    // A directory of some megabytes, more than the writer holds of the old
+    // one at a time: every record that stays arrives in the new directory,
+    // in its order, pointing at its entry.
+    QFETCH(QString, was);
+    QFETCH(int, welcher);
+    QTemporaryDir ordner;
+    const QString archiv = ordner.path() + "/Viele.zip";
+    QList<QByteArray> namen;
+    for (int i = 0; i < 30'000; ++i)
+        namen.append(QStringLiteral("ordner%1/eine-datei-mit-langem-namen-%2.txt")
+                         .arg(i / 100, 3, 10, QChar(u'0'))
+                         .arg(i, 5, 10, QChar(u'0'))
+                         .toUtf8());
+    QVERIFY(rohzip::Schreiben(archiv, namen, false));
+    QVERIFY(QFileInfo(archiv).size() > 4 << 20);
+    QStringList erwartet;
+    for (const QByteArray& n : namen)
+        erwartet.append(QString::fromUtf8(n));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    if (was == "loeschen") {
+        QVERIFY2(zip.ZipDelete(archiv, {erwartet[welcher]}), MeldungsTexte(fragen).constData());
+        erwartet.removeAt(welcher);
+    } else {
+        const QString neu = "umbenannt/" + erwartet[welcher];
+        QVERIFY2(zip.ZipRename(archiv, erwartet[welcher], neu), MeldungsTexte(fragen).constData());
+        erwartet[welcher] = neu;
+    }
+    QCOMPARE(Liste(archiv), erwartet);
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::loeschenAbgelehnt_data() {
@@ -273,6 +345,70 @@ void TestLoeschen::loeschenGestoert() {
     QCOMPARE(QDir(ordner.path() + "/a")
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              daVorher);
+}
+
+void TestLoeschen::aendernAufVollemDatentraeger_data() {
+    QTest::addColumn<QString>("was");
+    QTest::newRow("löschen") << "loeschen";
+    QTest::newRow("umbenennen") << "umbenennen";
+}
+
+void TestLoeschen::aendernAufVollemDatentraeger() {
+    // A real full file system: a small tmpfs that holds the archive but not
+    // a second copy of what stays of it. The change fails with the German
+    // reason, the archive stays byte for byte, and nothing is left beside it.
+    QFETCH(QString, was);
+    QTemporaryDir ordner;
+    const QString platte = ordner.path() + "/platte";
+    QVERIFY(QDir().mkpath(platte));
+    QByteArray ausgabe;
+    if (Ausfuehren("mount", {"-t", "tmpfs", "-o", "size=1m,mode=0755", "quarneltest", platte},
+                   &ausgabe) != 0)
+        QSKIP(qPrintable("no tmpfs can be mounted here: " + QString::fromLocal8Bit(ausgabe)));
+    struct Aushaengen {
+        QByteArray pfad;
+        ~Aushaengen() { ::umount2(pfad.constData(), MNT_DETACH); }
+    } aushaengen{QFile::encodeName(platte)};
+
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    Schreiben(ordner.path() + "/q/gross1.bin", Zufallsdaten(380'000));
+    Schreiben(ordner.path() + "/q/gross2.bin", Zufallsdaten(380'000));
+    const QString quelle = ordner.path() + "/Post.zip";
+    QCOMPARE(Ausfuehren("zip", {"-q0", quelle, "klein.txt", "gross1.bin", "gross2.bin"}, nullptr,
+                        ordner.path() + "/q"),
+             0);
+    const QString archiv = platte + "/Post.zip";
+    QVERIFY(QFile::copy(quelle, archiv));
+    const QByteArray vorher = Lesen(archiv);
+    struct statvfs frei {};
+    QVERIFY(::statvfs(QFile::encodeName(platte).constData(), &frei) == 0);
+    QVERIFY2(qint64(frei.f_bavail) * qint64(frei.f_frsize) < vorher.size() - 1000,
+             "the tmpfs has room for the rewritten archive");
+
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipReadDirectory(archiv));
+    const bool geaendert = was == "loeschen" ? zip.ZipDelete(archiv, {"klein.txt"})
+                                             : zip.ZipRename(archiv, "gross1.bin", "gross.bin");
+    QVERIFY(!geaendert);
+    QCOMPARE(fragen.gestellt.size(), 1);
+    const QString text = fragen.gestellt[0].text;
+    QVERIFY2(text.contains("wurde nicht verändert") && text.contains("Der Datenträger ist voll."),
+             MeldungsTexte(fragen).constData());
+    QVERIFY(Lesen(archiv) == vorher);
+    QCOMPARE(QDir(platte).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Post.zip"});
+    // With room for the copy the same change goes through: the space was
+    // all that stood in its way.
+    QCOMPARE(Ausfuehren("mount", {"-o", "remount,size=4m", platte}, &ausgabe), 0);
+    fragen.gestellt.clear();
+    QVERIFY2(was == "loeschen" ? zip.ZipDelete(archiv, {"klein.txt"})
+                               : zip.ZipRename(archiv, "gross1.bin", "gross.bin"),
+             MeldungsTexte(fragen).constData());
+    QCOMPARE(Liste(archiv), was == "loeschen"
+                                ? QStringList({"gross1.bin", "gross2.bin"})
+                                : QStringList({"klein.txt", "gross.bin", "gross2.bin"}));
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::umbenennen_data() {

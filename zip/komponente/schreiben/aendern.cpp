@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,15 +19,18 @@ namespace {
 
 // The archive a change starts from, read and checked: a regular file whose
 // folder can take the new file, readable, with one directory whose offsets
-// say where its entries lie.
+// say where its entries lie. Each entry's name, as the listing reads it,
+// goes to `proName` in directory order with the entry's index; the names
+// are not kept, so that a change of an archive of a million entries does
+// not hold them all.
 struct Ausgang {
     QByteArray name; // the file written, a link followed
     struct stat st {};
     AltesArchiv alt;
-    QStringList namen; // as the listing reads them, in directory order
-    QString grund;     // why it is not changed; empty when it can be
+    QString grund; // why it is not changed; empty when it can be
 
-    explicit Ausgang(const QString& archivPfad) {
+    Ausgang(const QString& archivPfad,
+            const std::function<void(std::size_t, const QString&)>& proName) {
         name = ArchivZiel(QFile::encodeName(archivPfad));
         VerwaisteEntfernen(name);
         if (::stat(name.constData(), &st) != 0) {
@@ -52,8 +56,9 @@ struct Ausgang {
             grund = QStringLiteral("Der Ordner des Archivs ist schreibgeschützt.");
             return;
         }
+        std::size_t i = 0;
         const VerzeichnisErgebnis vz =
-            alt.Lesen(name, [this](const ZentralEintrag& e) { namen.append(e.name); });
+            alt.Lesen(name, [&](const ZentralEintrag& e) { proName(i++, e.name); });
         if (!vz.ok() || alt.leer()) {
             grund = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv.");
             return;
@@ -91,34 +96,41 @@ bool Schreiben(const QString& archivPfad, Ausgang& aus, Schreibplan& plan, Rahme
 
 } // namespace
 
-std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehlt) {
-    const QSet<QString> genau(gewaehlt.cbegin(), gewaehlt.cend());
-    QStringList ordner;
+Getroffen::Getroffen(const QStringList& gewaehlt) : genau_(gewaehlt.cbegin(), gewaehlt.cend()) {
     for (const QString& g : gewaehlt)
         if (g.endsWith(u'/'))
-            ordner.append(g);
-    std::vector<bool> getroffen(std::size_t(namen.size()), false);
-    for (qsizetype i = 0; i < namen.size(); ++i) {
-        bool drin = genau.contains(namen[i]);
-        for (qsizetype k = 0; !drin && k < ordner.size(); ++k)
-            drin = namen[i].startsWith(ordner[k]);
-        getroffen[std::size_t(i)] = drin;
-    }
-    return getroffen;
+            ordner_.append(g);
+}
+
+bool Getroffen::operator()(const QString& name) const {
+    if (genau_.contains(name))
+        return true;
+    for (const QString& o : ordner_)
+        if (name.startsWith(o))
+            return true;
+    return false;
+}
+
+std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehlt) {
+    const Getroffen getroffen(gewaehlt);
+    std::vector<bool> mit(std::size_t(namen.size()), false);
+    for (qsizetype i = 0; i < namen.size(); ++i)
+        mit[std::size_t(i)] = getroffen(namen[i]);
+    return mit;
 }
 
 bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& rahmen) {
-    Ausgang aus(archivPfad);
+    const Getroffen weg(gewaehlt);
+    Schreibplan plan;
+    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+        if (!weg(name))
+            plan.verzeichnis.push_back({i, SIZE_MAX, {}});
+    });
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;
     }
-    const std::vector<bool> weg = MitInhalt(aus.namen, gewaehlt);
-    Schreibplan plan;
-    for (std::size_t i = 0; i < weg.size(); ++i)
-        if (!weg[i])
-            plan.verzeichnis.push_back({i, SIZE_MAX, {}});
-    if (plan.verzeichnis.size() == weg.size()) {
+    if (plan.verzeichnis.size() == aus.alt.anzahl()) {
         Ablehnen(archivPfad, QStringLiteral("Keiner der gewählten Einträge ist im Archiv."));
         return false;
     }
@@ -140,43 +152,45 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         Ablehnen(archivPfad, grund);
         return false;
     }
-    Ausgang aus(archivPfad);
+    // The entries that move, with their new names; of the others only
+    // those whose names begin like the new ones, as only they can clash.
+    const Getroffen mit({alt});
+    Schreibplan plan;
+    QStringList neueNamen;
+    QSet<QString> bleibt;
+    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+        Platz p{i, SIZE_MAX, {}};
+        if (mit(name)) {
+            const QString neuerName = ziel + name.mid(alt.size());
+            // The same name, byte for byte: nothing to write for it.
+            if (neuerName != name)
+                p.name = neuerName.toUtf8();
+            neueNamen.append(neuerName);
+        } else if (name.startsWith(ziel)) {
+            bleibt.insert(name);
+        }
+        plan.verzeichnis.push_back(std::move(p));
+    });
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;
     }
-    const std::vector<bool> mit = MitInhalt(aus.namen, {alt});
-    Schreibplan plan;
-    QSet<QString> bleibt, neueNamen;
-    for (std::size_t i = 0; i < mit.size(); ++i)
-        if (!mit[i])
-            bleibt.insert(aus.namen[qsizetype(i)]);
-    bool gefunden = false;
-    for (std::size_t i = 0; i < mit.size(); ++i) {
-        Platz p{i, SIZE_MAX, {}};
-        if (mit[i]) {
-            gefunden = true;
-            const QString name = ziel + aus.namen[qsizetype(i)].mid(alt.size());
-            if (const QString grund = NameFehler(name); !grund.isEmpty()) {
-                Ablehnen(archivPfad, QStringLiteral("„%1“: %2").arg(name, grund));
-                return false;
-            }
-            if (bleibt.contains(name) || neueNamen.contains(name)) {
-                Ablehnen(archivPfad,
-                         QStringLiteral("Im Archiv gibt es schon einen Eintrag „%1“.").arg(name));
-                return false;
-            }
-            neueNamen.insert(name);
-            p.name = name.toUtf8();
-            // The same name, byte for byte: nothing to write for it.
-            if (name == aus.namen[qsizetype(i)])
-                p.name.clear();
-        }
-        plan.verzeichnis.push_back(p);
-    }
-    if (!gefunden) {
+    if (neueNamen.isEmpty()) {
         Ablehnen(archivPfad, QStringLiteral("Der Eintrag „%1“ ist nicht im Archiv.").arg(alt));
         return false;
+    }
+    QSet<QString> vergeben;
+    for (const QString& name : neueNamen) {
+        if (const QString grund = NameFehler(name); !grund.isEmpty()) {
+            Ablehnen(archivPfad, QStringLiteral("„%1“: %2").arg(name, grund));
+            return false;
+        }
+        if (bleibt.contains(name) || vergeben.contains(name)) {
+            Ablehnen(archivPfad,
+                     QStringLiteral("Im Archiv gibt es schon einen Eintrag „%1“.").arg(name));
+            return false;
+        }
+        vergeben.insert(name);
     }
     return Schreiben(archivPfad, aus, plan, rahmen);
 }

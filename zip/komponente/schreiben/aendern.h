@@ -2,6 +2,7 @@
 
 #include "zip/komponente/komponentenrahmen.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +14,21 @@
 // in place only when complete; a refusal or failure leaves the old archive
 // byte for byte as it was.
 
+// Whether an entry's name is taken by the chosen names: the entries of
+// exactly those names, and for a folder entry's name ("Bilder/") every
+// entry below it as well.
+class Getroffen {
+public:
+    explicit Getroffen(const QStringList& gewaehlt);
+    bool operator()(const QString& name) const;
+
+private:
+    QSet<QString> genau_;
+    QStringList ordner_;
+};
+
 // Which of `namen` (the archive's entry names in directory order) the
-// chosen names take: the entries of exactly those names, and for a folder
-// entry's name ("Bilder/") every entry below it as well.
+// chosen names take, as Getroffen tells.
 std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehlt);
 
 // Leaves out of `archivPfad` the entries that MitInhalt takes for

@@ -93,7 +93,10 @@ public:
     bool Unveraendert() const;
     // Hands the new files to the workers, before they start.
     std::uint64_t Vorbereiten(Presse& presse);
-    int Kopieren(Ausgabe& aus);
+    // Copies the kept entries; without `aus` it only counts the bytes that
+    // the copy will write, into `umfang`.
+    int Kopieren(Ausgabe* aus);
+    std::uint64_t umfang() const { return umfang_; }
     int NeueSchreiben(Ausgabe& aus, Presse& presse);
     int Verzeichnis(Ausgabe& aus);
 
@@ -103,8 +106,10 @@ private:
         std::size_t paket = SIZE_MAX;         // compressed by the workers
         const QByteArray* linkZiel = nullptr; // a link's data
     };
-    int Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis);
-    int Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis, const QByteArray& name);
+    int Lauf(Ausgabe* aus, std::uint64_t von, std::uint64_t bis);
+    int Umbenannt(Ausgabe* aus, std::size_t i, std::uint64_t bis, const QByteArray& name);
+    // Where the next byte lands in the new file, while copying or counting.
+    std::uint64_t Stelle(const Ausgabe* aus) const { return aus ? aus->position : umfang_; }
     int Teile(Ausgabe& aus, Presse& presse, std::size_t paket, Entschluessler* chiffre);
 
     const Schreibplan& plan_;
@@ -113,6 +118,7 @@ private:
     std::vector<Neu> neu_;
     std::vector<std::size_t> neuIndex_; // plan's new entry → neu_
     bool verlegt_ = false;              // a kept entry moved or took a new name
+    std::uint64_t umfang_ = 0;          // counted by Kopieren(nullptr)
 };
 
 bool ArchivSchreiber::Unveraendert() const {
@@ -157,25 +163,29 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
     return gesamt;
 }
 
-int ArchivSchreiber::Lauf(Ausgabe& aus, std::uint64_t von, std::uint64_t bis) {
+int ArchivSchreiber::Lauf(Ausgabe* aus, std::uint64_t von, std::uint64_t bis) {
+    if (!aus) {
+        umfang_ += bis > von ? bis - von : 0;
+        return 0;
+    }
     // In pieces: a change that only copies (a delete, a rename) shows its
     // progress by the bytes written of the old archive's size.
     constexpr std::uint64_t Stueck = std::uint64_t(32) << 20;
     const bool melden = plan_.neue.empty() && rahmen_.fortschritt;
     while (bis > von) {
         const std::uint64_t n = std::min(bis - von, Stueck);
-        if (!aus.Kopieren(plan_.alt->fd_, von, n, rahmen_))
-            return aus.fehler;
+        if (!aus->Kopieren(plan_.alt->fd_, von, n, rahmen_))
+            return aus->fehler;
         von += n;
         if (melden)
-            rahmen_.fortschritt(qint64(aus.position), qint64(plan_.alt->groesse()), QString());
+            rahmen_.fortschritt(qint64(aus->position), qint64(plan_.alt->groesse()), QString());
     }
     return 0;
 }
 
 // The kept entry `i` under `name`: its local header made anew, its data and
 // data descriptor copied up to `bis`.
-int ArchivSchreiber::Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis,
+int ArchivSchreiber::Umbenannt(Ausgabe* aus, std::size_t i, std::uint64_t bis,
                                const QByteArray& name) {
     const AltesArchiv& alt = *plan_.alt;
     const std::uint64_t kopf = alt.eintraege_[i].kopf;
@@ -188,13 +198,17 @@ int ArchivSchreiber::Umbenannt(Ausgabe& aus, std::size_t i, std::uint64_t bis,
     if (bis - kopf < laenge || !GanzLesen(alt.fd_, kopf, laenge, satz.data()))
         return EINVAL;
     const std::string neu = KopfUmbenannt(satz.data(), laenge, name);
-    if (!aus.Schreiben(neu.data(), neu.size()))
-        return aus.fehler;
+    if (!aus)
+        umfang_ += neu.size();
+    else if (!aus->Schreiben(neu.data(), neu.size()))
+        return aus->fehler;
     return Lauf(aus, kopf + laenge, bis);
 }
 
-int ArchivSchreiber::Kopieren(Ausgabe& aus) {
+int ArchivSchreiber::Kopieren(Ausgabe* aus) {
     const AltesArchiv& alt = *plan_.alt;
+    umfang_ = 0;
+    verlegt_ = false;
     kopf_.assign(alt.eintraege_.size(), UINT64_MAX);
     std::vector<const QByteArray*> name(alt.eintraege_.size(), nullptr);
     for (const Platz& p : plan_.verzeichnis)
@@ -217,7 +231,7 @@ int ArchivSchreiber::Kopieren(Ausgabe& aus) {
         for (std::size_t j = k; roh && j < k2; ++j) {
             const std::size_t i = alt.lage_[j];
             if (name[i] && name[i]->isEmpty()) {
-                kopf_[i] = aus.position + (von - lauf);
+                kopf_[i] = Stelle(aus) + (von - lauf);
                 verlegt_ = verlegt_ || kopf_[i] != von;
             }
         }
@@ -230,7 +244,7 @@ int ArchivSchreiber::Kopieren(Ausgabe& aus) {
             const std::size_t i = alt.lage_[j];
             if (!name[i] || name[i]->isEmpty())
                 continue;
-            kopf_[i] = aus.position;
+            kopf_[i] = Stelle(aus);
             verlegt_ = true;
             if (const int fehler = Umbenannt(aus, i, bis, *name[i]))
                 return fehler;
@@ -324,26 +338,58 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
     return 0;
 }
 
+namespace {
+
+// The old directory's records, read through a window that moves on as they
+// are taken in directory order, so that the memory does not grow with the
+// directory (another order works too, only with more reads).
+class AlteSaetze {
+public:
+    AlteSaetze(int fd, std::uint64_t anfang, std::uint64_t groesse)
+        : fd_(fd), anfang_(anfang), groesse_(groesse) {}
+    // The record at `satz` (from the directory's start); nullptr when it
+    // cannot be read.
+    const unsigned char* Satz(std::uint64_t satz, std::uint32_t laenge) {
+        if (satz < von_ || satz + laenge > von_ + fenster_.size()) {
+            if (satz + laenge > groesse_)
+                return nullptr;
+            fenster_.resize(
+                std::size_t(std::min(std::max<std::uint64_t>(Fenster, laenge), groesse_ - satz)));
+            von_ = satz;
+            if (!GanzLesen(fd_, anfang_ + satz, fenster_.size(), fenster_.data())) {
+                fenster_.clear();
+                return nullptr;
+            }
+        }
+        return fenster_.data() + (satz - von_);
+    }
+
+private:
+    static constexpr std::uint64_t Fenster = std::uint64_t(1) << 20;
+    int fd_;
+    std::uint64_t anfang_, groesse_, von_ = 0;
+    std::vector<unsigned char> fenster_;
+};
+
+} // namespace
+
 int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
     const AltesArchiv* alt = plan_.alt && !plan_.alt->leer() ? plan_.alt : nullptr;
     const std::uint64_t anfang = aus.position;
     // The old records in front, unmoved and in their order, are copied as
     // one block; otherwise each is taken from the old directory read here.
     std::size_t vorne = 0;
-    std::vector<unsigned char> alte;
+    std::optional<AlteSaetze> alte;
     if (alt) {
         while (!verlegt_ && vorne < plan_.verzeichnis.size() && vorne < alt->anzahl() &&
                plan_.verzeichnis[vorne].alt == vorne)
             ++vorne;
         if (vorne == alt->anzahl()) {
             const std::uint64_t von = alt->vz_.verzeichnisAnfang;
-            if (const int fehler = Lauf(aus, von, von + alt->vz_.verzeichnisGroesse))
+            if (const int fehler = Lauf(&aus, von, von + alt->vz_.verzeichnisGroesse))
                 return fehler;
         } else {
             vorne = 0;
-            alte.resize(std::size_t(alt->vz_.verzeichnisGroesse));
-            if (!GanzLesen(alt->fd_, alt->vz_.verzeichnisAnfang, alte.size(), alte.data()))
-                return errno ? errno : EIO;
         }
     }
     for (std::size_t k = vorne; k < plan_.verzeichnis.size(); ++k) {
@@ -353,7 +399,12 @@ int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
             satz = ZentralSatz(neu_[neuIndex_[p.neu]].satz);
         } else {
             const AltesArchiv::Eintrag& e = alt->eintraege_[p.alt];
-            const unsigned char* r = alte.data() + e.satz;
+            if (!alte)
+                alte.emplace(alt->fd_, alt->vz_.verzeichnisAnfang, alt->vz_.verzeichnisGroesse);
+            errno = 0;
+            const unsigned char* r = alte->Satz(e.satz, e.satzLaenge);
+            if (!r)
+                return errno ? errno : EIO;
             satz = p.name.isEmpty() ? std::string(reinterpret_cast<const char*>(r), e.satzLaenge)
                                     : SatzUmbenannt(r, e.satzLaenge, p.name);
             if (kopf_[p.alt] != e.kopf &&
@@ -399,13 +450,17 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         return Geschrieben::Fehlgeschlagen;
     }
     const bool kopieren = plan.alt && !plan.alt->leer();
-    // The old bytes' blocks at once rather than page by page as they are
-    // copied; where the file system cannot, they are found while copying.
-    if (kopieren)
-        ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(plan.alt->groesse()));
+    int nummer = kopieren ? schreiber.Kopieren(nullptr) : 0;
+    // The blocks for the kept bytes at once: on ext4 the copy runs markedly
+    // faster into blocks allocated beforehand than with allocation at
+    // writeback. Exactly what the copy writes, never more: blocks beyond
+    // the end of the finished file would stay taken.
+    if (!nummer && schreiber.umfang() > 0)
+        ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(schreiber.umfang()));
 
     Ausgabe aus(neu.fd());
-    int nummer = kopieren ? schreiber.Kopieren(aus) : 0;
+    if (!nummer && kopieren)
+        nummer = schreiber.Kopieren(&aus);
     if (!nummer)
         nummer = schreiber.NeueSchreiben(aus, presse);
     if (!nummer)
