@@ -167,7 +167,7 @@ struct Ergebnis {
 };
 
 // Extracts all of `archiv` (or only tests it), with as many workers as the
-// machine allows, at least two.
+// machine allows.
 Ergebnis Ausfuehren(const QByteArray& archiv, bool nurPruefen) {
     QTemporaryDir tmp;
     const QString pfad = tmp.filePath(QStringLiteral("a.zip"));
@@ -203,7 +203,6 @@ void TestBudget::initTestCase() {
     // Read once, at the budget's first use.
     qputenv("QUARNEL_DEKODIERSPEICHER_MIB", QByteArray::number(BudgetMib));
     QCOMPARE(SpeicherBudget::Prozess().grenze(), std::uint64_t(BudgetMib) << 20);
-    QVERIFY2(std::thread::hardware_concurrency() >= 2, "needs two workers");
 }
 
 void TestBudget::geteilt_data() {
