@@ -206,6 +206,8 @@ private slots:
         for (size_t i = 6000; i < zeilen.size(); ++i)
             modell.ObenEinfuegen(info(zeilen[i]));
         pruefen(modell);
+        if (QTest::currentTestFailed())
+            return;
 
         // Another listing gathered aside replaces all rows at once.
         std::reverse(zeilen.begin(), zeilen.end());
