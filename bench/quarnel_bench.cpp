@@ -3,6 +3,9 @@
 //
 //   quarnel_bench liste <archiv>              ZipReadDirectory, events counted
 //   quarnel_bench fenster <archiv>            ArchivEinlesen into both windows
+//   quarnel_bench oeffnen <archiv>            the open command on the shown window:
+//                                             prints TITEL when the caption names
+//                                             the archive, then the list is filled
 //   quarnel_bench ansichten <archiv>          the shown window: listing, each
 //                                             view mode, listing in an icon view
 //   quarnel_bench entpacken <archiv> <ziel>   ZipExtract "*.*"
@@ -16,6 +19,8 @@
 //   quarnel_bench deflate64 <archiv>          Deflate64 decoding against libdeflate
 //   quarnel_bench dekodieren <archiv>         every entry decoded on one thread, not written
 //   quarnel_bench suchen <archiv>             the scan of local headers of a damaged archive
+//   quarnel_bench plan <archiv>               the plan of extracting "*.*", nothing written
+//                                             (the memory of the per-entry state)
 //   quarnel_bench inflategrenze <archiv>      libdeflate inflating every entry on all cores
 //   quarnel_bench deflategrenze <ordner>      libdeflate level 6 of every file on all cores
 //
@@ -38,6 +43,7 @@
 #include "zip/fenster.h"
 #include "zip/fensterdarstellung.h"
 #include "zip/hauptfenster.h"
+#include "zip/komponente/entpacken/entpackplan.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/zipkomponente.h"
 #include "zip/programm.h"
@@ -112,11 +118,11 @@ void Zeit(const char* name, const std::function<void()>& schritt) {
 }
 
 int Benutzung() {
-    std::fprintf(stderr, "quarnel_bench liste|fenster|ansichten <archiv> | "
+    std::fprintf(stderr, "quarnel_bench liste|fenster|oeffnen|ansichten <archiv> | "
                          "entpacken|auswahl <archiv> <ziel> | "
                          "packen <quelle> <archiv> | testen <archiv> | "
                          "loeschen <archiv> <eintrag> | umbenennen <archiv> <alt> <neu> | "
-                         "deflate64|dekodieren|suchen|inflategrenze "
+                         "deflate64|dekodieren|suchen|plan|inflategrenze "
                          "<archiv> | deflategrenze <ordner>\n");
     return 2;
 }
@@ -133,6 +139,13 @@ int main(int argc, char** argv) {
         const SuchErgebnis e = LokaleKoepfeLesen(QFile::decodeName(argv[2]), [](const auto&) {});
         const bool ok = e.status != VerzeichnisStatus::Unlesbar && e.vollstaendig;
         std::printf("%s %llu\n", ok ? "OK" : "FEHLER", static_cast<unsigned long long>(e.anzahl));
+        return ok ? 0 : 1;
+    }
+    if (art == "plan") {
+        const EntpackPlan plan = PlanErstellen(QFile::decodeName(argv[2]), QStringLiteral("*.*"));
+        const bool ok = plan.verzeichnis.ok() && plan.auswahl.size() == plan.Eintraege().size();
+        std::fprintf(stderr, "TABELLE %zu bytes\n", plan.Eintraege().Belegt());
+        std::printf("%s %zu\n", ok ? "OK" : "FEHLER", plan.auswahl.size());
         return ok ? 0 : 1;
     }
     if (art == "deflate64" || art == "dekodieren") {
@@ -176,6 +189,28 @@ int main(int argc, char** argv) {
         const QString text1 = fensterdarstellung().Statustext()->text();
         ok = zahl > 0 && !text1.isEmpty() && text1 == vollbilddarstellung().Statustext()->text() &&
              text1.startsWith(QStringLiteral(" %1 Datei(en)").arg(zahl));
+    } else if (art == "oeffnen") {
+        // What the user waits for when opening an archive: the caption that
+        // names it (after the check of its first bytes), then both lists
+        // filled and the shown one painted. The line goes out at once, so
+        // that the caller can time it.
+        fensterdarstellung().resize(1024, 720);
+        fensterdarstellung().show();
+        AusgelegtWarten();
+        const QString datei = QFileInfo(a[2]).fileName();
+        bool titel = false;
+        QObject::connect(&fensterdarstellung(), &QWidget::windowTitleChanged,
+                         [&](const QString& text) {
+                             if (titel || !text.startsWith(datei))
+                                 return;
+                             titel = true;
+                             std::printf("TITEL\n");
+                             std::fflush(stdout);
+                         });
+        ArchivOeffnenPfad(QFileInfo(a[2]).absoluteFilePath());
+        AusgelegtWarten();
+        zahl = Eintraege().rowCount();
+        ok = titel && zahl > 0;
     } else if (art == "ansichten") {
         const QFileInfo archiv(a[2]);
         ArchivVerzeichnis = archiv.absolutePath() + u'/';

@@ -61,38 +61,56 @@ QString EintragModell::Name(int zeile) const {
 QByteArrayView EintragModell::NameUtf8(int zeile) const {
     if (zeile < 0 || size_t(zeile) >= sichtbar_)
         return {};
-    const Eintrag& e = Zeile(zeile);
-    return QByteArrayView(namen_.constData() + e.nameAnfang, e.nameLaenge);
+    return zeilen_.Name(Index(zeile));
 }
 
 Symbolschluessel EintragModell::Symbol(int zeile) const {
-    return Symbolschluessel(Zeile(zeile).symbol);
+    return Symbolschluessel(zeilen_.eintraege[Index(zeile)].symbol);
+}
+
+EintragModell::Werte EintragModell::WerteVon(size_t index) const {
+    const Eintrag& e = zeilen_.eintraege[index];
+    if (e.sonder) {
+        const Sonder& s = zeilen_.SonderVon(index);
+        return {s.komprimiert, s.unkomprimiert, s.verhaeltnis, s.jahr,   s.tag,
+                s.monat,       s.stunde,        s.minute,      s.sekunde};
+    }
+    return {e.komprimiert,
+            e.unkomprimiert,
+            e.verhaeltnis,
+            1900 + e.jahr,
+            int((e.zeit >> 17) & 31),
+            int(e.zeit >> 22),
+            int((e.zeit >> 12) & 31),
+            int((e.zeit >> 6) & 63),
+            int(e.zeit & 63)};
 }
 
 QVariant EintragModell::data(const QModelIndex& index, int rolle) const {
     if (!index.isValid() || size_t(index.row()) >= sichtbar_)
         return {};
-    const Eintrag& e = Zeile(index.row());
+    const size_t i = Index(index.row());
     if (rolle == Qt::DecorationRole && index.column() == Dateiname)
-        return EintragSymbol(Symbolschluessel(e.symbol));
+        return EintragSymbol(Symbolschluessel(zeilen_.eintraege[i].symbol));
     if (rolle == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     if (rolle != Qt::DisplayRole && rolle != Qt::ToolTipRole)
         return {};
-    switch (index.column()) {
-    case Dateiname:
+    if (index.column() == Dateiname)
         return Name(index.row());
+    const Werte w = WerteVon(i);
+    switch (index.column()) {
     case Geaendert:
         // Day 0: the entry's date cannot exist, the cell stays empty.
-        if (e.tag == 0)
+        if (w.tag == 0)
             return QString();
-        return DatumText(e.tag, e.monat, e.jahr, e.stunde, e.minute, e.sekunde);
+        return DatumText(w.tag, w.monat, w.jahr, w.stunde, w.minute, w.sekunde);
     case Komprimiert:
-        return QString::number(e.komprimiert);
+        return QString::number(w.komprimiert);
     case Unkomprimiert:
-        return QString::number(e.unkomprimiert);
+        return QString::number(w.unkomprimiert);
     case Verhaeltnis:
-        return QString::number(e.verhaeltnis) + QLatin1Char('%');
+        return QString::number(w.verhaeltnis) + QLatin1Char('%');
     }
     return {};
 }
@@ -107,9 +125,25 @@ QVariant EintragModell::headerData(int abschnitt, Qt::Orientation richtung, int 
     return {};
 }
 
-void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
-    std::vector<Eintrag>& eintraege = beiseite_ ? beiseite_->eintraege : eintraege_;
-    QByteArray& namen = beiseite_ ? beiseite_->namen : namen_;
+qint64 EintragModell::Vorrat::NameAnfang(size_t index) const {
+    // The group of the row: the last one whose first row is not behind it.
+    const auto g = std::upper_bound(gruppen.begin(), gruppen.end(), index,
+                                    [](size_t i, const Gruppe& g) { return i < g.ersteZeile; });
+    return std::prev(g)->anfang + eintraege[index].nameAnfang;
+}
+
+QByteArrayView EintragModell::Vorrat::Name(size_t index) const {
+    const qint64 anfang = NameAnfang(index);
+    const qint64 ende = index + 1 < eintraege.size() ? NameAnfang(index + 1) : namen.size();
+    return QByteArrayView(namen.constData() + anfang, ende - anfang);
+}
+
+const EintragModell::Sonder& EintragModell::Vorrat::SonderVon(size_t index) const {
+    return *std::lower_bound(sonder.begin(), sonder.end(), index,
+                             [](const Sonder& s, size_t i) { return s.index < i; });
+}
+
+void EintragModell::Vorrat::Hinzu(const ZipDateiInformation& info, Symbolschluessel symbol) {
     // The name goes into the block as UTF-8 directly, without a copy of its own.
     const qsizetype anfang = namen.size();
     const qsizetype hoechstens = anfang + info.Filename.size() * 3;
@@ -119,35 +153,58 @@ void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
     QStringEncoder utf8(QStringEncoder::Utf8);
     char* ende = utf8.appendToBuffer(namen.data() + anfang, info.Filename);
     namen.truncate(ende - namen.constData());
+    // A new group every GruppenZeilen rows, and for a name that starts
+    // too far from its group's start for 32 bits.
+    const size_t index = eintraege.size();
+    if (gruppen.empty() || index - gruppen.back().ersteZeile >= GruppenZeilen ||
+        anfang - gruppen.back().anfang > qint64(UINT32_MAX))
+        gruppen.push_back({index, anfang});
+
     Eintrag e{};
-    e.komprimiert = info.ZipCompressedSize;
-    e.unkomprimiert = info.ZipUncompressedSize;
-    e.nameAnfang = anfang;
-    e.nameLaenge = quint32(namen.size() - anfang);
-    e.verhaeltnis = info.ZipRatio;
-    e.jahr = info.ZipYear;
-    e.tag = quint8(info.ZipDay);
-    e.monat = quint8(info.ZipMonth);
-    e.stunde = quint8(info.ZipHour);
-    e.minute = quint8(info.ZipMinute);
-    e.sekunde = quint8(info.ZipSecond);
-    e.symbol = quint8(info.Beschaedigt ? Symbolschluessel::defekt : SymbolFuerName(info.Filename));
+    e.nameAnfang = quint32(anfang - gruppen.back().anfang);
+    e.symbol = quint8(symbol);
+    const auto passt = [](qint64 wert, qint64 von, qint64 bis) {
+        return wert >= von && wert <= bis;
+    };
+    e.sonder =
+        !passt(info.ZipCompressedSize, 0, UINT32_MAX) ||
+        !passt(info.ZipUncompressedSize, 0, UINT32_MAX) || !passt(info.ZipRatio, -128, 127) ||
+        // Without a day the row shows no date: its year is not kept.
+        (info.ZipDay != 0 && !passt(info.ZipYear, 1900, 1900 + 255)) ||
+        !passt(info.ZipMonth, 0, 15) || !passt(info.ZipDay, 0, 31) || !passt(info.ZipHour, 0, 31) ||
+        !passt(info.ZipMinute, 0, 63) || !passt(info.ZipSecond, 0, 63);
+    if (e.sonder) {
+        sonder.push_back({index, info.ZipCompressedSize, info.ZipUncompressedSize, info.ZipRatio,
+                          info.ZipYear, quint8(info.ZipDay), quint8(info.ZipMonth),
+                          quint8(info.ZipHour), quint8(info.ZipMinute), quint8(info.ZipSecond)});
+    } else {
+        e.komprimiert = quint32(info.ZipCompressedSize);
+        e.unkomprimiert = quint32(info.ZipUncompressedSize);
+        e.verhaeltnis = qint8(info.ZipRatio);
+        e.jahr = info.ZipDay != 0 ? quint8(info.ZipYear - 1900) : 0;
+        e.zeit = quint32(info.ZipMonth) << 22 | quint32(info.ZipDay) << 17 |
+                 quint32(info.ZipHour) << 12 | quint32(info.ZipMinute) << 6 |
+                 quint32(info.ZipSecond);
+    }
+    eintraege.push_back(e);
+}
+
+void EintragModell::ObenEinfuegen(const ZipDateiInformation& info) {
+    const Symbolschluessel symbol =
+        info.Beschaedigt ? Symbolschluessel::defekt : SymbolFuerName(info.Filename);
     if (beiseite_ || sammeln_) {
-        eintraege.push_back(e);
+        (beiseite_ ? *beiseite_ : zeilen_).Hinzu(info, symbol);
         return;
     }
     beginInsertRows({}, 0, 0);
-    eintraege_.push_back(e);
-    sichtbar_ = eintraege_.size();
+    zeilen_.Hinzu(info, symbol);
+    sichtbar_ = zeilen_.eintraege.size();
     endInsertRows();
 }
 
 void EintragModell::Leeren() {
     beginResetModel();
-    eintraege_.clear();
-    eintraege_.shrink_to_fit();
-    namen_.clear();
-    namen_.squeeze();
+    zeilen_ = Vorrat();
     sichtbar_ = 0;
     endResetModel();
 }
@@ -155,11 +212,10 @@ void EintragModell::Leeren() {
 void EintragModell::Vormerken(qint64 anzahl, qint64 namenBytes) {
     if (anzahl <= 0)
         return;
-    std::vector<Eintrag>& eintraege = beiseite_ ? beiseite_->eintraege : eintraege_;
-    QByteArray& namen = beiseite_ ? beiseite_->namen : namen_;
-    eintraege.reserve(eintraege.size() + std::size_t(anzahl));
+    Vorrat& vorrat = beiseite_ ? *beiseite_ : zeilen_;
+    vorrat.eintraege.reserve(vorrat.eintraege.size() + std::size_t(anzahl));
     if (namenBytes > 0)
-        namen.reserve(namen.size() + namenBytes);
+        vorrat.namen.reserve(vorrat.namen.size() + namenBytes);
 }
 
 void EintragModell::SammelnBeginnen() {
@@ -168,11 +224,11 @@ void EintragModell::SammelnBeginnen() {
 
 void EintragModell::SammelnBeenden() {
     sammeln_ = false;
-    if (eintraege_.size() == sichtbar_)
+    if (zeilen_.eintraege.size() == sichtbar_)
         return;
     // Rows gathered so far all go on top of those already shown.
-    beginInsertRows({}, 0, int(eintraege_.size() - sichtbar_) - 1);
-    sichtbar_ = eintraege_.size();
+    beginInsertRows({}, 0, int(zeilen_.eintraege.size() - sichtbar_) - 1);
+    sichtbar_ = zeilen_.eintraege.size();
     endInsertRows();
 }
 
@@ -184,9 +240,8 @@ void EintragModell::BeiseiteUebernehmen() {
     if (!beiseite_)
         return;
     beginResetModel();
-    eintraege_ = std::move(beiseite_->eintraege);
-    namen_ = std::move(beiseite_->namen);
-    sichtbar_ = eintraege_.size();
+    zeilen_ = std::move(*beiseite_);
+    sichtbar_ = zeilen_.eintraege.size();
     beiseite_.reset();
     endResetModel();
 }

@@ -14,7 +14,10 @@ struct ZipDateiInformation;
 // The entries of the open archive, shown by the lists of both main windows.
 // Every reported entry goes to the top, so row 0 is the entry reported last.
 // Entries are kept in report order and read back reversed, which makes
-// adding one O(1); names are kept as UTF-8 in one block.
+// adding one O(1); names are kept as UTF-8 in one block, in the same order,
+// so that a name ends where the next begins. A row takes 20 bytes besides
+// its name: sizes in 32 bits, the time packed; the rare row whose values do
+// not fit keeps them in a side list.
 class EintragModell : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,14 +25,36 @@ public:
 
 private:
     struct Eintrag {
+        // Where the name starts, from the start of its group's names.
+        quint32 nameAnfang;
+        quint32 komprimiert;
+        quint32 unkomprimiert;
+        // Second, minute, hour, day and month in 6, 6, 5, 5 and 4 bits;
+        // the year since 1900 beside it.
+        quint32 zeit;
+        quint8 jahr;
+        quint8 symbol;
+        qint8 verhaeltnis;
+        bool sonder; // the numbers are those of the side list
+    };
+    static_assert(sizeof(Eintrag) == 20);
+
+    // A row's numbers when they do not fit its record.
+    struct Sonder {
+        size_t index; // into the rows in report order
         qint64 komprimiert;
         qint64 unkomprimiert;
-        qint64 nameAnfang;
-        quint32 nameLaenge;
         qint32 verhaeltnis;
         qint32 jahr;
-        quint8 tag, monat, stunde, minute, sekunde, symbol;
+        quint8 tag, monat, stunde, minute, sekunde;
     };
+    // The names of up to GruppenZeilen rows in a row, whose starts are
+    // counted from `anfang` in 32 bits.
+    struct Gruppe {
+        size_t ersteZeile;
+        qint64 anfang;
+    };
+    static constexpr size_t GruppenZeilen = 4096;
 
 public:
     explicit EintragModell(QObject* eltern = nullptr);
@@ -73,15 +98,26 @@ public:
     Symbolschluessel Symbol(int zeile) const;
 
 private:
-    const Eintrag& Zeile(int zeile) const { return eintraege_[sichtbar_ - 1 - size_t(zeile)]; }
-
     struct Vorrat {
         std::vector<Eintrag> eintraege;
         QByteArray namen;
-    };
+        std::vector<Gruppe> gruppen;
+        std::vector<Sonder> sonder;
 
-    std::vector<Eintrag> eintraege_;
-    QByteArray namen_;
+        void Hinzu(const ZipDateiInformation& info, Symbolschluessel symbol);
+        QByteArrayView Name(size_t index) const;
+        qint64 NameAnfang(size_t index) const;
+        const Sonder& SonderVon(size_t index) const;
+    };
+    size_t Index(int zeile) const { return sichtbar_ - 1 - size_t(zeile); }
+    // The numbers of the row kept at `index`, from its record or the side list.
+    struct Werte {
+        qint64 komprimiert, unkomprimiert;
+        int verhaeltnis, jahr, tag, monat, stunde, minute, sekunde;
+    };
+    Werte WerteVon(size_t index) const;
+
+    Vorrat zeilen_;
     size_t sichtbar_ = 0; // rows the views know of
     bool sammeln_ = false;
     std::optional<Vorrat> beiseite_;

@@ -6,6 +6,7 @@
 #include "archivtest.h"
 #include "rohzip.h"
 #include "support/skript.h"
+#include "zip/komponente/format/eintragstabelle.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
 #include "zip/komponente/zipfehler.h"
 #include "zip/komponente/zipkomponente.h"
@@ -31,6 +32,7 @@ private slots:
     void zipFehlerDeutsch();
     void zip64VieleEintraege();
     void zufallsmutationen();
+    void tabelleBehaeltFelder();
 };
 
 void TestArchivAuflisten::auflisten_data() {
@@ -273,6 +275,139 @@ void TestArchivAuflisten::zufallsmutationen() {
             });
             QCOMPARE(e.anzahl, gemeldet);
         }
+    }
+}
+
+// The compact table that extraction and testing hold gives back every field
+// of every entry as it was put in: values beyond its 32-bit fields, AES
+// fields, times that do not fit its column, names of any length, side by
+// side with ordinary entries (whose values must not be taken from a
+// neighbour's side record).
+void TestArchivAuflisten::tabelleBehaeltFelder() {
+    struct Fall {
+        const char* was;
+        ZentralEintrag e;
+    };
+    const auto eintrag = [](const QString& name) {
+        ZentralEintrag e;
+        e.name = name;
+        e.versionErstellt = 0x031E;
+        e.versionBenoetigt = 20;
+        e.flags = 0x0808;
+        e.methode = 8;
+        e.dosZeit = 0x5A3C;
+        e.dosDatum = 0x5921;
+        e.crc = 0xCAFEBABE;
+        e.externeAttribute = 0100644u << 16;
+        e.satzLaenge = 46 + std::uint32_t(name.toUtf8().size());
+        e.komprimiert = 1234;
+        e.unkomprimiert = 5678;
+        e.lokalerKopf = 42;
+        e.lokalerNamensLaenge = std::uint16_t(name.toUtf8().size());
+        return e;
+    };
+    std::vector<Fall> faelle;
+    faelle.push_back({"gewöhnlich", eintrag(QStringLiteral("a/b.txt"))});
+    faelle.push_back({"leerer Name", eintrag(QString())});
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("größer als 4 GiB"));
+        e.komprimiert = 0xFFFFFFFF;
+        e.unkomprimiert = std::uint64_t(5) << 30;
+        e.lokalerKopf = 0xFFFFFFFE;
+        faelle.push_back({"zip64-Größen", e});
+    }
+    faelle.push_back({"zwischen zwei besonderen", eintrag(QStringLiteral("mitte.txt"))});
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("weit hinten"));
+        e.lokalerKopf = std::uint64_t(7) << 32;
+        faelle.push_back({"Kopf hinter 4 GiB", e});
+    }
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("aes.bin"));
+        e.methode = 99;
+        e.flags = 1;
+        e.aesVersion = 2;
+        e.aesStaerke = 3;
+        e.aesMethode = 8;
+        faelle.push_back({"WinZip AES", e});
+    }
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("ntfs.txt"));
+        e.zeitUtc = true;
+        e.utc = Zeitpunkt(1700000000, 123456700);
+        faelle.push_back({"NTFS-Zeit", e});
+    }
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("vor1970.txt"));
+        e.zeitUtc = true;
+        e.utc = Zeitpunkt(-1, 900);
+        faelle.push_back({"Zeit vor 1970", e});
+    }
+    faelle.push_back({"ohne Zeit nach einer mit Zeit", eintrag(QStringLiteral("ohne.txt"))});
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("fein.txt"));
+        e.zeitUtc = true;
+        e.utc = Zeitpunkt(1700000000, 123456789);
+        faelle.push_back({"Nanosekunden", e});
+    }
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("fern.txt"));
+        e.zeitUtc = true;
+        e.utc = Zeitpunkt(std::int64_t(1) << 50, 0);
+        faelle.push_back({"ferne Zukunft", e});
+    }
+    {
+        ZentralEintrag e = eintrag(QStringLiteral("kaputt"));
+        e.beschaedigt = true;
+        faelle.push_back({"beschädigt", e});
+    }
+    faelle.push_back({"Umlaute und Zeichen außerhalb der BMP",
+                      eintrag(QStringLiteral("Grüße/日本語/\U0001F600.txt"))});
+    faelle.push_back({"65,535 Zeichen zu zwei Bytes", eintrag(QString(65535, QChar(0x00FC)))});
+    faelle.push_back(
+        {"Name länger als das Feld seiner Länge", eintrag(QString(100000, QChar(0x65E5)))});
+    faelle.push_back({"letzter", eintrag(QStringLiteral("z.txt"))});
+
+    EintragsTabelle tabelle;
+    tabelle.Vormerken(faelle.size(), 1000);
+    for (const Fall& f : faelle)
+        tabelle.Hinzu(f.e);
+    QCOMPARE(tabelle.size(), faelle.size());
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const ZentralEintrag& soll = faelle[i].e;
+        const ZentralEintrag ist = tabelle.Eintrag(i);
+        const char* was = faelle[i].was;
+        QVERIFY2(ist.name == soll.name, was);
+        QVERIFY2(tabelle.Name(i) == soll.name, was);
+        QVERIFY2(tabelle.NameUtf8(i) == soll.name.toUtf8(), was);
+        QVERIFY2(ist.versionErstellt == soll.versionErstellt, was);
+        QVERIFY2(ist.versionBenoetigt == soll.versionBenoetigt, was);
+        QVERIFY2(ist.flags == soll.flags, was);
+        QVERIFY2(ist.methode == soll.methode, was);
+        QVERIFY2(ist.dosZeit == soll.dosZeit && ist.dosDatum == soll.dosDatum, was);
+        QVERIFY2(ist.crc == soll.crc, was);
+        QVERIFY2(ist.externeAttribute == soll.externeAttribute, was);
+        QVERIFY2(ist.satzLaenge == soll.satzLaenge, was);
+        QVERIFY2(ist.komprimiert == soll.komprimiert, was);
+        QVERIFY2(ist.unkomprimiert == soll.unkomprimiert, was);
+        QVERIFY2(ist.lokalerKopf == soll.lokalerKopf, was);
+        QVERIFY2(ist.lokalerNamensLaenge == soll.lokalerNamensLaenge, was);
+        QVERIFY2(ist.aesVersion == soll.aesVersion && ist.aesStaerke == soll.aesStaerke &&
+                     ist.aesMethode == soll.aesMethode,
+                 was);
+        QVERIFY2(ist.datenMethode() == soll.datenMethode(), was);
+        QVERIFY2(ist.zeitUtc == soll.zeitUtc, was);
+        if (soll.zeitUtc)
+            QVERIFY2(ist.utc.sekunden == soll.utc.sekunden &&
+                         ist.utc.nanosekunden == soll.utc.nanosekunden,
+                     was);
+        QVERIFY2(ist.beschaedigt == soll.beschaedigt, was);
+        QVERIFY2(tabelle.Komprimiert(i) == soll.komprimiert, was);
+        QVERIFY2(tabelle.Unkomprimiert(i) == soll.unkomprimiert, was);
+        QVERIFY2(tabelle.LokalerKopf(i) == soll.lokalerKopf, was);
+        QVERIFY2(tabelle.UnixModus(i) == soll.unixModus(), was);
+        QVERIFY2(tabelle.Verschluesselt(i) == soll.verschluesselt(), was);
+        QVERIFY2(tabelle.Beschaedigt(i) == soll.beschaedigt, was);
     }
 }
 

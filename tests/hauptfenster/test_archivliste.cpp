@@ -145,6 +145,83 @@ private slots:
         QCOMPARE(DatumText(1, 3, 2002, 9, 5, 7), QStringLiteral("1/3/2002  9:5:7"));
     }
 
+    // The rows keep what the component reported, whether it fits their
+    // compact record or not (sizes beyond 4 GiB, a ratio far below zero,
+    // years outside the record's range, long names), over thousands of
+    // rows whose names are kept in groups; rows shown at once and rows
+    // gathered first, and a set gathered aside that takes their place.
+    void zeilenBehaltenWerte() {
+        struct Zeile {
+            QString name;
+            qint64 komprimiert, unkomprimiert;
+            int verhaeltnis, tag, monat, jahr, stunde, minute, sekunde;
+        };
+        std::vector<Zeile> zeilen;
+        for (int i = 0; i < 9000; ++i)
+            zeilen.push_back({QStringLiteral("ordner%1/datei%2.txt").arg(i / 100).arg(i), i, 2 * i,
+                              50, 1 + i % 28, 1 + i % 12, 2000 + i % 30, i % 24, i % 60,
+                              (i % 30) * 2});
+        zeilen[17] = {
+            QStringLiteral("groß.bin"), qint64(6) << 30, qint64(9) << 30, 33, 2, 4, 2020, 1, 2, 4};
+        zeilen[4095] = {QStringLiteral("verschlüsselt.bin"), 300, 12, -2400, 3, 5, 2021, 5, 6, 8};
+        zeilen[4096] = {QStringLiteral("ntfs.txt"), 1, 1, 0, 1, 1, 1601, 0, 0, 0};
+        zeilen[5000] = {
+            QString(70000, QChar(0x00E4)), 4294967295LL, 4294967296LL, 0, 31, 12, 2200, 23, 59, 58};
+        zeilen[8999] = {QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const auto info = [](const Zeile& z) {
+            ZipDateiInformation i;
+            i.Filename = z.name;
+            i.ZipCompressedSize = z.komprimiert;
+            i.ZipUncompressedSize = z.unkomprimiert;
+            i.ZipRatio = z.verhaeltnis;
+            i.ZipDay = z.tag;
+            i.ZipMonth = z.monat;
+            i.ZipYear = z.jahr;
+            i.ZipHour = z.stunde;
+            i.ZipMinute = z.minute;
+            i.ZipSecond = z.sekunde;
+            return i;
+        };
+        const auto pruefen = [&](const EintragModell& modell) {
+            QCOMPARE(modell.rowCount(), int(zeilen.size()));
+            for (int r = 0; r < modell.rowCount(); ++r) {
+                const Zeile& z = zeilen[zeilen.size() - 1 - size_t(r)];
+                const auto zelle = [&](int spalte) {
+                    return modell.data(modell.index(r, spalte), Qt::DisplayRole).toString();
+                };
+                QCOMPARE(modell.Name(r), z.name);
+                QCOMPARE(zelle(EintragModell::Dateiname), z.name);
+                QCOMPARE(zelle(EintragModell::Komprimiert), QString::number(z.komprimiert));
+                QCOMPARE(zelle(EintragModell::Unkomprimiert), QString::number(z.unkomprimiert));
+                QCOMPARE(zelle(EintragModell::Verhaeltnis),
+                         QString::number(z.verhaeltnis) + QLatin1Char('%'));
+                QCOMPARE(zelle(EintragModell::Geaendert),
+                         z.tag ? DatumText(z.tag, z.monat, z.jahr, z.stunde, z.minute, z.sekunde)
+                               : QString());
+            }
+        };
+        EintragModell modell;
+        modell.ObenEinfuegen(info(zeilen[0]));
+        modell.SammelnBeginnen();
+        for (size_t i = 1; i < 6000; ++i)
+            modell.ObenEinfuegen(info(zeilen[i]));
+        modell.SammelnBeenden();
+        for (size_t i = 6000; i < zeilen.size(); ++i)
+            modell.ObenEinfuegen(info(zeilen[i]));
+        pruefen(modell);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Another listing gathered aside replaces all rows at once.
+        std::reverse(zeilen.begin(), zeilen.end());
+        modell.BeiseiteSammeln();
+        modell.Vormerken(qint64(zeilen.size()), 100000);
+        for (const Zeile& z : zeilen)
+            modell.ObenEinfuegen(info(z));
+        modell.BeiseiteUebernehmen();
+        pruefen(modell);
+    }
+
     // An entry whose date cannot exist comes from the component as day 0:
     // its date cell stays empty.
     void datumszelle_data() {

@@ -65,7 +65,7 @@ struct ZipKomponente::Intern {
     std::atomic<bool> abbrechen{false};
     // The entries the last EintraegeSuchen found, for which file (its
     // absolute path, size and time of change then).
-    std::vector<ZentralEintrag> gefunden;
+    EintragsTabelle gefunden;
     QString gesucht;
     qint64 groesse = -1;
     QDateTime geaendert;
@@ -194,10 +194,10 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
     };
     if (Gerettet(archivPfad)) {
         // The damaged archive in use is read from the entries found.
-        const std::vector<ZentralEintrag>& gefunden = Gefundene();
+        const EintragsTabelle& gefunden = Gefundene();
         emit VerzeichnisBeginnt(qint64(gefunden.size()), 0);
-        for (const ZentralEintrag& e : gefunden)
-            melden(e);
+        for (std::size_t i = 0; i < gefunden.size(); ++i)
+            melden(gefunden.Eintrag(i));
         abschliessen();
         leseFehler_.clear();
         intern_->status = VerzeichnisStatus::Gelesen;
@@ -268,11 +268,11 @@ void ZipKomponente::KoepfeSuchen(const QString& pfad) {
     rahmen.fortschritt = [&gelesen](qint64 erledigt, qint64, const QString&) {
         gelesen.store(erledigt, std::memory_order_relaxed);
     };
-    std::vector<ZentralEintrag> neu;
+    EintragsTabelle neu;
     SuchErgebnis ergebnis;
     const auto suchen = [&] {
         ergebnis = LokaleKoepfeLesen(
-            pfad, [&neu](const ZentralEintrag& e) { neu.push_back(e); }, &rahmen);
+            pfad, [&neu](const ZentralEintrag& e) { neu.Hinzu(e); }, &rahmen);
     };
     if (!QCoreApplication::instance()) {
         suchen(); // no event loop to keep serving
@@ -336,7 +336,7 @@ void ZipKomponente::GerettetVergessen() {
     intern_->gerettetKennung = {};
 }
 
-const std::vector<ZentralEintrag>& ZipKomponente::Gefundene() {
+const EintragsTabelle& ZipKomponente::Gefundene() {
     Intern& i = *intern_;
     const QFileInfo datei(i.gerettet);
     if (i.gesucht != i.gerettet || datei.size() != i.groesse || datei.lastModified() != i.geaendert)
@@ -413,7 +413,7 @@ bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& ar
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
                                const QString& zielOrdner, const QString& /*optionen*/) {
-    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    const EintragsTabelle* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
     return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
         return Entpacken(archivPfad, eintragsangabe, QDir::fromNativeSeparators(zielOrdner), rahmen,
                          gefunden);
@@ -424,7 +424,7 @@ bool ZipKomponente::ZipExtractAuswahl(const QString& archivPfad, const QStringLi
                                       const QString& zielOrdner) {
     if (eintraege.isEmpty())
         return true;
-    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    const EintragsTabelle* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
     return Arbeiten(QStringLiteral("Dateien werden entpackt …"), [&](Rahmen& rahmen) {
         return Entpacken(archivPfad, QString(), QDir::fromNativeSeparators(zielOrdner), rahmen,
                          gefunden, &eintraege);
@@ -493,7 +493,7 @@ bool ZipKomponente::ZipRename(const QString& archivPfad, const QString& alterNam
 }
 
 bool ZipKomponente::ZipTest(const QString& archivPfad) {
-    const std::vector<ZentralEintrag>* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
+    const EintragsTabelle* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
     Pruefung p;
     Arbeiten(QStringLiteral("Archiv wird geprüft …"), [&](Rahmen& rahmen) {
         p = ArchivPruefen(QDir::fromNativeSeparators(archivPfad), rahmen, gefunden);

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct Rahmen;
-struct ZentralEintrag;
+class EintragsTabelle;
 
 // The parameters of the event ZipFileInformation, in their order. Sizes are
 // 64-bit so that archives over 4 GiB list right.
@@ -157,7 +157,7 @@ signals:
 private:
     // The entries found for the damaged archive in use, searched again
     // when the file has changed since.
-    const std::vector<ZentralEintrag>& Gefundene();
+    const EintragsTabelle& Gefundene();
     // Walks the local headers of `pfad` off the caller's thread and keeps
     // what it finds (EintraegeSuchen).
     void KoepfeSuchen(const QString& pfad);

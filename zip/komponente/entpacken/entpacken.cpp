@@ -45,7 +45,7 @@ QString NichtEntpackt(QString grund) {
 // workers; links and names that occur twice are written here, in order.
 class Lauf {
 public:
-    Lauf(const QString& archiv, Rahmen& rahmen, const std::vector<ZentralEintrag>* gefunden)
+    Lauf(const QString& archiv, Rahmen& rahmen, const EintragsTabelle* gefunden)
         : archiv_(archiv), rahmen_(rahmen), gefunden_(gefunden) {}
     ~Lauf() {
         leser_.reset();
@@ -74,7 +74,7 @@ private:
 
     QString archiv_;
     Rahmen& rahmen_;
-    const std::vector<ZentralEintrag>* gefunden_;
+    const EintragsTabelle* gefunden_;
     EntpackPlan plan_;
     int fd_ = -1;
     std::unique_ptr<EintragsLeser> leser_;
@@ -127,10 +127,10 @@ std::optional<Antwort> Lauf::Ueberschreiben(const QString& name) {
 // Reads the bytes in front of an encrypted entry's data and settles its
 // password; false when the entry is skipped (no password, or unreadable).
 bool Lauf::KennwortPruefen(std::size_t index, Vorbereitet& v) {
-    const ZentralEintrag& e = plan_.eintraege[index];
+    const ZentralEintrag e = plan_.Eintraege().Eintrag(index);
     QString grund;
     DatenLage lage;
-    if (!DatenLageLesen(fd_, plan_.dateigroesse, plan_.grenze[index], e, lage, &grund)) {
+    if (!DatenLageLesen(fd_, plan_.dateigroesse, plan_.Grenze(index), e, lage, &grund)) {
         probleme_.Hinzu(e.name, grund);
         return false;
     }
@@ -153,7 +153,7 @@ bool Lauf::KennwortPruefen(std::size_t index, Vorbereitet& v) {
 // entry is done with here: refused (the reason noted), kept, skipped, or a
 // folder (made at once).
 bool Lauf::Vorbereiten(std::size_t index, Vorbereitet& v, bool einmalig) {
-    const ZentralEintrag& e = plan_.eintraege[index];
+    const ZentralEintrag e = plan_.Eintraege().Eintrag(index);
     const EintragsPfad pfad = PfadFuerEintrag(e.name);
     const QString& name = e.name;
     const std::uint32_t modus = e.unixModus();
@@ -227,7 +227,7 @@ void Lauf::Eintrag(std::size_t index) {
     Vorbereitet v;
     if (!Vorbereiten(index, v, false))
         return;
-    const ZentralEintrag& e = plan_.eintraege[index];
+    const ZentralEintrag e = plan_.Eintraege().Eintrag(index);
     const QString& name = e.name;
     const QString letzter = v.teile.last();
     const Schluessel* schluessel = v.schluessel ? &*v.schluessel : nullptr;
@@ -246,7 +246,7 @@ void Lauf::Eintrag(std::size_t index) {
         }
         SpeicherSenke senke(LinkHoechstlaenge);
         const Lesestand stand =
-            leser_->Lesen(e, plan_.grenze[index], schluessel, senke, voran, &grund);
+            leser_->Lesen(e, plan_.Grenze(index), schluessel, senke, voran, &grund);
         if (stand == Lesestand::Fehler)
             probleme_.Hinzu(name, grund);
         if (stand != Lesestand::Gut)
@@ -270,7 +270,7 @@ void Lauf::Eintrag(std::size_t index) {
         return;
     }
     DateiSenke senke(datei);
-    const Lesestand stand = leser_->Lesen(e, plan_.grenze[index], schluessel, senke, voran, &grund);
+    const Lesestand stand = leser_->Lesen(e, plan_.Grenze(index), schluessel, senke, voran, &grund);
     if (stand == Lesestand::Fehler)
         probleme_.Hinzu(name, grund);
     if (stand != Lesestand::Gut)
@@ -283,7 +283,7 @@ void Lauf::Eintrag(std::size_t index) {
 // twice (the later one must win, or be asked about, as in directory order)
 // stay on this thread, one after the other.
 bool Lauf::FuerWerker(std::size_t index) const {
-    return plan_.einmalig[index] && !S_ISLNK(plan_.eintraege[index].unixModus());
+    return plan_.einmalig[index] && !S_ISLNK(plan_.Eintraege().UnixModus(index));
 }
 
 // Checks the entries of the plan one after the other on this thread and
@@ -291,21 +291,20 @@ bool Lauf::FuerWerker(std::size_t index) const {
 // so that writing starts while the rest is still being checked. Folders
 // are made at once; what must stay on this thread goes to `nacheinander`.
 void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
-    const std::vector<std::size_t>& reihe = plan_.reihe;
-    if (reihe.empty())
+    const EintragsTabelle& eintraege = plan_.Eintraege();
+    const std::size_t menge = plan_.auswahl.size();
+    if (menge == 0)
         return;
     std::vector<Auftrag> auftraege;
-    auftraege.reserve(reihe.size());
+    auftraege.reserve(menge);
     Werkbank bank;
-    bank.eintraege = &plan_.eintraege;
-    bank.grenzen = &plan_.grenze;
+    bank.plan = &plan_;
     bank.auftraege = &auftraege;
     bank.archivName = QFile::encodeName(archiv_);
     bank.dateigroesse = plan_.dateigroesse;
     bank.ziel = &ziel_;
     bank.rahmen = &rahmen_;
-    const int anzahl =
-        int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), reihe.size()));
+    const int anzahl = int(std::min<std::size_t>(std::size_t(std::max(1, rahmen_.threads)), menge));
     bank.laufend = anzahl;
     std::vector<std::thread> threads;
     for (int i = 0; i < anzahl; ++i)
@@ -319,38 +318,42 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
         erledigt_ = vorher + bank.erledigt;
         Melden(name);
     };
-    melden(plan_.eintraege[reihe.front()].name);
+    plan_.InReihe([&](std::size_t erster) {
+        melden(eintraege.Name(erster));
+        return false;
+    });
     auto naechsteMeldung = std::chrono::steady_clock::now() + FortschrittsTakt;
 
     std::size_t freigegeben = 0;
-    for (std::size_t i : reihe) {
+    plan_.InReihe([&](std::size_t i) {
         if (Abgebrochen())
-            break;
-        const ZentralEintrag& e = plan_.eintraege[i];
-        const bool ordner =
-            plan_.ordnerName[i] || (!S_ISLNK(e.unixModus()) && S_ISDIR(e.unixModus()));
+            return false;
+        const std::uint32_t modus = eintraege.UnixModus(i);
+        const bool ordner = plan_.ordnerName[i] || (!S_ISLNK(modus) && S_ISDIR(modus));
         if (ordner) {
             Eintrag(i); // folders are made at once
-            continue;
+            return true;
         }
         if (!FuerWerker(i)) {
             nacheinander.push_back(i);
-            continue;
+            return true;
         }
         Vorbereitet v;
         if (!Vorbereiten(i, v, true))
-            continue;
+            return true;
         auftraege.push_back(
             {i, v.schluessel ? std::make_unique<const Schluessel>(*v.schluessel) : nullptr});
-        if (auftraege.size() - freigegeben >= Nachbarn || e.unkomprimiert >= GrossesAuftragAb) {
+        if (auftraege.size() - freigegeben >= Nachbarn ||
+            eintraege.Unkomprimiert(i) >= GrossesAuftragAb) {
             freigegeben = auftraege.size();
             bank.Freigeben(freigegeben, false);
         }
         if (const auto jetzt = std::chrono::steady_clock::now(); jetzt >= naechsteMeldung) {
-            melden(e.name);
+            melden(eintraege.Name(i));
             naechsteMeldung = jetzt + FortschrittsTakt;
         }
-    }
+        return true;
+    });
     if (stopp_)
         bank.stopp = true;
     bank.Freigeben(auftraege.size(), true);
@@ -362,7 +365,7 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
                 continue;
             sperre.unlock();
             const std::size_t k = std::min(bank.aktuell.load(), auftraege.size() - 1);
-            melden(plan_.eintraege[auftraege[k].index].name);
+            melden(eintraege.Name(auftraege[k].index));
             sperre.lock();
         }
     }
@@ -373,10 +376,10 @@ void Lauf::Verteilen(std::vector<std::size_t>& nacheinander) {
         stopp_ = true;
     std::sort(bank.probleme.begin(), bank.probleme.end(),
               [this](const WerkProblem& a, const WerkProblem& b) {
-                  return plan_.rang[a.index] < plan_.rang[b.index];
+                  return plan_.Rang(a.index) < plan_.Rang(b.index);
               });
     for (const WerkProblem& p : bank.probleme)
-        probleme_.Hinzu(plan_.eintraege[p.index].name, p.grund);
+        probleme_.Hinzu(eintraege.Name(p.index), p.grund);
 }
 
 bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QString& ziel) {
@@ -388,7 +391,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QSt
         probleme_.Melden(nichts);
         return false;
     }
-    if (plan_.eintraege.empty()) {
+    if (plan_.Eintraege().empty()) {
         // Nothing failed, there is just nothing to write: said as a hint,
         // and the target folder is not made.
         Fragen::Aktuell().Hinweis(
@@ -412,9 +415,11 @@ bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QSt
     // made without reading their data: names that are refused, overlapping
     // entries and sizes the stored data cannot give are never written.
     std::uint64_t angekuendigt = 0;
-    for (std::size_t i : plan_.auswahl) {
-        const ZentralEintrag& e = plan_.eintraege[i];
-        if (plan_.gueltig[i] && !plan_.ueberlappt[i] && EintragPruefen(e).isEmpty())
+    for (const std::uint32_t i : plan_.auswahl) {
+        if (!plan_.gueltig[i] || plan_.ueberlappt[i])
+            continue;
+        const ZentralEintrag e = plan_.Eintraege().Eintrag(i);
+        if (EintragPruefen(e).isEmpty())
             angekuendigt = e.unkomprimiert > UINT64_MAX - angekuendigt
                                ? UINT64_MAX
                                : angekuendigt + e.unkomprimiert;
@@ -450,7 +455,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QSt
     // Entries with the same target are written in the order of the
     // selection, the later one over the earlier, whatever their size.
     std::sort(nacheinander.begin(), nacheinander.end(),
-              [this](std::size_t a, std::size_t b) { return plan_.rang[a] < plan_.rang[b]; });
+              [this](std::size_t a, std::size_t b) { return plan_.Rang(a) < plan_.Rang(b); });
     for (std::size_t i : nacheinander) {
         if (Abgebrochen())
             break;
@@ -470,7 +475,7 @@ bool Lauf::Ausfuehren(const QString& angabe, const QStringList* namen, const QSt
 } // namespace
 
 bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen,
-               const std::vector<ZentralEintrag>* gefunden, const QStringList* namen) {
+               const EintragsTabelle* gefunden, const QStringList* namen) {
     Lauf lauf(archiv, rahmen, gefunden);
     return lauf.Ausfuehren(angabe, namen, ziel);
 }

@@ -2,11 +2,10 @@
 
 #include "zip/komponente/komponentenrahmen.h"
 
-#include "zip/komponente/format/zentraleintrag.h"
+#include "zip/komponente/format/eintragstabelle.h"
 
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 // Extracts "*.*" (every entry) or the entries named exactly `angabe` from
 // `archiv` into `ziel`; with `namen`, the entries of those names, in the
@@ -17,5 +16,4 @@
 // kept on request). `gefunden`: the entries to take instead of the
 // directory's.
 bool Entpacken(const QString& archiv, const QString& angabe, const QString& ziel, Rahmen& rahmen,
-               const std::vector<ZentralEintrag>* gefunden = nullptr,
-               const QStringList* namen = nullptr);
+               const EintragsTabelle* gefunden = nullptr, const QStringList* namen = nullptr);

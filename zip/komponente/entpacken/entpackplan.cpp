@@ -14,20 +14,20 @@ namespace {
 // The entries named in `namen`, in the order of the list (one name's
 // entries in directory order), each entry once; the names no entry has go
 // to `fehlend`.
-void NamenWaehlen(const std::vector<ZentralEintrag>& eintraege, const QStringList& namen,
-                  std::vector<std::size_t>& auswahl, QStringList& fehlend) {
+void NamenWaehlen(const EintragsTabelle& eintraege, const QStringList& namen,
+                  std::vector<std::uint32_t>& auswahl, QStringList& fehlend) {
     QHash<QString, qsizetype> stelle; // the first place of each name in the list
     stelle.reserve(namen.size());
     for (qsizetype k = 0; k < namen.size(); ++k)
         if (!stelle.contains(namen[k]))
             stelle.insert(namen[k], k);
     std::vector<bool> getroffen(std::size_t(namen.size()), false);
-    std::vector<std::pair<qsizetype, std::size_t>> treffer; // place in the list, entry
+    std::vector<std::pair<qsizetype, std::uint32_t>> treffer; // place in the list, entry
     for (std::size_t i = 0; i < eintraege.size(); ++i) {
-        const auto it = stelle.constFind(eintraege[i].name);
+        const auto it = stelle.constFind(eintraege.Name(i));
         if (it == stelle.constEnd())
             continue;
-        treffer.emplace_back(*it, i);
+        treffer.emplace_back(*it, std::uint32_t(i));
         getroffen[std::size_t(*it)] = true;
     }
     std::stable_sort(treffer.begin(), treffer.end(),
@@ -42,35 +42,65 @@ void NamenWaehlen(const std::vector<ZentralEintrag>& eintraege, const QStringLis
 
 } // namespace
 
+std::size_t EntpackPlan::Rang(std::size_t index) const {
+    if (!rang.empty())
+        return rang[index] == UINT32_MAX ? SIZE_MAX : rang[index];
+    // Without `rang` the selection is in directory order.
+    const auto it = std::lower_bound(auswahl.begin(), auswahl.end(), std::uint32_t(index));
+    return it != auswahl.end() && *it == index ? std::size_t(it - auswahl.begin()) : SIZE_MAX;
+}
+
+std::uint64_t EntpackPlan::Grenze(std::size_t index) const {
+    const std::uint32_t abstand = grenzAbstand[index];
+    if (abstand != UINT32_MAX)
+        return Eintraege().LokalerKopf(index) + abstand;
+    const auto it = std::lower_bound(grenzeWeit.begin(), grenzeWeit.end(), std::uint32_t(index),
+                                     [](const std::pair<std::uint32_t, std::uint64_t>& p,
+                                        std::uint32_t k) { return p.first < k; });
+    return it->second;
+}
+
 EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
-                          const std::vector<ZentralEintrag>* gefunden, const QStringList* namen) {
+                          const EintragsTabelle* gefunden, const QStringList* namen) {
     EntpackPlan plan;
     plan.dateigroesse = std::uint64_t(QFileInfo(archiv).size());
     if (gefunden) {
         // The scan's entries lie one after the other; no directory bounds them.
-        plan.eintraege = *gefunden;
+        plan.gefunden = gefunden;
         plan.verzeichnis.status = VerzeichnisStatus::Gelesen;
         plan.verzeichnis.anzahl = gefunden->size();
     } else {
         plan.verzeichnis = ZentralverzeichnisLesen(
-            archiv, [&plan](const ZentralEintrag& e) { plan.eintraege.push_back(e); },
-            [&plan](std::uint64_t anzahl, std::uint64_t) {
-                plan.eintraege.reserve(std::size_t(std::min<std::uint64_t>(anzahl, 1u << 24)));
+            archiv, [&plan](const ZentralEintrag& e) { plan.gelesen.Hinzu(e); },
+            [&plan](std::uint64_t anzahl, std::uint64_t groesse) {
+                plan.gelesen.Vormerken(anzahl, groesse);
             });
     }
-    const std::vector<ZentralEintrag>& eintraege = plan.eintraege;
+    const EintragsTabelle& eintraege = plan.Eintraege();
+    const std::size_t n = eintraege.size();
+    // Entries are counted in 32 bits here; a table of more would not fit
+    // in memory anyway.
+    if (n >= UINT32_MAX) {
+        plan.verzeichnis.status = VerzeichnisStatus::Unlesbar;
+        return plan;
+    }
 
     if (namen) {
         NamenWaehlen(eintraege, *namen, plan.auswahl, plan.fehlend);
+        if (!std::is_sorted(plan.auswahl.begin(), plan.auswahl.end())) {
+            plan.rang.assign(n, UINT32_MAX);
+            for (std::size_t k = 0; k < plan.auswahl.size(); ++k)
+                plan.rang[plan.auswahl[k]] = std::uint32_t(k);
+        }
+    } else if (angabe == QLatin1String("*.*")) {
+        plan.auswahl.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            plan.auswahl[i] = std::uint32_t(i);
     } else {
-        const bool alle = angabe == QLatin1String("*.*");
-        for (std::size_t i = 0; i < eintraege.size(); ++i)
-            if (alle || eintraege[i].name == angabe)
-                plan.auswahl.push_back(i);
+        for (std::size_t i = 0; i < n; ++i)
+            if (eintraege.Name(i) == angabe)
+                plan.auswahl.push_back(std::uint32_t(i));
     }
-    plan.rang.assign(eintraege.size(), SIZE_MAX);
-    for (std::size_t k = 0; k < plan.auswahl.size(); ++k)
-        plan.rang[plan.auswahl[k]] = k;
 
     // Entries whose data ranges overlap (several entries reading the same
     // bytes, the trick of non-recursive zip bombs) are refused. A record
@@ -78,63 +108,77 @@ EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
     // length of its local header is checked against its room (up to the
     // next local header in file order, or the directory) once that header
     // is read for the extraction.
-    plan.ueberlappt.assign(eintraege.size(), false);
-    plan.grenze.assign(eintraege.size(), plan.dateigroesse);
-    std::vector<std::size_t> nachLage(eintraege.size());
-    for (std::size_t i = 0; i < nachLage.size(); ++i)
-        nachLage[i] = i;
-    std::sort(nachLage.begin(), nachLage.end(), [&eintraege](std::size_t a, std::size_t b) {
-        return eintraege[a].lokalerKopf < eintraege[b].lokalerKopf;
-    });
-    std::uint64_t weitestesEnde = 0;
-    std::size_t weitester = 0;
-    for (std::size_t k = 0; k < nachLage.size(); ++k) {
-        const ZentralEintrag& e = eintraege[nachLage[k]];
-        if (k > 0 && e.lokalerKopf < weitestesEnde) {
-            plan.ueberlappt[nachLage[k]] = true;
-            plan.ueberlappt[weitester] = true;
+    plan.ueberlappt.assign(n, false);
+    plan.grenzAbstand.assign(n, 0);
+    {
+        std::vector<std::uint32_t> nachLage(n);
+        for (std::size_t i = 0; i < n; ++i)
+            nachLage[i] = std::uint32_t(i);
+        std::sort(nachLage.begin(), nachLage.end(), [&eintraege](std::uint32_t a, std::uint32_t b) {
+            return eintraege.LokalerKopf(a) < eintraege.LokalerKopf(b);
+        });
+        std::uint64_t weitestesEnde = 0;
+        std::size_t weitester = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = nachLage[k];
+            const std::uint64_t kopf = eintraege.LokalerKopf(i);
+            if (k > 0 && kopf < weitestesEnde) {
+                plan.ueberlappt[i] = true;
+                plan.ueberlappt[weitester] = true;
+            }
+            const std::uint64_t ende = kopf + LokalerKopfLaenge + eintraege.Komprimiert(i);
+            if (k == 0 || ende > weitestesEnde) {
+                weitestesEnde = ende;
+                weitester = i;
+            }
+            std::uint64_t grenze = plan.dateigroesse;
+            if (k + 1 < n)
+                grenze = std::min(grenze, eintraege.LokalerKopf(nachLage[k + 1]));
+            if (plan.verzeichnis.ok() && plan.verzeichnis.verzeichnisAnfang > kopf)
+                grenze = std::min(grenze, plan.verzeichnis.verzeichnisAnfang);
+            // A header behind the file's end has a bound in front of it;
+            // its checks refuse it before the bound is looked at.
+            if (grenze >= kopf && grenze - kopf < UINT32_MAX) {
+                plan.grenzAbstand[i] = std::uint32_t(grenze - kopf);
+            } else {
+                plan.grenzAbstand[i] = UINT32_MAX;
+                plan.grenzeWeit.emplace_back(std::uint32_t(i), grenze);
+            }
         }
-        const std::uint64_t ende = e.lokalerKopf + LokalerKopfLaenge + e.komprimiert;
-        if (k == 0 || ende > weitestesEnde) {
-            weitestesEnde = ende;
-            weitester = nachLage[k];
-        }
-        std::uint64_t& grenze = plan.grenze[nachLage[k]];
-        if (k + 1 < nachLage.size())
-            grenze = std::min(grenze, eintraege[nachLage[k + 1]].lokalerKopf);
-        if (plan.verzeichnis.ok() && plan.verzeichnis.verzeichnisAnfang > e.lokalerKopf)
-            grenze = std::min(grenze, plan.verzeichnis.verzeichnisAnfang);
+        std::sort(plan.grenzeWeit.begin(), plan.grenzeWeit.end());
     }
 
     // Whether each entry's target occurs only once in the selection (names
     // that occur twice are written one after the other, in directory
     // order), told by the hashes of the targets: equal hashes of different
     // targets, which are rare, only send both down that path too.
-    plan.gueltig.assign(eintraege.size(), false);
-    plan.ordnerName.assign(eintraege.size(), false);
-    plan.einmalig.assign(eintraege.size(), false);
-    std::vector<std::pair<std::size_t, std::size_t>> ziele; // hash of the target, entry
-    ziele.reserve(plan.auswahl.size());
-    for (std::size_t i : plan.auswahl) {
-        const EintragsPfad pfad = PfadFuerEintrag(eintraege[i].name);
-        plan.gueltig[i] = pfad.gueltig();
-        plan.ordnerName[i] = pfad.ordner;
-        ziele.emplace_back(qHash(pfad.relativ()), i);
-        plan.gesamt += eintraege[i].unkomprimiert;
+    plan.gueltig.assign(n, false);
+    plan.ordnerName.assign(n, false);
+    plan.einmalig.assign(n, false);
+    {
+        std::vector<std::uint64_t> ziele; // hash of the target above, entry below
+        ziele.reserve(plan.auswahl.size());
+        for (const std::uint32_t i : plan.auswahl) {
+            const EintragsPfad pfad = PfadFuerEintrag(eintraege.Name(i));
+            plan.gueltig[i] = pfad.gueltig();
+            plan.ordnerName[i] = pfad.ordner;
+            ziele.push_back((std::uint64_t(std::uint32_t(qHash(pfad.relativ()))) << 32) | i);
+            plan.gesamt += eintraege.Unkomprimiert(i);
+        }
+        std::sort(ziele.begin(), ziele.end());
+        const auto ziel = [&ziele](std::size_t k) { return ziele[k] >> 32; };
+        for (std::size_t k = 0; k < ziele.size(); ++k)
+            plan.einmalig[std::uint32_t(ziele[k])] =
+                (k == 0 || ziel(k - 1) != ziel(k)) &&
+                (k + 1 == ziele.size() || ziel(k + 1) != ziel(k));
     }
-    std::sort(ziele.begin(), ziele.end());
-    for (std::size_t k = 0; k < ziele.size(); ++k)
-        plan.einmalig[ziele[k].second] =
-            (k == 0 || ziele[k - 1].first != ziele[k].first) &&
-            (k + 1 == ziele.size() || ziele[k + 1].first != ziele[k].first);
 
-    plan.reihe = plan.auswahl;
-    const auto gross =
-        std::stable_partition(plan.reihe.begin(), plan.reihe.end(), [&eintraege](std::size_t i) {
-            return eintraege[i].unkomprimiert >= GrossesAuftragAb;
-        });
-    std::stable_sort(plan.reihe.begin(), gross, [&eintraege](std::size_t a, std::size_t b) {
-        return eintraege[a].unkomprimiert > eintraege[b].unkomprimiert;
-    });
+    for (const std::uint32_t i : plan.auswahl)
+        if (eintraege.Unkomprimiert(i) >= GrossesAuftragAb)
+            plan.grosse.push_back(i);
+    std::stable_sort(plan.grosse.begin(), plan.grosse.end(),
+                     [&eintraege](std::uint32_t a, std::uint32_t b) {
+                         return eintraege.Unkomprimiert(a) > eintraege.Unkomprimiert(b);
+                     });
     return plan;
 }

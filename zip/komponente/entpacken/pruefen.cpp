@@ -25,9 +25,11 @@ namespace {
 
 constexpr auto FortschrittsTakt = std::chrono::milliseconds(50);
 
+// One entry to test; an encrypted one with its checked key, counted from
+// 1 in the run's keys (0: none). Held for every entry at once.
 struct Auftrag {
-    std::size_t index;
-    std::optional<Schluessel> schluessel;
+    std::uint32_t index;
+    std::uint32_t schluessel;
 };
 
 // What the testing threads share; the rest of a test runs on the caller's
@@ -35,6 +37,7 @@ struct Auftrag {
 struct Pruefbank {
     const EntpackPlan* plan = nullptr;
     const std::vector<Auftrag>* auftraege = nullptr;
+    const std::vector<Schluessel>* schluessel = nullptr;
     int fd = -1;
     Rahmen* rahmen = nullptr;
     std::atomic<std::size_t> naechster{0};
@@ -53,7 +56,8 @@ struct Pruefbank {
             if (k >= auftraege->size() || stopp)
                 break;
             const Auftrag& a = (*auftraege)[k];
-            const ZentralEintrag& e = plan->eintraege[a.index];
+            const ZentralEintrag e = plan->Eintraege().Eintrag(a.index);
+            const Schluessel* s = a.schluessel ? &(*schluessel)[a.schluessel - 1] : nullptr;
             QString grund;
             const auto voran = [this](std::uint64_t n) {
                 erledigt += n;
@@ -63,9 +67,8 @@ struct Pruefbank {
             };
             if (!leser.bereit()) {
                 grund = GrundKeinSpeicher();
-            } else if (leser.Lesen(e, plan->grenze[a.index],
-                                   a.schluessel ? &*a.schluessel : nullptr, senke, voran,
-                                   &grund) != Lesestand::Fehler) {
+            } else if (leser.Lesen(e, plan->Grenze(a.index), s, senke, voran, &grund) !=
+                       Lesestand::Fehler) {
                 continue;
             }
             std::lock_guard<std::mutex> sperre(mutex);
@@ -79,8 +82,7 @@ struct Pruefbank {
 
 } // namespace
 
-Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
-                       const std::vector<ZentralEintrag>* gefunden) {
+Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen, const EintragsTabelle* gefunden) {
     Pruefung ergebnis;
     const EntpackPlan plan = PlanErstellen(archiv, QStringLiteral("*.*"), gefunden);
     if (!plan.verzeichnis.ok() || plan.verzeichnis.zweiVerzeichnisse) {
@@ -93,16 +95,19 @@ Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
         return ergebnis;
     }
     ergebnis.gelesen = true;
-    ergebnis.eintraege = qint64(plan.eintraege.size());
+    const EintragsTabelle& eintraege = plan.Eintraege();
+    ergebnis.eintraege = qint64(eintraege.size());
 
     // What the directory alone tells, and the passwords, first, here; the
     // entries that pass go to the threads.
     std::vector<std::pair<std::size_t, QString>> schaeden;
     std::vector<Auftrag> auftraege;
+    std::vector<Schluessel> schluessel;
+    auftraege.reserve(eintraege.size());
     Kennwortfrage kennwortfrage;
     std::uint64_t gesamt = 0;
-    for (std::size_t i = 0; i < plan.eintraege.size(); ++i) {
-        const ZentralEintrag& e = plan.eintraege[i];
+    for (std::size_t i = 0; i < eintraege.size(); ++i) {
+        const ZentralEintrag e = eintraege.Eintrag(i);
         const std::uint32_t modus = e.unixModus();
         const bool ordner = plan.ordnerName[i] || (!S_ISLNK(modus) && S_ISDIR(modus));
         if (ordner && e.komprimiert == 0 && !e.beschaedigt)
@@ -120,13 +125,13 @@ Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
             schaeden.emplace_back(i, Gruende::HinterDemEnde());
             continue;
         }
-        Auftrag a{i, std::nullopt};
+        Auftrag a{std::uint32_t(i), 0};
         if (e.verschluesselt()) {
             QString grund;
             DatenLage lage;
             unsigned char kopf[64];
             const std::size_t n = KopfLaenge(e);
-            if (!DatenLageLesen(fd, plan.dateigroesse, plan.grenze[i], e, lage, &grund)) {
+            if (!DatenLageLesen(fd, plan.dateigroesse, plan.Grenze(i), e, lage, &grund)) {
                 schaeden.emplace_back(i, grund);
                 continue;
             }
@@ -134,25 +139,28 @@ Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
                 schaeden.emplace_back(i, Gruende::Lesefehler());
                 continue;
             }
-            a.schluessel = kennwortfrage.SchluesselFuer(e, kopf);
-            if (!a.schluessel) {
+            const std::optional<Schluessel> s = kennwortfrage.SchluesselFuer(e, kopf);
+            if (!s) {
                 schaeden.emplace_back(i, QStringLiteral("Ohne Kennwort nicht geprüft."));
                 continue;
             }
+            schluessel.push_back(*s);
+            a.schluessel = std::uint32_t(schluessel.size());
         }
         gesamt += e.unkomprimiert;
-        auftraege.push_back(std::move(a));
+        auftraege.push_back(a);
     }
 
     // Large entries first, so that the last piece of work is a small one.
     std::stable_sort(auftraege.begin(), auftraege.end(),
-                     [&plan](const Auftrag& a, const Auftrag& b) {
-                         return std::min(plan.eintraege[a.index].unkomprimiert, GrossesAuftragAb) >
-                                std::min(plan.eintraege[b.index].unkomprimiert, GrossesAuftragAb);
+                     [&eintraege](const Auftrag& a, const Auftrag& b) {
+                         return std::min(eintraege.Unkomprimiert(a.index), GrossesAuftragAb) >
+                                std::min(eintraege.Unkomprimiert(b.index), GrossesAuftragAb);
                      });
     Pruefbank bank;
     bank.plan = &plan;
     bank.auftraege = &auftraege;
+    bank.schluessel = &schluessel;
     bank.fd = fd;
     bank.rahmen = &rahmen;
     const int anzahl =
@@ -166,7 +174,7 @@ Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
             return;
         const std::size_t k = std::min(bank.naechster.load(), auftraege.size());
         const std::size_t index = auftraege[k == 0 ? 0 : k - 1].index;
-        rahmen.fortschritt(qint64(bank.erledigt), qint64(gesamt), plan.eintraege[index].name);
+        rahmen.fortschritt(qint64(bank.erledigt), qint64(gesamt), eintraege.Name(index));
     };
     melden();
     {
@@ -191,7 +199,7 @@ Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
     std::sort(schaeden.begin(), schaeden.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, grund] : schaeden)
-        ergebnis.schaeden.append(QStringLiteral("%1: %2").arg(plan.eintraege[index].name, grund));
+        ergebnis.schaeden.append(QStringLiteral("%1: %2").arg(eintraege.Name(index), grund));
     ergebnis.inOrdnung = ergebnis.eintraege - qint64(schaeden.size());
     return ergebnis;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "zip/komponente/format/zentraleintrag.h"
+#include "zip/komponente/format/eintragstabelle.h"
 #include "zip/komponente/komponentenrahmen.h"
 
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 // What testing an archive found: every entry decoded and checked like an
 // extraction checks it (sizes, CRC, the AES authentication code), nothing
@@ -25,4 +24,4 @@ struct Pruefung {
 // `gefunden`: the entries the scan of a damaged archive found, tested in
 // place of the directory's.
 Pruefung ArchivPruefen(const QString& archiv, Rahmen& rahmen,
-                       const std::vector<ZentralEintrag>* gefunden = nullptr);
+                       const EintragsTabelle* gefunden = nullptr);

@@ -44,13 +44,13 @@ void Werker::Laufen() {
     if (!bereit && grund.isEmpty())
         grund = SystemGrund(offenFehler ? offenFehler : ENOMEM);
     const Auftrag* auftraege = bank_.auftraege->data();
-    const std::vector<ZentralEintrag>& eintraege = *bank_.eintraege;
+    const EintragsTabelle& eintraege = bank_.plan->Eintraege();
     bool ende = false;
     while (!ende) {
         const std::size_t von = bank_.naechster.load(std::memory_order_relaxed);
         const std::size_t schritt =
             von < bank_.bereit.load(std::memory_order_acquire) &&
-                    eintraege[auftraege[von].index].unkomprimiert < GrossesAuftragAb
+                    eintraege.Unkomprimiert(auftraege[von].index) < GrossesAuftragAb
                 ? Nachbarn
                 : 1;
         const std::size_t anfang = bank_.naechster.fetch_add(schritt);
@@ -76,14 +76,14 @@ void Werker::Laufen() {
 
 void Werker::Schreiben(const Auftrag& a) {
     QString grund;
-    const QStringList teile = PfadFuerEintrag((*bank_.eintraege)[a.index].name).teile;
+    const ZentralEintrag e = bank_.plan->Eintraege().Eintrag(a.index);
+    const QStringList teile = PfadFuerEintrag(e.name).teile;
     const int ordner = ziel_.Ordner(teile, teile.size() - 1, &grund);
     if (ordner < 0) {
         bank_.Problem(a.index, grund);
         return;
     }
     NeueDatei datei;
-    const ZentralEintrag& e = (*bank_.eintraege)[a.index];
     const std::uint32_t rechte = DateiRechte(e.unixModus(), ziel_.Umaske());
     if (!datei.Anlegen(ordner, &grund, rechte, ziel_.Umaske())) {
         bank_.Problem(a.index, grund);
@@ -94,7 +94,8 @@ void Werker::Schreiben(const Auftrag& a) {
         bank_.erledigt += n;
         return !bank_.Abbruch();
     };
-    switch (leser_.Lesen(e, (*bank_.grenzen)[a.index], a.schluessel.get(), senke, voran, &grund)) {
+    switch (
+        leser_.Lesen(e, bank_.plan->Grenze(a.index), a.schluessel.get(), senke, voran, &grund)) {
     case Lesestand::Gut:
         break;
     case Lesestand::Fehler:

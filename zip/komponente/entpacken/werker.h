@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zip/komponente/entpacken/entpackplan.h"
 #include "zip/komponente/format/zeitpunkt.h"
 #include "zip/komponente/format/zentraleintrag.h"
 #include "zip/komponente/komponentenrahmen.h"
@@ -60,8 +61,7 @@ struct WerkProblem {
 // What the workers share. Only atomics and the mutex-guarded members are
 // touched by more than one thread.
 struct Werkbank {
-    const std::vector<ZentralEintrag>* eintraege = nullptr;
-    const std::vector<std::uint64_t>* grenzen = nullptr; // per entry, see EntpackPlan
+    const EntpackPlan* plan = nullptr; // the entries and their bounds
 
     // Filled by the caller while the workers run: reserved in full up front
     // so that it never moves; entries below `bereit` are complete.
