@@ -8,6 +8,7 @@
 #include "zip/komponente/komponentenrahmen.h"
 #include "zip/komponente/lesen/kopfsuche.h"
 #include "zip/komponente/methoden/fabrik.h"
+#include "zip/komponente/methoden/speicherbudget.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QTemporaryDir>
@@ -372,20 +373,21 @@ void TestFeindlich::meldungen_data() {
     QTest::addColumn<QByteArray>("archiv");
     QTest::addColumn<QByteArray>("inhalt");
     QTest::addColumn<QString>("meldung"); // empty: extracted whole
+    QTest::addColumn<qint64>("braucht");  // MiB the decoder takes from the machine's budget
     const QByteArray text("ein kurzer Text\n");
     const auto zeile = [&](const char* name, std::uint16_t methode, const QByteArray& daten,
-                           const char* meldung) {
+                           const char* meldung, qint64 braucht = 0) {
         QTest::newRow(name) << MitVerzeichnis({Eintrag("e.txt", methode, daten, text)}) << text
-                            << QString::fromUtf8(meldung);
+                            << QString::fromUtf8(meldung) << braucht;
     };
     // The dictionary at the limit is decoded; the message of one beyond
     // it names the dictionary, not liblzma's overhead on top.
-    zeile("XZ, 1,5 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 37), "");
+    zeile("XZ, 1,5 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 37), "", 1537);
     zeile("XZ, 2 GiB Wörterbuch", 95, XzMitWoerterbuch(text, 38),
           "Die XZ-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt sind höchstens 1536 "
           "MiB; nicht entpackt.");
     // Zstandard's own limit on windows is 1 GiB, and its message says so.
-    zeile("Zstandard, 1 GiB Fenster", 93, ZstdMitFenster(0xA0, text), "");
+    zeile("Zstandard, 1 GiB Fenster", 93, ZstdMitFenster(0xA0, text), "", 1025);
     zeile("Zstandard, 1,125 GiB Fenster", 93, ZstdMitFenster(0xA1, text),
           "Die Zstandard-Daten verlangen 1152 MiB Speicher zum Entpacken, erlaubt sind höchstens "
           "1024 MiB; nicht entpackt.");
@@ -402,6 +404,11 @@ void TestFeindlich::meldungen() {
     QFETCH(QByteArray, archiv);
     QFETCH(QByteArray, inhalt);
     QFETCH(QString, meldung);
+    QFETCH(qint64, braucht);
+    // The decoders share a quarter of the machine's memory: on a small
+    // machine the largest dictionaries are refused for that reason instead.
+    if (std::uint64_t(braucht) << 20 > SpeicherBudget::Prozess().grenze())
+        QSKIP("the decoder memory budget of this machine is below what the row needs");
     const Entpackt e = Entpacken(archiv);
     if (meldung.isEmpty()) {
         QVERIFY2(e.ok, qPrintable(e.meldungen.join(u'|')));
