@@ -1,6 +1,8 @@
 #include "durchsatz.h"
 
+#include "zip/komponente/entpacken/entpackplan.h"
 #include "zip/komponente/format/kleinendian.h"
+#include "zip/komponente/lesen/eintragsdaten.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
 #include "zip/komponente/methoden/fabrik.h"
 
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,6 +60,18 @@ bool Dekodieren(const Eintrag& e, std::vector<unsigned char>& aus, QByteArray* k
         }
     }
 }
+
+// Adds up the length and CRC of what it is given.
+class CrcSenke : public Senke {
+public:
+    bool Schreiben(const unsigned char* daten, std::size_t n, QString*) override {
+        crc = std::uint32_t(libdeflate_crc32(crc, daten, n));
+        laenge += n;
+        return true;
+    }
+    std::uint32_t crc = 0;
+    std::uint64_t laenge = 0;
+};
 
 } // namespace
 
@@ -136,23 +152,45 @@ bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis) {
 }
 
 bool AllesDekodieren(const QString& archiv, double& mbProSekunde) {
-    const std::vector<Eintrag> eintraege = EintraegeLesen(archiv, -1);
-    if (eintraege.empty())
+    const EntpackPlan plan = PlanErstellen(archiv, QStringLiteral("*.*"));
+    if (!plan.verzeichnis.ok() || plan.Eintraege().empty())
         return false;
-    std::vector<unsigned char> aus(Stueck);
+    const int fd = ::open(QFile::encodeName(archiv).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t anzahl = 0;
     std::uint64_t gesamt = 0;
-    const double t0 = CpuSekunden();
-    for (const Eintrag& e : eintraege) {
-        std::uint32_t crc = 0;
-        if (!Dekodieren(e, aus, nullptr, &crc) || crc != e.crc) {
-            std::fprintf(stderr, "FEHLER falsch dekodiert\n");
-            return false;
+    double t = 0;
+    {
+        EintragsLeser leser(fd, plan.dateigroesse);
+        const EintragsLeser::Voran weiter = [](std::uint64_t) { return true; };
+        const double t0 = CpuSekunden();
+        const EintragsTabelle& eintraege = plan.Eintraege();
+        for (std::size_t i = 0; i < eintraege.size() && ok; ++i) {
+            const ZentralEintrag e = eintraege.Eintrag(i);
+            if (e.verschluesselt())
+                continue;
+            // The reader checks the size and the CRC itself; the bench adds
+            // its own check of the bytes the sink was given.
+            CrcSenke senke;
+            QString grund;
+            if (leser.Lesen(e, plan.Grenze(i), nullptr, senke, weiter, &grund) != Lesestand::Gut ||
+                senke.laenge != e.unkomprimiert || senke.crc != e.crc) {
+                std::fprintf(stderr, "FEHLER falsch dekodiert: %s %s\n", qPrintable(e.name),
+                             qPrintable(grund));
+                ok = false;
+            }
+            ++anzahl;
+            gesamt += e.unkomprimiert;
         }
-        gesamt += e.groesse;
+        t = CpuSekunden() - t0;
     }
-    const double t = CpuSekunden() - t0;
+    ::close(fd);
+    if (!ok)
+        return false;
     mbProSekunde = double(gesamt) / t / 1e6;
-    std::printf("%zu Einträge, %.1f MB in %.3f s CPU: %.1f MB/s\n", eintraege.size(),
-                double(gesamt) / 1e6, t, mbProSekunde);
+    std::printf("%zu Einträge, %.1f MB in %.3f s CPU: %.1f MB/s\n", anzahl, double(gesamt) / 1e6, t,
+                mbProSekunde);
     return true;
 }

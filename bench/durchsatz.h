@@ -29,6 +29,8 @@ std::vector<Eintrag> EintraegeLesen(const QString& archiv, int methode = -1);
 // holds no Deflate64 entry or one decodes wrongly.
 bool Deflate64Durchsatz(const QString& archiv, double& verhaeltnis);
 
-// Decodes every entry of `archiv` with our decoders on this one thread,
-// checking each CRC, without writing anything; prints the rate in CPU time.
+// Decodes every entry of `archiv` on this one thread through the
+// extraction's reader (read in its pieces, decoded, sizes and CRC checked),
+// checking each CRC once more, without writing anything; prints the rate in
+// CPU time.
 bool AllesDekodieren(const QString& archiv, double& mbProSekunde);

@@ -312,6 +312,7 @@ private slots:
     void deflateStuecke_data();
     void deflateStuecke();
     void letzterBlock();
+    void zstandardNacheinander();
 };
 
 // Every entry of every method fixture decodes to what 7zz extracts, with
@@ -761,6 +762,54 @@ void TestDekodierer::letzterBlock() {
     zuVoll.Feld(0, 16);
     QVERIFY(!LetzterBlock(reinterpret_cast<const unsigned char*>(zuVoll.daten.constData()),
                           std::size_t(zuVoll.daten.size()), kopf, ende));
+}
+
+// Zstandard decoders one after the other on one thread, as a worker runs
+// them entry by entry: one that failed, or was dropped halfway through a
+// frame, leaves nothing behind for the next. A frame that asks for a
+// window beyond the limit is refused whether it arrives in one piece (and
+// could be decoded in one pass, its content being small) or byte by byte.
+void TestDekodierer::zstandardNacheinander() {
+    Strom zstd;
+    for (const Strom& s : GroessteStroeme())
+        if (s.angaben.methode == 93)
+            zstd = s;
+    QVERIFY(zstd.daten.size() > 1000);
+    const std::size_t n = std::size_t(zstd.daten.size());
+    // Magic, descriptor (4-byte content size, no single segment), window
+    // 2 GiB, content size 5, one raw last block of 5 bytes.
+    const QByteArray fensterZuGross =
+        QByteArray::fromHex("28b52ffd80a805000000290000") + QByteArrayLiteral("hallo");
+    const QString fensterGrund =
+        QStringLiteral("Die Zstandard-Daten verlangen 2048 MiB Speicher zum Entpacken, erlaubt "
+                       "sind höchstens 1024 MiB; nicht entpackt.");
+    for (int runde = 0; runde < 2; ++runde) {
+        const Ergebnis kurz =
+            Dekodieren(zstd.angaben, zstd.daten.left(qsizetype(n / 2)), n, 1 << 16);
+        QCOMPARE(kurz.stand, Dekodierer::Stand::Fehler);
+        {
+            auto halb = DekodiererFuer(zstd.angaben);
+            std::vector<unsigned char> aus(4096);
+            std::size_t v = 0, e = 0;
+            QCOMPARE(
+                halb->Dekodieren(reinterpret_cast<const unsigned char*>(zstd.daten.constData()),
+                                 n / 3, v, aus.data(), aus.size(), e, false),
+                Dekodierer::Stand::Weiter);
+        }
+        for (const std::size_t stueck : {std::size_t(fensterZuGross.size()), std::size_t(1)}) {
+            const Ergebnis r = Dekodieren(zstd.angaben, fensterZuGross, stueck, 1 << 16);
+            QCOMPARE(r.vertrag, QString());
+            QCOMPARE(r.stand, Dekodierer::Stand::Fehler);
+            QCOMPARE(r.grund, fensterGrund);
+        }
+        for (const std::size_t stueck : {n, std::size_t(4093)}) {
+            const Ergebnis r = Dekodieren(zstd.angaben, zstd.daten, stueck, std::size_t(1) << 20);
+            QCOMPARE(r.vertrag, QString());
+            QCOMPARE(r.stand, Dekodierer::Stand::Ende);
+            QCOMPARE(r.verbraucht, n);
+            QCOMPARE(Crc(r.daten), zstd.crc);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDekodierer)

@@ -988,7 +988,10 @@ void Modell::Dekodieren(std::uint32_t anfang, std::uint32_t groesse, Lesen& lese
 }
 
 template <class Lesen> int Modell::Symbol(Lesen lesen) {
-    bool maskiert[256];
+    // Per byte value 0xFF while it may still come, 0 once a longer context
+    // has excluded it: counts are summed through the mask without a branch
+    // per state, which the escape's scan of a context needs most.
+    alignas(64) std::uint8_t offen[256];
     if (minKontext_->anzahl != 0) {
         Zustand* s = Zustaende(minKontext_);
         std::uint32_t zaehler;
@@ -1016,10 +1019,10 @@ template <class Lesen> int Modell::Symbol(Lesen lesen) {
         if (zaehler >= minKontext_->summe)
             return -2;
         Dekodieren(hoch, minKontext_->summe - hoch, lesen);
-        std::fill(std::begin(maskiert), std::end(maskiert), false);
+        std::memset(offen, 0xFF, sizeof offen);
         Zustand* z = Zustaende(minKontext_);
         for (unsigned i = 0; i <= minKontext_->anzahl; ++i)
-            maskiert[z[i].symbol] = true;
+            offen[z[i].symbol] = 0;
     } else {
         Zustand* einzeln = minKontext_->Einzeln();
         std::uint16_t& wahrsch =
@@ -1041,12 +1044,11 @@ template <class Lesen> int Modell::Symbol(Lesen lesen) {
         Dekodieren(wahrsch, BinSkala - wahrsch, lesen);
         wahrsch = std::uint16_t(wahrsch - ((wahrsch + (1 << (PeriodBits - 2))) >> PeriodBits));
         initEsc_ = ExpEscape[wahrsch >> 10];
-        std::fill(std::begin(maskiert), std::end(maskiert), false);
-        maskiert[einzeln->symbol] = true;
+        std::memset(offen, 0xFF, sizeof offen);
+        offen[einzeln->symbol] = 0;
         vorherTreffer_ = 0;
     }
     for (;;) {
-        Zustand* kandidaten[256];
         const unsigned anzahlMaskiert = minKontext_->anzahl;
         do {
             ++orderFall_;
@@ -1055,14 +1057,15 @@ template <class Lesen> int Modell::Symbol(Lesen lesen) {
             minKontext_ = Suffix(minKontext_);
         } while (minKontext_->anzahl == anzahlMaskiert);
         // The context holds every byte of the longer one: the rest are new here.
+        Zustand* const erster = Zustaende(minKontext_);
+        Zustand* const ende = erster + minKontext_->anzahl + 1;
         std::uint32_t hoch = 0;
         unsigned n = 0;
-        Zustand* s = Zustaende(minKontext_);
-        for (unsigned i = 0; i <= minKontext_->anzahl; ++i, ++s)
-            if (!maskiert[s->symbol]) {
-                hoch += s->freq;
-                kandidaten[n++] = s;
-            }
+        for (const Zustand* s = erster; s != ende; ++s) {
+            const unsigned m = offen[s->symbol];
+            hoch += s->freq & m;
+            n += m & 1;
+        }
         if (n != unsigned(minKontext_->anzahl) - anzahlMaskiert)
             return -2;
         std::uint32_t freqSumme;
@@ -1072,11 +1075,16 @@ template <class Lesen> int Modell::Symbol(Lesen lesen) {
         if (!Schwelle(freqSumme, zaehler))
             return -2;
         if (zaehler < hoch) {
-            Zustand** k = kandidaten;
-            for (hoch = 0; (hoch += (*k)->freq) <= zaehler; ++k) {
+            // The open counts add up to `hoch` > `zaehler`, so the running
+            // sum passes `zaehler` inside the context, and at an open byte:
+            // an excluded one adds nothing.
+            Zustand* s = erster;
+            std::uint32_t bis = s->freq & offen[s->symbol];
+            while (bis <= zaehler) {
+                ++s;
+                bis += s->freq & offen[s->symbol];
             }
-            s = *k;
-            Dekodieren(hoch - s->freq, s->freq, lesen);
+            Dekodieren(bis - s->freq, s->freq, lesen);
             see->Erfolg();
             gefunden_ = s;
             const int symbol = s->symbol;
@@ -1087,8 +1095,8 @@ template <class Lesen> int Modell::Symbol(Lesen lesen) {
             return -2;
         Dekodieren(hoch, freqSumme - hoch, lesen);
         see->summe = std::uint16_t(see->summe + freqSumme);
-        for (unsigned i = 0; i < n; ++i)
-            maskiert[kandidaten[i]->symbol] = true;
+        for (const Zustand* s = erster; s != ende; ++s)
+            offen[s->symbol] = 0;
     }
 }
 

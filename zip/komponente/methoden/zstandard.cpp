@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
 const QString Name = QStringLiteral("Zstandard");
 // The largest power of two within the memory a decoder may take.
 constexpr int FensterLogHoechstens = 30;
+constexpr std::uint64_t FensterHoechstens = std::uint64_t(1) << FensterLogHoechstens;
 // A frame header is at most 18 bytes: magic, descriptor, window,
 // dictionary id and content size.
 constexpr std::size_t RahmenKopfLaenge = 18;
@@ -88,14 +90,41 @@ std::uint64_t Fenstergroesse(const unsigned char* k, std::size_t n) {
     return Inhaltsgroesse(k, n).value_or(0);
 }
 
+// Each thread keeps the context of its last decoder for the next one:
+// creating a context and its buffers for each of thousands of small entries
+// costs about as much as decoding them. Only a context whose buffers stay
+// small is kept, so that an entry with a large window leaves nothing behind.
+constexpr std::size_t BehaltenHoechstens = std::size_t(4) << 20;
+
+struct Vorrat {
+    ZSTD_DCtx* z = nullptr;
+    ~Vorrat() { ZSTD_freeDCtx(z); }
+};
+thread_local Vorrat vorrat;
+
+ZSTD_DCtx* KontextNehmen() {
+    ZSTD_DCtx* z = std::exchange(vorrat.z, nullptr);
+    if (!z)
+        return ZSTD_createDCtx();
+    ZSTD_DCtx_reset(z, ZSTD_reset_session_only); // a frame left half-read ends here
+    return z;
+}
+
+void KontextZurueckgeben(ZSTD_DCtx* z) {
+    if (z && !vorrat.z && ZSTD_sizeof_DCtx(z) <= BehaltenHoechstens)
+        vorrat.z = z;
+    else
+        ZSTD_freeDCtx(z);
+}
+
 class Zstandard final : public BibliothekDekodierer {
 public:
-    Zstandard() : z_(ZSTD_createDStream()) {
+    Zstandard() : z_(KontextNehmen()) {
         if (!z_ ||
             ZSTD_isError(ZSTD_DCtx_setParameter(z_, ZSTD_d_windowLogMax, FensterLogHoechstens)))
             Fehler(GrundKeinSpeicher());
     }
-    ~Zstandard() override { ZSTD_freeDStream(z_); }
+    ~Zstandard() override { KontextZurueckgeben(z_); }
 
 private:
     Stand Fortsetzen(const unsigned char* ein, std::size_t einLaenge, std::size_t& verbraucht,
@@ -103,13 +132,15 @@ private:
                      bool letzteEingabe) override;
 
     QString Fehlergrund(std::size_t r) const;
+    QString Fehlergrund(ZSTD_ErrorCode code) const;
     QString KeineKennung() const;
 
     // Checks the frame's output so far against the content size its header
     // states; false with the reason set.
     bool GroessePasst(bool rahmenEnde);
 
-    ZSTD_DStream* z_;
+    ZSTD_DCtx* z_;
+    bool kennungGeprueft_ = false;    // the current frame's magic has been checked
     bool kopfFehlt_ = false;          // a frame's header is being gathered
     bool rahmenEnde_ = false;         // the input so far ends with a whole frame
     bool rahmenGelesen_ = false;      // a whole frame came before the current one
@@ -128,11 +159,15 @@ QString Zstandard::KeineKennung() const {
 }
 
 QString Zstandard::Fehlergrund(std::size_t r) const {
-    switch (ZSTD_getErrorCode(r)) {
+    return Fehlergrund(ZSTD_getErrorCode(r));
+}
+
+QString Zstandard::Fehlergrund(ZSTD_ErrorCode code) const {
+    switch (code) {
     case ZSTD_error_frameParameter_windowTooLarge: {
         const std::uint64_t fenster = Fenstergroesse(rahmenKopf_, rahmenKopfLaenge_);
-        const std::uint64_t grenze = std::uint64_t(1) << FensterLogHoechstens;
-        return GrundZuVielSpeicher(Name, std::max(fenster, grenze + 1), grenze);
+        return GrundZuVielSpeicher(Name, std::max(fenster, FensterHoechstens + 1),
+                                   FensterHoechstens);
     }
     case ZSTD_error_memory_allocation:
         return GrundKeinSpeicher();
@@ -164,8 +199,45 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
     while (erzeugt < platz) {
         if (verbraucht == einLaenge && rahmenEnde_)
             return letzteEingabe ? (stand_ = Stand::Ende) : Stand::Weiter;
-        if (rahmenKopfLaenge_ < KennungLaenge) {
-            // A frame begins: its magic is gathered and checked first.
+        if (!kennungGeprueft_ && rahmenKopfLaenge_ == 0 &&
+            einLaenge - verbraucht >= KennungLaenge) {
+            // A frame begins with its magic, and its whole header, inside
+            // this piece: checked in place, and the frame goes to libzstd
+            // from its first byte, so that a frame lying whole in the piece,
+            // with room for its content, is decoded in one pass straight
+            // into the output.
+            const std::size_t rest = einLaenge - verbraucht;
+            const bool echterRahmen = L32(ein + verbraucht) == Kennung;
+            const std::size_t kopf =
+                echterRahmen ? KopfLaenge(ein + verbraucht, std::min(RahmenKopfLaenge, rest)) : 0;
+            if (!echterRahmen || (kopf != 0 && rest >= kopf)) {
+                if (!KennungGilt(L32(ein + verbraucht)))
+                    return Fehler(KeineKennung());
+                if (echterRahmen) {
+                    // libzstd checks the window only when it streams; a frame
+                    // it decodes in one pass is held to the same limit here,
+                    // so that the verdict does not depend on how the input is
+                    // cut.
+                    const std::uint64_t fenster = Fenstergroesse(ein + verbraucht, kopf);
+                    if (fenster > FensterHoechstens) {
+                        std::copy(ein + verbraucht, ein + verbraucht + kopf, rahmenKopf_);
+                        rahmenKopfLaenge_ = kopf;
+                        return Fehler(Fehlergrund(ZSTD_error_frameParameter_windowTooLarge));
+                    }
+                    // The window is taken from the budget before libzstd
+                    // sees the header and allocates it.
+                    QString grund;
+                    if (!SpeicherHalten(Name, fenster + Zuschlag, &grund))
+                        return Fehler(grund);
+                }
+                kennungGeprueft_ = true;
+                rahmenEnde_ = false;
+                continue;
+            }
+        }
+        if (!kennungGeprueft_) {
+            // The magic or the header is split over pieces: gathered,
+            // checked, then fed.
             const std::size_t k =
                 std::min(KennungLaenge - rahmenKopfLaenge_, einLaenge - verbraucht);
             std::copy(ein + verbraucht, ein + verbraucht + k, rahmenKopf_ + rahmenKopfLaenge_);
@@ -186,6 +258,7 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
                 return Fehler(Fehlergrund(r));
             if (rein.pos != KennungLaenge || raus.pos != 0) // a header is taken whole
                 return Fehler(GrundBeschaedigt(Name));
+            kennungGeprueft_ = true;
             kopfFehlt_ = L32(rahmenKopf_) == Kennung;
             continue;
         }
@@ -204,8 +277,7 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
             // A window beyond the limit is refused by libzstd, with its own message.
             const std::uint64_t fenster = Fenstergroesse(rahmenKopf_, rahmenKopfLaenge_);
             QString grund;
-            if (fenster <= (std::uint64_t(1) << FensterLogHoechstens) &&
-                !SpeicherHalten(Name, fenster + Zuschlag, &grund))
+            if (fenster <= FensterHoechstens && !SpeicherHalten(Name, fenster + Zuschlag, &grund))
                 return Fehler(grund);
             ZSTD_inBuffer rein{rahmenKopf_ + KennungLaenge, ganz - KennungLaenge, 0};
             ZSTD_outBuffer raus{aus + erzeugt, platz - erzeugt, 0};
@@ -236,6 +308,7 @@ Dekodierer::Stand Zstandard::Fortsetzen(const unsigned char* ein, std::size_t ei
             return stand_;
         if (rahmenEnde_) {
             rahmenKopfLaenge_ = 0; // a next frame starts with the next byte
+            kennungGeprueft_ = false;
             rahmenErzeugt_ = 0;
             rahmenGelesen_ = true;
             continue;
