@@ -398,11 +398,11 @@ Ausgang Suche::EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, Zen
         const std::uint64_t komp = *x - d;
         if (klar && !crcBisZu(*x))
             return Ausgang::Ungueltig;
-        const std::optional<std::uint32_t> c =
-            klar ? std::optional<std::uint32_t>(std::uint32_t(crc)) : std::nullopt;
-        const std::optional<std::uint64_t> u =
-            klar ? std::optional<std::uint64_t>(komp) : std::nullopt;
-        if (const std::size_t laenge = Beschreibung(*x, komp, zip64, c, u, e)) {
+        // Only plain stored data give a CRC and a size to check against.
+        const std::size_t laenge =
+            klar ? Beschreibung(*x, komp, zip64, std::uint32_t(crc), komp, e)
+                 : Beschreibung(*x, komp, zip64, std::nullopt, std::nullopt, e);
+        if (laenge) {
             weiter = *x + laenge;
             return Ausgang::Gut;
         }
