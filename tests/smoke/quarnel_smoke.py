@@ -14,6 +14,7 @@ must also work without one.
 Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -108,17 +109,28 @@ class Umgebung:
     def fenstermanager_starten(self):
         """openbox with its default configuration; returns once it manages
         the screen."""
-        self.fenstermanager = subprocess.Popen(["openbox", "--sm-disable"],
-                                               stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL)
-
         def verwaltet():
             ausgabe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                      capture_output=True, text=True).stdout
             return "window id" in ausgabe
 
-        warten(verwaltet, "openbox verwaltet den Bildschirm", frist=30)
-        _FENSTERMANAGER[0] = True
+        # openbox now and then fails to open a display that has just come
+        # up ("Failed to open the display") and ends at once: started again
+        # then, a few times.
+        for _ in range(5):
+            self.fenstermanager = subprocess.Popen(["openbox", "--sm-disable"],
+                                                   stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL)
+            ende = time.monotonic() + 30
+            while time.monotonic() < ende and self.fenstermanager.poll() is None:
+                if verwaltet():
+                    _FENSTERMANAGER[0] = True
+                    return
+                time.sleep(0.2)
+            if self.fenstermanager.poll() is None:
+                break
+            time.sleep(0.5)
+        fehler("nicht erschienen: openbox verwaltet den Bildschirm")
 
     def fenstermanager_beenden(self):
         if self.fenstermanager is not None and self.fenstermanager.poll() is None:
@@ -261,10 +273,9 @@ def knoten(wurzel, passt, tiefe=0):
 
 
 def _aussen(skript, bau, ausgabe):
-    for programm in ("Xvfb", "xvfb-run"):
-        if not shutil.which(programm):
-            print("Xvfb fehlt, Test übersprungen")
-            sys.exit(UEBERSPRUNGEN)
+    if not shutil.which("Xvfb"):
+        print("Xvfb fehlt, Test übersprungen")
+        sys.exit(UEBERSPRUNGEN)
     for programm in ("dbus-run-session", "xdotool", "xprop", "openbox"):
         if not shutil.which(programm):
             fehler(programm + " fehlt")
@@ -290,12 +301,39 @@ def _aussen(skript, bau, ausgabe):
                         NO_AT_BRIDGE="0",
                         ASAN_OPTIONS="detect_leaks=0")
         os.makedirs(umgebung["HOME"])
-        umgebung.pop("DISPLAY", None)
-        befehl = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-                  "dbus-run-session", "--",
-                  SYSTEM_PYTHON, skript, "--innen", ziel, tmp, ausgabe]
-        ergebnis = subprocess.run(befehl, env=umgebung, timeout=280)
+        with _x_server() as anzeige:
+            umgebung["DISPLAY"] = anzeige
+            befehl = ["dbus-run-session", "--",
+                      SYSTEM_PYTHON, skript, "--innen", ziel, tmp, ausgabe]
+            ergebnis = subprocess.run(befehl, env=umgebung, timeout=280)
         sys.exit(ergebnis.returncode)
+
+
+@contextlib.contextmanager
+def _x_server():
+    """A private Xvfb; yields its display name. The server picks a free
+    display number itself and reports it (-displayfd): smoke tests started
+    side by side never pick the same one, as two `xvfb-run -a` may, which
+    then share one server and end each other's window manager."""
+    lesen, schreiben = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(schreiben), "-screen", "0",
+                               "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=(schreiben,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(schreiben)
+    try:
+        with os.fdopen(lesen, "rb") as f:
+            nummer = f.readline().strip().decode()
+        if not nummer.isdigit():
+            fehler("Xvfb ist nicht gestartet")
+        yield ":" + nummer
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
 
 
 def ausfuehren(innen):
