@@ -25,6 +25,37 @@ inline void L64(QByteArray& b, quint64 v) {
     L32(b, quint32(v >> 32));
 }
 
+// Whole entries (local header with sizes, and data) put together with
+// their directory, whose records repeat what each local header says, and
+// the end record.
+inline QByteArray MitVerzeichnis(const QList<QByteArray>& eintraege) {
+    QByteArray a, cd;
+    for (const QByteArray& e : eintraege) {
+        const quint32 offset = quint32(a.size());
+        a += e;
+        L32(cd, 0x02014b50);
+        L16(cd, 0x031E);
+        cd += e.mid(4, 26);
+        L16(cd, 0);
+        L16(cd, 0);
+        L16(cd, 0);
+        L32(cd, 0100644u << 16);
+        L32(cd, offset);
+        cd += e.mid(30, qsizetype(quint8(e[26]) | quint8(e[27]) << 8));
+    }
+    const quint32 anfang = quint32(a.size());
+    a += cd;
+    L32(a, 0x06054b50);
+    L16(a, 0);
+    L16(a, 0);
+    L16(a, quint16(eintraege.size()));
+    L16(a, quint16(eintraege.size()));
+    L32(a, quint32(cd.size()));
+    L32(a, anfang);
+    L16(a, 0);
+    return a;
+}
+
 inline quint32 Roh16(const QByteArray& a, qsizetype i) {
     return quint32(uchar(a[i])) | quint32(uchar(a[i + 1])) << 8;
 }

@@ -4,6 +4,7 @@
 // the same bytes), against a budget lowered to a few MiB.
 
 #include "archivtest.h"
+#include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/methoden/speicherbudget.h"
 #include "zip/komponente/zipkomponente.h"
@@ -123,34 +124,7 @@ QByteArray Eintrag(const QByteArray& name, std::uint16_t methode, const QByteArr
     return Eintrag(name, methode, daten, Crc(inhalt), std::uint32_t(inhalt.size()));
 }
 
-// Entries put together with their directory.
-QByteArray MitVerzeichnis(const QList<QByteArray>& eintraege) {
-    QByteArray a, cd;
-    for (const QByteArray& e : eintraege) {
-        const std::uint32_t offset = std::uint32_t(a.size());
-        a += e;
-        Anhaengen32(cd, 0x02014b50);
-        Anhaengen16(cd, 0x033F);
-        cd += e.mid(4, 26);
-        Anhaengen16(cd, 0);
-        Anhaengen16(cd, 0);
-        Anhaengen16(cd, 0);
-        Anhaengen32(cd, 0100644u << 16);
-        Anhaengen32(cd, offset);
-        cd += e.mid(30, qsizetype(std::uint8_t(e[26]) | std::uint8_t(e[27]) << 8));
-    }
-    const std::uint32_t anfang = std::uint32_t(a.size());
-    a += cd;
-    Anhaengen32(a, 0x06054b50);
-    Anhaengen16(a, 0);
-    Anhaengen16(a, 0);
-    Anhaengen16(a, std::uint16_t(eintraege.size()));
-    Anhaengen16(a, std::uint16_t(eintraege.size()));
-    Anhaengen32(a, std::uint32_t(cd.size()));
-    Anhaengen32(a, anfang);
-    Anhaengen16(a, 0);
-    return a;
-}
+using rohzip::MitVerzeichnis;
 
 // Content of `groesse` bytes, a random block over and over with the
 // entry's number in each, so that two entries never match.

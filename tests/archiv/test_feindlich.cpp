@@ -3,6 +3,7 @@
 // on the scan's memory and work, and the messages each fault gives.
 
 #include "archivtest.h"
+#include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/format/namenskodierung.h"
 #include "zip/komponente/komponentenrahmen.h"
@@ -197,35 +198,7 @@ QByteArray ZipCrypto(const QByteArray& kennwort, const QByteArray& inhalt) {
     return aus;
 }
 
-// Whole entries (header and data, sizes in the header) put together with
-// their directory, whose records repeat what each local header says.
-QByteArray MitVerzeichnis(const QList<QByteArray>& eintraege) {
-    QByteArray a, cd;
-    for (const QByteArray& e : eintraege) {
-        const std::uint32_t offset = std::uint32_t(a.size());
-        a += e;
-        Anhaengen32(cd, 0x02014b50);
-        Anhaengen16(cd, 0x031E);
-        cd += e.mid(4, 26);
-        Anhaengen16(cd, 0);
-        Anhaengen16(cd, 0);
-        Anhaengen16(cd, 0);
-        Anhaengen32(cd, 0100644u << 16);
-        Anhaengen32(cd, offset);
-        cd += e.mid(30, qsizetype(std::uint8_t(e[26]) | std::uint8_t(e[27]) << 8));
-    }
-    const std::uint32_t anfang = std::uint32_t(a.size());
-    a += cd;
-    Anhaengen32(a, 0x06054b50);
-    Anhaengen16(a, 0);
-    Anhaengen16(a, 0);
-    Anhaengen16(a, std::uint16_t(eintraege.size()));
-    Anhaengen16(a, std::uint16_t(eintraege.size()));
-    Anhaengen32(a, std::uint32_t(cd.size()));
-    Anhaengen32(a, anfang);
-    Anhaengen16(a, 0);
-    return a;
-}
+using rohzip::MitVerzeichnis;
 
 // Extracts all of `archiv` with the given password answers; the questions
 // asked and the messages shown.
