@@ -4,6 +4,7 @@
 // the same bytes), against a budget lowered to a few MiB.
 
 #include "archivtest.h"
+#include "rohlzma.h"
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/methoden/speicherbudget.h"
@@ -42,28 +43,7 @@ std::uint32_t Crc(const QByteArray& d) {
 // its end marker), encoded with a small dictionary; the header declares
 // `woerterbuch`.
 QByteArray LzmaStrom(const QByteArray& inhalt, std::uint32_t woerterbuch) {
-    lzma_options_lzma o{};
-    lzma_lzma_preset(&o, 0);
-    const lzma_filter filter[2] = {{LZMA_FILTER_LZMA1, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_raw_encoder(&s, filter) != LZMA_OK)
-        return {};
-    QByteArray aus(inhalt.size() / 2 + 65536, Qt::Uninitialized);
-    s.next_in = reinterpret_cast<const uint8_t*>(inhalt.constData());
-    s.avail_in = std::size_t(inhalt.size());
-    s.next_out = reinterpret_cast<uint8_t*>(aus.data());
-    s.avail_out = std::size_t(aus.size());
-    const lzma_ret r = lzma_code(&s, LZMA_FINISH);
-    aus.truncate(aus.size() - qsizetype(s.avail_out));
-    lzma_end(&s);
-    if (r != LZMA_STREAM_END)
-        return {};
-    QByteArray kopf;
-    kopf.append(char(9)).append(char(20));
-    Anhaengen16(kopf, 5);
-    kopf.append(char((o.pb * 5 + o.lp) * 9 + o.lc));
-    Anhaengen32(kopf, woerterbuch);
-    return kopf + aus;
+    return rohzip::LzmaImZip(inhalt, 0, woerterbuch);
 }
 
 // An .xz stream whose LZMA2 dictionary is `woerterbuch`.

@@ -3,6 +3,7 @@
 // on the scan's memory and work, and the messages each fault gives.
 
 #include "archivtest.h"
+#include "rohlzma.h"
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/format/namenskodierung.h"
@@ -77,28 +78,7 @@ QByteArray FernWiederholt() {
 // LZMA as the ZIP method stores it: version, length of the properties,
 // the five property bytes, then a raw stream with its end marker.
 QByteArray LzmaStrom(const QByteArray& inhalt) {
-    lzma_options_lzma o{};
-    lzma_lzma_preset(&o, 6);
-    const lzma_filter filter[2] = {{LZMA_FILTER_LZMA1, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_raw_encoder(&s, filter) != LZMA_OK)
-        return {};
-    QByteArray aus(inhalt.size() + 4096, Qt::Uninitialized);
-    s.next_in = reinterpret_cast<const uint8_t*>(inhalt.constData());
-    s.avail_in = std::size_t(inhalt.size());
-    s.next_out = reinterpret_cast<uint8_t*>(aus.data());
-    s.avail_out = std::size_t(aus.size());
-    const lzma_ret r = lzma_code(&s, LZMA_FINISH);
-    aus.truncate(aus.size() - qsizetype(s.avail_out));
-    lzma_end(&s);
-    if (r != LZMA_STREAM_END)
-        return {};
-    QByteArray kopf;
-    kopf.append(char(9)).append(char(20));
-    Anhaengen16(kopf, 5);
-    kopf.append(char((o.pb * 5 + o.lp) * 9 + o.lc));
-    Anhaengen32(kopf, o.dict_size);
-    return kopf + aus;
+    return rohzip::LzmaImZip(inhalt, 6);
 }
 
 QByteArray XzStrom(const QByteArray& inhalt) {
