@@ -16,6 +16,7 @@
 // model below follows the published algorithm step by step.
 
 #include "zip/komponente/methoden/methoden.h"
+#include "zip/komponente/system/nullspeicher.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,10 +164,7 @@ private:
     void Dekodieren(std::uint32_t anfang, std::uint32_t groesse, Lesen& lesen);
     bool Schwelle(std::uint32_t gesamt, std::uint32_t& zaehler);
 
-    struct Frei {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t, Frei> speicher_;
+    NullSpeicher speicher_;
     std::uint8_t* basis_ = nullptr;
     std::uint32_t groesse_ = 0;
     std::uint32_t ausrichtung_ = 0;
@@ -217,12 +215,11 @@ bool Modell::Anlegen(std::uint32_t groesse) {
     // The units end on a 4-byte boundary, so that every field is aligned.
     ausrichtung_ = 4 - (groesse & 3);
     // Zeroed, so that the allocator's look at a neighbouring unit never
-    // reads what it has not written; large blocks get zero pages on demand.
-    speicher_.reset(
-        static_cast<std::uint8_t*>(std::calloc(std::size_t(ausrichtung_) + groesse, 1)));
-    if (!speicher_)
+    // reads what it has not written; each entry's model gets fresh zero
+    // pages as it touches them rather than a cleared block of full size.
+    basis_ = speicher_.Anfordern(std::size_t(ausrichtung_) + groesse);
+    if (!basis_)
         return false;
-    basis_ = speicher_.get();
     groesse_ = groesse;
     return true;
 }
