@@ -523,7 +523,10 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     // The blocks for the kept bytes at once: on ext4 the copy runs markedly
     // faster into blocks allocated beforehand than with allocation at
     // writeback. Exactly what the copy writes, never more: blocks beyond
-    // the end of the finished file would stay taken.
+    // the end of the finished file would stay taken. Where the file system
+    // clones the kept bytes instead (XFS, btrfs), the clone puts the old
+    // file's blocks in place of the reserved ones, which are freed: the
+    // reservation costs no sharing and, measured on XFS, no time.
     if (!nummer && schreiber.umfang() > 0)
         ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(schreiber.umfang()));
 
