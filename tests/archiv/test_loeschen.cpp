@@ -1,19 +1,28 @@
 // Deleting, renaming and testing entries of an archive: the archive
-// afterwards passes unzip and 7-Zip with every kept entry's data unchanged,
-// and a refused step leaves the old archive byte for byte as it was.
+// afterwards passes unzip and 7-Zip with every kept entry's data unchanged
+// and in its place within the 4 KiB blocks, and a refused step leaves the
+// old archive byte for byte as it was.
 
 #include "archivtest.h"
 #include "rohzip.h"
 #include "support/skript.h"
 #include "zip/komponente/zipkomponente.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <linux/fiemap.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +70,95 @@ QStringList Liste(const QString& archiv) {
     return Namen(Auflisten(archiv));
 }
 
+// One entry's place in an archive: its local header and where its data
+// begins behind it, and the padding fields (id 0xD935) the header carries.
+struct Lage {
+    qint64 kopf = 0;
+    qint64 daten = 0;
+    QByteArray lokalerKopf;  // the fixed part, the name and the extra field
+    int polster = 0;         // padding fields
+    qint64 polsterBytes = 0; // their bytes, ids and lengths included
+};
+
+// Every entry's place in the archive `a`, by name, as its directory record
+// points to it.
+QMap<QByteArray, Lage> Lagen(const QByteArray& a) {
+    QMap<QByteArray, Lage> lagen;
+    const rohzip::Zerlegt z = rohzip::Zerlegen(a);
+    for (auto it = z.zentral.cbegin(); it != z.zentral.cend(); ++it) {
+        Lage l;
+        l.kopf = rohzip::Roh32(it.value(), 42);
+        const qint64 name = rohzip::Roh16(a, l.kopf + 26), extra = rohzip::Roh16(a, l.kopf + 28);
+        l.daten = l.kopf + 30 + name + extra;
+        l.lokalerKopf = a.mid(l.kopf, l.daten - l.kopf);
+        for (qint64 i = l.kopf + 30 + name; i + 4 <= l.daten;) {
+            const qint64 laenge = rohzip::Roh16(a, i + 2);
+            if (rohzip::Roh16(a, i) == 0xD935) {
+                ++l.polster;
+                l.polsterBytes += 4 + laenge;
+            }
+            i += 4 + laenge;
+        }
+        lagen.insert(it.key(), l);
+    }
+    return lagen;
+}
+
+// The bytes of the file `pfad` that the file system keeps in blocks shared
+// with another file (FIEMAP, written out first); -1 when it cannot say.
+qint64 GeteilteBytes(const QString& pfad) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    constexpr int Anzahl = 256;
+    std::vector<unsigned char> puffer(sizeof(fiemap) + Anzahl * sizeof(fiemap_extent));
+    auto* karte = reinterpret_cast<fiemap*>(puffer.data());
+    qint64 geteilt = 0;
+    std::uint64_t start = 0;
+    for (bool letzte = false; !letzte;) {
+        std::fill(puffer.begin(), puffer.end(), 0);
+        karte->fm_start = start;
+        karte->fm_length = FIEMAP_MAX_OFFSET - start;
+        karte->fm_flags = FIEMAP_FLAG_SYNC;
+        karte->fm_extent_count = Anzahl;
+        // FS_IOC_FIEMAP; <linux/fs.h>, which names it, clashes with <sys/mount.h>.
+        if (::ioctl(fd, _IOWR('f', 11, struct fiemap), karte) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (karte->fm_mapped_extents == 0)
+            break;
+        for (std::uint32_t i = 0; i < karte->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = karte->fm_extents[i];
+            if (e.fe_flags & FIEMAP_EXTENT_SHARED)
+                geteilt += qint64(e.fe_length);
+            start = e.fe_logical + e.fe_length;
+            letzte = (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+        }
+    }
+    ::close(fd);
+    return geteilt;
+}
+
+// Stored entries in the order given, as `zip -0` writes them: sizes that
+// are no multiple of 4096, so that taking one out shifts the rest off
+// their place within the blocks. Two entries of over a MiB, small ones
+// around them.
+QString AusrichtungsArchiv(const QString& ordner) {
+    const QString quelle = ordner + "/quelle";
+    Schreiben(quelle + "/a.txt", QByteArray("Zeile a\n").repeated(125));
+    Schreiben(quelle + "/gross1.bin", Zufallsdaten((1 << 20) + 332));
+    Schreiben(quelle + "/b.txt", QByteArray("Zeile b\n").repeated(625));
+    Schreiben(quelle + "/gross2.bin", Zufallsdaten((5 << 18) + 4444).toBase64());
+    Schreiben(quelle + "/c.txt", QByteArray("Zeile c\n").repeated(375));
+    const QString archiv = ordner + "/Post.zip";
+    QByteArray ausgabe;
+    if (Ausfuehren("zip", {"-q0", archiv, "a.txt", "gross1.bin", "b.txt", "gross2.bin", "c.txt"},
+                   &ausgabe, quelle) != 0)
+        qWarning() << ausgabe;
+    return archiv;
+}
+
 } // namespace
 
 class TestLoeschen : public QObject {
@@ -70,6 +168,10 @@ private slots:
     void loeschen();
     void loeschenVerschluesselt();
     void loeschenGibtPlatzFrei();
+    void ausgerichtet_data();
+    void ausgerichtet();
+    void ausrichtenOhnePlatz();
+    void loeschenTeiltBloecke();
     void grossesVerzeichnis_data();
     void grossesVerzeichnis();
     void loeschenAbgelehnt_data();
@@ -182,6 +284,225 @@ void TestLoeschen::loeschenGibtPlatzFrei() {
              qPrintable(QString("%1 bytes on the disk for %2 bytes of archive")
                             .arg(qint64(st.st_blocks) * 512)
                             .arg(st.st_size)));
+}
+
+void TestLoeschen::ausgerichtet_data() {
+    // Steps one after another: "-name" deletes, "alt>neu" renames.
+    QTest::addColumn<QStringList>("schritte");
+    // Entries that lie alone behind a change, in less than 64 KiB: their
+    // local header stays as it was, unpadded.
+    QTest::addColumn<QStringList>("unberuehrt");
+    QTest::newRow("den ersten löschen") << QStringList{"-a.txt"} << QStringList{};
+    QTest::newRow("einen zwischen großen löschen") << QStringList{"-b.txt"} << QStringList{};
+    QTest::newRow("zwei auf einmal") << QStringList{"-a.txt", "-b.txt"} << QStringList{};
+    QTest::newRow("einen großen löschen") << QStringList{"-gross1.bin"} << QStringList{};
+    QTest::newRow("den letzten großen löschen")
+        << QStringList{"-gross2.bin"} << QStringList{"c.txt"};
+    // The padding of the first delete is replaced, not added to.
+    QTest::newRow("nacheinander löschen")
+        << QStringList{"-a.txt", "-b.txt", "-gross1.bin"} << QStringList{};
+    QTest::newRow("länger umbenennen")
+        << QStringList{"a.txt>ein/viel/längerer/Name/a.txt"} << QStringList{};
+    QTest::newRow("kürzer umbenennen") << QStringList{"gross2.bin>g.bin"} << QStringList{};
+    QTest::newRow("umbenennen, dann löschen")
+        << QStringList{"gross1.bin>grosses/eins.bin", "-a.txt"} << QStringList{};
+}
+
+void TestLoeschen::ausgerichtet() {
+    // Bytes that stay keep their place within the 4 KiB blocks, however far
+    // they move: every kept entry's data begins where it began before,
+    // modulo 4096, and the archive stays sound with every entry unchanged.
+    QFETCH(QStringList, schritte);
+    QFETCH(QStringList, unberuehrt);
+    QTemporaryDir ordner;
+    const QString archiv = AusrichtungsArchiv(ordner.path());
+    const QByteArray vorher = Lesen(archiv);
+    const QMap<QByteArray, Lage> alt = Lagen(vorher);
+    QCOMPARE(alt.size(), 5);
+    QMap<QString, QByteArray> erwartet = Baum(ordner.path() + "/quelle");
+    QMap<QByteArray, QByteArray> woher; // name now → name before
+    for (const QByteArray& n : alt.keys())
+        woher[n] = n;
+    bool nurGeloescht = true;
+    for (const QString& schritt : schritte) {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        if (schritt.startsWith(u'-')) {
+            const QString name = schritt.mid(1);
+            QVERIFY2(zip.ZipDelete(archiv, {name}), MeldungsTexte(fragen).constData());
+            erwartet.remove(name);
+            woher.remove(name.toUtf8());
+        } else {
+            const QString von = schritt.section(u'>', 0, 0), nach = schritt.section(u'>', 1);
+            QVERIFY2(zip.ZipRename(archiv, von, nach), MeldungsTexte(fragen).constData());
+            erwartet.insert(nach, erwartet.take(von));
+            // 7-Zip makes the folders of the new name.
+            for (qsizetype schnitt = nach.indexOf(u'/'); schnitt > 0;
+                 schnitt = nach.indexOf(u'/', schnitt + 1))
+                erwartet.insert(nach.left(schnitt), "<Ordner>");
+            woher.insert(nach.toUtf8(), woher.take(von.toUtf8()));
+            nurGeloescht = false;
+        }
+    }
+    const QByteArray nachher = Lesen(archiv);
+    const QMap<QByteArray, Lage> neu = Lagen(nachher);
+    QCOMPARE(neu.keys(), woher.keys());
+    for (auto it = woher.cbegin(); it != woher.cend(); ++it) {
+        const Lage& n = neu[it.key()];
+        const Lage& a = alt[it.value()];
+        if (unberuehrt.contains(QString::fromUtf8(it.key()))) {
+            QCOMPARE(n.lokalerKopf, a.lokalerKopf);
+            continue;
+        }
+        QVERIFY2(n.daten % 4096 == a.daten % 4096,
+                 qPrintable(QString("%1: data at %2, before at %3")
+                                .arg(QString::fromUtf8(it.key()))
+                                .arg(n.daten)
+                                .arg(a.daten)));
+        // One padding field at most, never more than a block and the
+        // smallest field.
+        QVERIFY2(n.polster <= 1 && n.polsterBytes < 4096 + 4, it.key().constData());
+    }
+    // The padding makes up for what a delete takes out: the archive never
+    // grows by it.
+    if (nurGeloescht)
+        QVERIFY(nachher.size() < vorher.size());
+    ArchivPruefen(archiv);
+    QCOMPARE(Entpackt(archiv, ordner.path() + "/aus"), erwartet);
+    QVERIFY(TempReste(ordner.path()).isEmpty());
+}
+
+void TestLoeschen::ausrichtenOhnePlatz() {
+    // A local header whose extra field is nearly full takes no padding: it
+    // moves off its place within the block as it is, and the archive stays
+    // sound.
+    QTemporaryDir ordner;
+    auto gespeichert = [](const QByteArray& name, const QByteArray& daten,
+                          const QByteArray& extra) {
+        QByteArray e;
+        rohzip::L32(e, 0x04034b50);
+        rohzip::L16(e, 10);
+        rohzip::L16(e, 0);
+        rohzip::L16(e, 0);
+        rohzip::L16(e, 0x6826);
+        rohzip::L16(e, 0x5022);
+        rohzip::L32(e, quint32(libdeflate_crc32(0, daten.constData(), std::size_t(daten.size()))));
+        rohzip::L32(e, quint32(daten.size()));
+        rohzip::L32(e, quint32(daten.size()));
+        rohzip::L16(e, quint16(name.size()));
+        rohzip::L16(e, quint16(extra.size()));
+        return e + name + extra + daten;
+    };
+    // An unknown field of 65,529 bytes: 65,533 of the 65,535 an extra
+    // field may hold.
+    QByteArray voll;
+    rohzip::L16(voll, 0x6666);
+    rohzip::L16(voll, 65'529);
+    voll += QByteArray(65'529, 'x');
+    const QByteArray gross = Zufallsdaten(300'000);
+    const QList<QByteArray> eintraege{gespeichert("klein.txt", "klein", {}),
+                                      gespeichert("voll.bin", gross, voll)};
+    // The directory records repeat the local headers but for the extra
+    // field, which they leave out.
+    QByteArray archivBytes;
+    {
+        QByteArray a, cd;
+        for (const QByteArray& e : eintraege) {
+            const quint32 offset = quint32(a.size());
+            a += e;
+            QByteArray satz;
+            rohzip::L32(satz, 0x02014b50);
+            rohzip::L16(satz, 0x031E);
+            satz += e.mid(4, 24);
+            rohzip::L16(satz, 0); // extra
+            rohzip::L16(satz, 0); // comment
+            rohzip::L16(satz, 0);
+            rohzip::L16(satz, 0);
+            rohzip::L32(satz, 0100644u << 16);
+            rohzip::L32(satz, offset);
+            satz += e.mid(30, qsizetype(rohzip::Roh16(e, 26)));
+            cd += satz;
+        }
+        const quint32 anfang = quint32(a.size());
+        a += cd;
+        rohzip::L32(a, 0x06054b50);
+        rohzip::L16(a, 0);
+        rohzip::L16(a, 0);
+        rohzip::L16(a, 2);
+        rohzip::L16(a, 2);
+        rohzip::L32(a, quint32(cd.size()));
+        rohzip::L32(a, anfang);
+        rohzip::L16(a, 0);
+        archivBytes = a;
+    }
+    const QString archiv = ordner.path() + "/Voll.zip";
+    Schreiben(archiv, archivBytes);
+    const QMap<QByteArray, Lage> alt = Lagen(archivBytes);
+    QCOMPARE(alt.size(), 2);
+
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipDelete(archiv, {"klein.txt"}), MeldungsTexte(fragen).constData());
+    const QMap<QByteArray, Lage> neu = Lagen(Lesen(archiv));
+    QCOMPARE(neu.keys(), QList<QByteArray>{"voll.bin"});
+    QCOMPARE(neu["voll.bin"].lokalerKopf, alt["voll.bin"].lokalerKopf);
+    QVERIFY(neu["voll.bin"].daten % 4096 != alt["voll.bin"].daten % 4096);
+    ArchivPruefen(archiv);
+    QCOMPARE(Entpackt(archiv, ordner.path() + "/aus").value("voll.bin"), gross);
+}
+
+void TestLoeschen::loeschenTeiltBloecke() {
+    // On XFS with shared blocks the kept bytes are cloned, not copied: a
+    // clone of the old archive made before the delete still shares its
+    // blocks with the new one.
+    QString mkfs = QStandardPaths::findExecutable("mkfs.xfs");
+    if (mkfs.isEmpty())
+        mkfs = QStandardPaths::findExecutable("mkfs.xfs", {"/usr/sbin", "/sbin"});
+    if (mkfs.isEmpty())
+        QSKIP("mkfs.xfs is not installed (package xfsprogs)");
+    QTemporaryDir ordner;
+    const QString abbild = ordner.path() + "/xfs.img";
+    {
+        QFile f(abbild);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(320) << 20)); // the least XFS takes is 300 MB
+    }
+    QByteArray ausgabe;
+    if (Ausfuehren(mkfs, {"-q", "-f", "-m", "reflink=1", abbild}, &ausgabe) != 0)
+        QSKIP(qPrintable("mkfs.xfs cannot make the image: " + QString::fromLocal8Bit(ausgabe)));
+    const QString platte = ordner.path() + "/platte";
+    QVERIFY(QDir().mkpath(platte));
+    if (Ausfuehren("mount", {"-o", "loop", abbild, platte}, &ausgabe) != 0)
+        QSKIP(qPrintable("no XFS image can be mounted here: " + QString::fromLocal8Bit(ausgabe)));
+    struct Aushaengen {
+        QByteArray pfad;
+        ~Aushaengen() { ::umount2(pfad.constData(), MNT_DETACH); }
+    } aushaengen{QFile::encodeName(platte)};
+
+    Schreiben(ordner.path() + "/q/klein.txt", "klein");
+    Schreiben(ordner.path() + "/q/gross1.bin", Zufallsdaten((12 << 20) + 1236));
+    Schreiben(ordner.path() + "/q/gross2.bin", Zufallsdaten(15 << 20).toBase64());
+    const QString archiv = platte + "/Post.zip";
+    QCOMPARE(Ausfuehren("zip", {"-q0", archiv, "klein.txt", "gross1.bin", "gross2.bin"}, nullptr,
+                        ordner.path() + "/q"),
+             0);
+    QCOMPARE(Ausfuehren("cp", {"--reflink=always", archiv, platte + "/alt.zip"}, &ausgabe), 0);
+    const QMap<QByteArray, Lage> alt = Lagen(Lesen(archiv));
+    const qint64 behalten = QFileInfo(archiv).size() - alt["gross1.bin"].kopf; // about 32 MiB
+    QVERIFY(behalten > 30 << 20);
+
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY2(zip.ZipDelete(archiv, {"klein.txt"}), MeldungsTexte(fragen).constData());
+    // All but the blocks at the ends of the kept bytes (the new header, the
+    // directory) shared with the clone.
+    const qint64 geteilt = GeteilteBytes(archiv);
+    QVERIFY2(geteilt >= behalten - 4 * 4096,
+             qPrintable(QString("%1 of %2 kept bytes shared").arg(geteilt).arg(behalten)));
+    ArchivPruefen(archiv);
+    QMap<QString, QByteArray> erwartet = Baum(ordner.path() + "/q");
+    erwartet.remove("klein.txt");
+    QCOMPARE(Entpackt(archiv, ordner.path() + "/aus"), erwartet);
 }
 
 void TestLoeschen::grossesVerzeichnis_data() {

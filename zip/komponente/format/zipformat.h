@@ -33,6 +33,9 @@ inline constexpr std::uint16_t Ntfs = 0x000a;        // times in 100 ns ticks
 inline constexpr std::uint16_t Zeitstempel = 0x5455; // extended timestamp, UTC seconds
 inline constexpr std::uint16_t UnicodePfad = 0x7075; // Info-ZIP Unicode path
 inline constexpr std::uint16_t Aes = 0x9901;         // WinZip AES
+// Zero bytes that put the data behind a local header where it should lie
+// within a block (the id Android's zipalign uses for its padding).
+inline constexpr std::uint16_t Polster = 0xD935;
 } // namespace Extra
 
 // The general-purpose flag bits.

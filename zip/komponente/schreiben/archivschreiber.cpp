@@ -106,15 +106,25 @@ private:
         std::size_t paket = SIZE_MAX;         // compressed by the workers
         const QByteArray* linkZiel = nullptr; // a link's data
     };
+    // Kept bytes of the old file that go into the new one in one piece.
+    struct Strecke {
+        std::uint64_t von = 0; // where they begin in the old file
+        // The end of the entry whose local header begins them; 0 when they
+        // begin with other bytes.
+        std::uint64_t kopfBis = 0;
+        std::size_t erste = 0;            // the first entry in `lage_` whose bytes they carry
+        std::size_t umbenannt = SIZE_MAX; // the entry they begin with under a new name
+    };
     int Lauf(Ausgabe* aus, std::uint64_t von, std::uint64_t bis);
-    int Umbenannt(Ausgabe* aus, std::size_t i, std::uint64_t bis, const QByteArray& name);
+    int StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint64_t bis, std::size_t ende);
     // Where the next byte lands in the new file, while copying or counting.
     std::uint64_t Stelle(const Ausgabe* aus) const { return aus ? aus->position : umfang_; }
     int Teile(Ausgabe& aus, Presse& presse, std::size_t paket, Entschluessler* chiffre);
 
     const Schreibplan& plan_;
     Rahmen& rahmen_;
-    std::vector<std::uint64_t> kopf_; // kept old entries: where their local headers lie now
+    std::vector<std::uint64_t> kopf_;     // kept old entries: where their local headers lie now
+    std::vector<const QByteArray*> name_; // old entries: the kept ones' names in the plan
     std::vector<Neu> neu_;
     std::vector<std::size_t> neuIndex_; // plan's new entry → neu_
     bool verlegt_ = false;              // a kept entry moved or took a new name
@@ -168,41 +178,95 @@ int ArchivSchreiber::Lauf(Ausgabe* aus, std::uint64_t von, std::uint64_t bis) {
         umfang_ += bis > von ? bis - von : 0;
         return 0;
     }
-    // In pieces: a change that only copies (a delete, a rename) shows its
-    // progress by the bytes written of the old archive's size.
+    // In pieces that end on whole blocks of the old file: a change that
+    // only copies (a delete, a rename) shows its progress by the bytes
+    // written of the old archive's size.
     constexpr std::uint64_t Stueck = std::uint64_t(32) << 20;
     const bool melden = plan_.neue.empty() && rahmen_.fortschritt;
+    const std::uint64_t gesamt = plan_.alt->groesse();
     while (bis > von) {
-        const std::uint64_t n = std::min(bis - von, Stueck);
+        const std::uint64_t n = std::min(bis - von, Stueck - von % Stueck);
         if (!aus->Kopieren(plan_.alt->fd_, von, n, rahmen_))
             return aus->fehler;
         von += n;
         if (melden)
-            rahmen_.fortschritt(qint64(aus->position), qint64(plan_.alt->groesse()), QString());
+            rahmen_.fortschritt(qint64(std::min(aus->position, gesamt)), qint64(gesamt), QString());
     }
     return 0;
 }
 
-// The kept entry `i` under `name`: its local header made anew, its data and
-// data descriptor copied up to `bis`.
-int ArchivSchreiber::Umbenannt(Ausgabe* aus, std::size_t i, std::uint64_t bis,
-                               const QByteArray& name) {
+namespace {
+
+// From this length on, kept bytes that move keep their place within the
+// block: a padding field in their first local header, of less than a block
+// and a header's fixed part, makes up for the shift. Below it what could
+// be cloned is a few blocks, and the padding would be a large part of it.
+constexpr std::uint64_t AusrichtenAb = std::uint64_t(64) << 10;
+
+} // namespace
+
+// The kept bytes `s` up to `bis`, and where the local headers of the kept
+// entries in `lage_` from `s.erste` to `ende` lie now. When they move by
+// other than whole blocks, the local header they begin with is written
+// anew with padding, so that every byte behind it keeps its place within
+// its block and can be cloned; a renamed entry's header is written anew in
+// any case, padded alike.
+int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint64_t bis,
+                                      std::size_t ende) {
     const AltesArchiv& alt = *plan_.alt;
-    const std::uint64_t kopf = alt.eintraege_[i].kopf;
-    unsigned char fest[Satzlaenge::Lokal];
-    if (bis - kopf < sizeof fest || !GanzLesen(alt.fd_, kopf, sizeof fest, fest) ||
-        L32(fest) != Signatur::Lokal)
-        return EINVAL;
-    const std::size_t laenge = Satzlaenge::Lokal + L16(fest + 26) + L16(fest + 28);
-    std::vector<unsigned char> satz(laenge);
-    if (bis - kopf < laenge || !GanzLesen(alt.fd_, kopf, laenge, satz.data()))
-        return EINVAL;
-    const std::string neu = KopfUmbenannt(satz.data(), laenge, name);
-    if (!aus)
-        umfang_ += neu.size();
-    else if (!aus->Schreiben(neu.data(), neu.size()))
-        return aus->fehler;
-    return Lauf(aus, kopf + laenge, bis);
+    const std::uint64_t anfang = Stelle(aus);
+    const bool ausrichten = bis > s.von && bis - s.von >= AusrichtenAb;
+    std::uint64_t von = s.von; // the old bytes from here on are copied as they are
+    if (s.umbenannt != SIZE_MAX ||
+        (ausrichten && s.kopfBis > s.von && (anfang - s.von) % KlonBlock)) {
+        unsigned char fest[Satzlaenge::Lokal];
+        std::vector<unsigned char> satz;
+        std::size_t laenge = 0;
+        if (s.kopfBis > s.von && s.kopfBis - s.von >= sizeof fest &&
+            GanzLesen(alt.fd_, s.von, sizeof fest, fest) && L32(fest) == Signatur::Lokal) {
+            laenge = Satzlaenge::Lokal + L16(fest + 26) + L16(fest + 28);
+            satz.resize(laenge);
+            if (s.kopfBis - s.von < laenge || !GanzLesen(alt.fd_, s.von, laenge, satz.data()))
+                laenge = 0;
+        }
+        if (!laenge && s.umbenannt != SIZE_MAX)
+            return EINVAL;
+        std::string kopf;
+        bool neu = laenge > 0;
+        if (neu) {
+            kopf = KopfUmbenannt(satz.data(), laenge,
+                                 s.umbenannt != SIZE_MAX ? *name_[s.umbenannt] : QByteArray());
+            // The bytes behind the header where they were within the block;
+            // a padding field takes four bytes at least.
+            std::uint64_t polster = (s.von + laenge - anfang - kopf.size()) % KlonBlock;
+            if (polster > 0 && polster < 4)
+                polster += KlonBlock;
+            if (ausrichten && polster > 0 && !KopfPolstern(kopf, std::size_t(polster)) &&
+                s.umbenannt == SIZE_MAX)
+                neu = false; // no room in its extra field: the header stays as it is
+        }
+        if (neu) {
+            if (!aus)
+                umfang_ += kopf.size();
+            else if (!aus->Schreiben(kopf.data(), kopf.size()))
+                return aus->fehler;
+            von = s.von + laenge;
+        }
+    }
+    const std::uint64_t hier = Stelle(aus);
+    if (s.umbenannt != SIZE_MAX) {
+        kopf_[s.umbenannt] = anfang;
+        verlegt_ = true;
+    }
+    for (std::size_t j = s.erste; j < ende; ++j) {
+        const std::size_t i = alt.lage_[j];
+        if (!name_[i] || !name_[i]->isEmpty())
+            continue;
+        const std::uint64_t k = alt.eintraege_[i].kopf;
+        kopf_[i] = k < von ? anfang : hier + (k - von);
+        verlegt_ = verlegt_ || kopf_[i] != k;
+    }
+    return Lauf(aus, von, bis);
 }
 
 int ArchivSchreiber::Kopieren(Ausgabe* aus) {
@@ -210,47 +274,52 @@ int ArchivSchreiber::Kopieren(Ausgabe* aus) {
     umfang_ = 0;
     verlegt_ = false;
     kopf_.assign(alt.eintraege_.size(), UINT64_MAX);
-    std::vector<const QByteArray*> name(alt.eintraege_.size(), nullptr);
+    name_.assign(alt.eintraege_.size(), nullptr);
     for (const Platz& p : plan_.verzeichnis)
         if (p.alt != SIZE_MAX)
-            name[p.alt] = &p.name;
-    // Runs of kept entries that lie together are copied in one piece, the
-    // bytes in front of the first entry with them. Records that share a
-    // local header share its bytes: they stay while one of them is kept.
-    std::uint64_t lauf = 0;
+            name_[p.alt] = &p.name;
+    // Kept entries that lie together go in one piece, the bytes in front of
+    // the first entry with them; so does a renamed entry with the kept ones
+    // behind it. Records that share a local header share its bytes: they
+    // stay while one of them is kept.
+    Strecke offen;
+    bool wartet = true; // `offen` holds bytes not written yet
     for (std::size_t k = 0, k2 = 0; k < alt.lage_.size(); k = k2) {
         const std::uint64_t von = alt.eintraege_[alt.lage_[k]].kopf;
         bool roh = false, umbenannt = false;
         for (k2 = k; k2 < alt.lage_.size() && alt.eintraege_[alt.lage_[k2]].kopf == von; ++k2) {
-            const QByteArray* n = name[alt.lage_[k2]];
+            const QByteArray* n = name_[alt.lage_[k2]];
             roh = roh || (n && n->isEmpty());
             umbenannt = umbenannt || (n && !n->isEmpty());
         }
         const std::uint64_t bis =
             k2 < alt.lage_.size() ? alt.eintraege_[alt.lage_[k2]].kopf : alt.vz_.verzeichnisAnfang;
-        for (std::size_t j = k; roh && j < k2; ++j) {
-            const std::size_t i = alt.lage_[j];
-            if (name[i] && name[i]->isEmpty()) {
-                kopf_[i] = Stelle(aus) + (von - lauf);
-                verlegt_ = verlegt_ || kopf_[i] != von;
-            }
+        if (roh && !wartet) {
+            offen = {von, bis, k, SIZE_MAX};
+            wartet = true;
         }
         if (roh && !umbenannt)
             continue;
-        if (const int fehler = Lauf(aus, lauf, roh ? bis : von))
-            return fehler;
-        lauf = bis;
+        if (wartet) {
+            if (const int fehler = StreckeSchreiben(aus, offen, roh ? bis : von, roh ? k2 : k))
+                return fehler;
+            wartet = false;
+        }
         for (std::size_t j = k; j < k2; ++j) {
             const std::size_t i = alt.lage_[j];
-            if (!name[i] || name[i]->isEmpty())
+            if (!name_[i] || name_[i]->isEmpty())
                 continue;
-            kopf_[i] = Stelle(aus);
-            verlegt_ = true;
-            if (const int fehler = Umbenannt(aus, i, bis, *name[i]))
-                return fehler;
+            if (wartet) {
+                if (const int fehler = StreckeSchreiben(aus, offen, bis, k2))
+                    return fehler;
+            }
+            offen = {von, bis, k2, i};
+            wartet = true;
         }
     }
-    return Lauf(aus, lauf, alt.vz_.verzeichnisAnfang);
+    if (wartet)
+        return StreckeSchreiben(aus, offen, alt.vz_.verzeichnisAnfang, alt.lage_.size());
+    return 0;
 }
 
 // The data of `paket`, piece after piece as the workers finish them.
@@ -454,7 +523,10 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     // The blocks for the kept bytes at once: on ext4 the copy runs markedly
     // faster into blocks allocated beforehand than with allocation at
     // writeback. Exactly what the copy writes, never more: blocks beyond
-    // the end of the finished file would stay taken.
+    // the end of the finished file would stay taken. Where the file system
+    // clones the kept bytes instead (XFS, btrfs), the clone puts the old
+    // file's blocks in place of the reserved ones, which are freed: the
+    // reservation costs no sharing and, measured on XFS, no time.
     if (!nummer && schreiber.umfang() > 0)
         ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(schreiber.umfang()));
 

@@ -16,7 +16,9 @@
 // old entries that stay are copied as they are (local header, data and data
 // descriptor, never decompressed; a kept entry may take a new name), the
 // new ones are compressed by the workers, then the directory and the end
-// records follow. Only the complete file takes the old one's place; a stop,
+// records follow. Kept bytes that move keep their place within 4 KiB
+// blocks (padding in a local header makes up for the shift), so that file
+// systems which share blocks between files clone them instead of copying. Only the complete file takes the old one's place; a stop,
 // a failure or a killed process leaves the old archive as it was and
 // nothing beside it.
 

@@ -41,8 +41,13 @@ bool Ausgabe::Kopieren(int quelle, std::uint64_t von, std::uint64_t n, const Rah
             fehler = ECANCELED;
             return false;
         }
-        const std::size_t stueck =
-            std::size_t(std::min<std::uint64_t>(rest, std::uint64_t(64) << 20));
+        std::size_t stueck = std::size_t(std::min<std::uint64_t>(rest, std::uint64_t(64) << 20));
+        // Where both offsets lie alike within their blocks, the bytes up to
+        // the next boundary go alone, so that the rest begins on one; the
+        // kernel would copy the whole piece otherwise.
+        const std::uint64_t imBlock = std::uint64_t(lesen) % KlonBlock;
+        if (kernel && imBlock != 0 && imBlock == position % KlonBlock)
+            stueck = std::size_t(std::min<std::uint64_t>(stueck, KlonBlock - imBlock));
         if (kernel) {
             const ssize_t k = ::copy_file_range(quelle, &lesen, fd_, nullptr, stueck, 0);
             if (k > 0) {

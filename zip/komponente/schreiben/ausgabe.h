@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+// The block of file systems that share blocks between files (XFS, btrfs):
+// they clone what copy_file_range is asked to copy only where its offsets
+// in both files are whole multiples of it, and copy elsewhere.
+inline constexpr std::uint64_t KlonBlock = 4096;
+
 // Sequential writing of a new archive through a large buffer, with bytes of
 // another file copied in by the kernel (copy_file_range) where the file
 // system can. The first error is kept in `fehler`.

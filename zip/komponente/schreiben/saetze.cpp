@@ -183,13 +183,13 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
     return b;
 }
 
-// The extra fields [extra, extra + n) without Unicode name fields.
-std::string OhneUnicodeName(const unsigned char* extra, std::size_t n) {
+// The extra fields [extra, extra + n) without those whose id `weg` names.
+template <typename Weg> std::string Ohne(const unsigned char* extra, std::size_t n, Weg weg) {
     std::string b;
     std::size_t i = 0;
     while (i + 4 <= n) {
         const std::size_t laenge = std::min<std::size_t>(L16(extra + i + 2), n - i - 4);
-        if (L16(extra + i) != Extra::UnicodePfad)
+        if (!weg(L16(extra + i)))
             b.append(reinterpret_cast<const char*>(extra + i), 4 + laenge);
         i += 4 + laenge;
     }
@@ -197,31 +197,42 @@ std::string OhneUnicodeName(const unsigned char* extra, std::size_t n) {
 }
 
 // A record (local header or directory record, `fest` bytes before its name)
-// under a new name.
+// under a new name, or under its own (name and flags as they were) when
+// `name` is empty.
 std::string Umbenannt(const unsigned char* satz, std::size_t laenge, std::size_t fest,
                       const QByteArray& name) {
-    const std::size_t altName = L16(satz + fest - (fest == Satzlaenge::Zentral ? 18 : 4));
-    const std::size_t extraLaenge = L16(satz + fest - (fest == Satzlaenge::Zentral ? 16 : 2));
-    const std::size_t extraAb = std::min(laenge, fest + altName);
+    const bool zentral = fest == Satzlaenge::Zentral;
+    const std::size_t altName =
+        std::min<std::size_t>(L16(satz + fest - (zentral ? 18 : 4)), laenge - fest);
+    const std::size_t extraLaenge = L16(satz + fest - (zentral ? 16 : 2));
+    const std::size_t extraAb = fest + altName;
+    const QByteArray neuerName =
+        name.isEmpty() ? QByteArray(reinterpret_cast<const char*>(satz + fest), qsizetype(altName))
+                       : name;
+    // A Unicode name field names the old name; padding suits only the place
+    // where the local header lay.
     const std::string extra =
-        OhneUnicodeName(satz + extraAb, std::min(extraLaenge, laenge - extraAb));
+        Ohne(satz + extraAb, std::min(extraLaenge, laenge - extraAb), [&](std::uint16_t id) {
+            return (id == Extra::UnicodePfad && !name.isEmpty()) ||
+                   (id == Extra::Polster && !zentral);
+        });
     std::string b(reinterpret_cast<const char*>(satz), fest);
-    const std::size_t flags = fest == Satzlaenge::Zentral ? 8 : 6;
+    const std::size_t flags = zentral ? 8 : 6;
     std::uint16_t f = L16(satz + flags);
     if (!Ascii(name))
         f |= Flag::Utf8;
     b[flags] = char(f & 0xFF);
     b[flags + 1] = char(f >> 8);
-    const std::size_t namensFeld = fest - (fest == Satzlaenge::Zentral ? 18 : 4);
-    b[namensFeld] = char(name.size() & 0xFF);
-    b[namensFeld + 1] = char(name.size() >> 8);
+    const std::size_t namensFeld = fest - (zentral ? 18 : 4);
+    b[namensFeld] = char(neuerName.size() & 0xFF);
+    b[namensFeld + 1] = char(neuerName.size() >> 8);
     b[namensFeld + 2] = char(extra.size() & 0xFF);
     b[namensFeld + 3] = char(extra.size() >> 8);
-    b.append(name.constData(), std::size_t(name.size()));
+    b.append(neuerName.constData(), std::size_t(neuerName.size()));
     b += extra;
     // The directory record's comment follows its extra field.
     const std::size_t rest = extraAb + extraLaenge;
-    if (fest == Satzlaenge::Zentral && rest < laenge)
+    if (zentral && rest < laenge)
         b.append(reinterpret_cast<const char*>(satz + rest), laenge - rest);
     return b;
 }
@@ -312,4 +323,17 @@ std::string SatzUmbenannt(const unsigned char* satz, std::size_t laenge, const Q
 
 std::string KopfUmbenannt(const unsigned char* kopf, std::size_t laenge, const QByteArray& name) {
     return Umbenannt(kopf, laenge, Satzlaenge::Lokal, name);
+}
+
+bool KopfPolstern(std::string& kopf, std::size_t n) {
+    const std::size_t extra = L16(reinterpret_cast<const unsigned char*>(kopf.data()) + 28);
+    if (n < 4 || extra + n > Voll16)
+        return false;
+    const std::size_t neu = extra + n;
+    kopf[28] = char(neu & 0xFF);
+    kopf[29] = char(neu >> 8);
+    Setze16(kopf, Extra::Polster);
+    Setze16(kopf, std::uint16_t(n - 4));
+    kopf.append(n - 4, '\0');
+    return true;
 }

@@ -62,5 +62,10 @@ bool SatzVerlegen(unsigned char* satz, std::size_t laenge, std::uint64_t kopf);
 // name needs it, a Unicode name field dropped (it would name the old one).
 std::string SatzUmbenannt(const unsigned char* satz, std::size_t laenge, const QByteArray& name);
 // The local header `kopf` (the fixed part, its name and extra field) under
-// the name `name`, likewise.
+// the name `name`, likewise; empty `name`: under its own. Padding fields are
+// dropped, as they padded for the place where the header was.
 std::string KopfUmbenannt(const unsigned char* kopf, std::size_t laenge, const QByteArray& name);
+// Adds a padding field of `n` bytes in all (4 or more: its id, its length
+// and n - 4 zero bytes) to the local header `kopf`. False, and `kopf` as it
+// was, when its extra field cannot grow by so much.
+bool KopfPolstern(std::string& kopf, std::size_t n);
