@@ -15,6 +15,8 @@ std::unique_ptr<Dekodierer> GespeichertDekodierer();
 std::unique_ptr<Dekodierer> DeflateDekodierer();
 std::unique_ptr<Dekodierer> Deflate64Dekodierer();
 std::unique_ptr<Dekodierer> Bzip2Dekodierer();
+// BZip2 through libbz2.
+std::unique_ptr<Dekodierer> Bzip2BibliothekDekodierer();
 std::unique_ptr<Dekodierer> LzmaDekodierer(const DekodierAngaben& angaben);
 std::unique_ptr<Dekodierer> XzDekodierer(const DekodierAngaben& angaben);
 std::unique_ptr<Dekodierer> ZstandardDekodierer();
