@@ -1,6 +1,7 @@
 #include "zip/komponente/methoden/bzip2block.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -44,6 +45,8 @@ inline std::uint32_t Gross32(const unsigned char* p) {
 inline std::uint64_t Gross64(const unsigned char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        return w;
 #if defined(_MSC_VER)
     return _byteswap_uint64(w);
 #else
