@@ -98,6 +98,24 @@ struct BitLeser {
     std::uint64_t Gelesen() const { return std::uint64_t(pos) * 8 - anzahl; }
 };
 
+// Moves mtf[stelle] (that is, `uc`) to the front of the list. Most
+// positions are small: on little-endian hosts the first eight bytes move as
+// one word.
+inline void NachVorn(unsigned char* mtf, unsigned stelle, unsigned char uc) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (stelle < 8) {
+            std::uint64_t w;
+            std::memcpy(&w, mtf, 8);
+            const std::uint64_t maske = ~std::uint64_t(0) >> (56 - 8 * stelle); // bytes 0..stelle
+            w = ((w << 8) & maske) | (w & ~maske) | uc;
+            std::memcpy(mtf, &w, 8);
+            return;
+        }
+    }
+    std::memmove(mtf + 1, mtf, stelle);
+    mtf[0] = uc;
+}
+
 } // namespace
 
 // One code table: the canonical code of the lengths, decoded by the rule
@@ -366,8 +384,7 @@ Bzip2Block::Ergebnis Bzip2Block::Lesen(const unsigned char* daten, std::size_t l
             return fehl(Bzip2Fehler::Inhalt);
         const unsigned stelle = sym - 1;
         const unsigned char uc = mtf[stelle];
-        std::memmove(mtf + 1, mtf, stelle);
-        mtf[0] = uc;
+        NachVorn(mtf, stelle, uc);
         ++zaehler[uc];
         tt[n++] = uc;
     }
