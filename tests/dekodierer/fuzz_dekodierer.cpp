@@ -40,6 +40,7 @@ Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::s
     Lauf lauf;
 #if QUARNEL_METHODE == 12
     auto d = Bzip2Dekodierer(); // ours, whichever the factory picks
+    static_cast<void>(angaben);
 #else
     auto d = DekodiererFuer(angaben);
 #endif
