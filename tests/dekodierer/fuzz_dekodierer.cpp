@@ -6,6 +6,13 @@
 
 #include "zip/komponente/methoden/fabrik.h"
 
+#if QUARNEL_METHODE == 12
+#include "zip/komponente/gruende.h"
+#include "zip/komponente/methoden/methoden.h"
+
+#include <bzlib.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +27,7 @@ struct Lauf {
     std::vector<unsigned char> daten;
     std::size_t verbraucht = 0; // after Ende: the stream's length
     bool zuViel = false;
+    QString grund;
 };
 
 void Pruefen(bool bedingung) {
@@ -30,7 +38,12 @@ void Pruefen(bool bedingung) {
 Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::size_t n,
                 std::size_t stueck, std::size_t raum, std::size_t hoechstens) {
     Lauf lauf;
+#if QUARNEL_METHODE == 12
+    auto d = Bzip2Dekodierer(); // ours, whichever the factory picks
+    static_cast<void>(angaben);
+#else
     auto d = DekodiererFuer(angaben);
+#endif
     Pruefen(d != nullptr);
     std::unique_ptr<unsigned char[]> aus(
         new unsigned char[raum]); // not cleared: it is only written
@@ -46,6 +59,7 @@ Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::s
         lauf.daten.insert(lauf.daten.end(), aus.get(), aus.get() + e);
         if (lauf.stand == Dekodierer::Stand::Fehler) {
             Pruefen(!d->Grund().isEmpty());
+            lauf.grund = d->Grund();
             return lauf;
         }
         if (lauf.stand == Dekodierer::Stand::Ende) {
@@ -62,6 +76,39 @@ Lauf Dekodieren(const DekodierAngaben& angaben, const unsigned char* ein, std::s
         }
     }
 }
+
+#if QUARNEL_METHODE == 12
+// libbz2 on the whole input with ample room: the first stream, as our use
+// of it read it.
+Lauf MitLibbz2(const unsigned char* ein, std::size_t n, std::size_t hoechstens) {
+    Lauf lauf;
+    bz_stream z{};
+    Pruefen(BZ2_bzDecompressInit(&z, 0, 0) == BZ_OK);
+    std::vector<unsigned char> aus(1 << 16);
+    z.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(ein));
+    z.avail_in = unsigned(n);
+    lauf.stand = Dekodierer::Stand::Fehler;
+    for (;;) {
+        z.next_out = reinterpret_cast<char*>(aus.data());
+        z.avail_out = unsigned(aus.size());
+        const int r = BZ2_bzDecompress(&z);
+        lauf.daten.insert(lauf.daten.end(), aus.data(), aus.data() + (aus.size() - z.avail_out));
+        if (r == BZ_STREAM_END) {
+            lauf.stand = Dekodierer::Stand::Ende;
+            lauf.verbraucht = n - z.avail_in;
+            break;
+        }
+        if (r != BZ_OK || (z.avail_in == 0 && z.avail_out != 0))
+            break; // damaged, or cut short
+        if (lauf.daten.size() > hoechstens) {
+            lauf.zuViel = true;
+            break;
+        }
+    }
+    BZ2_bzDecompressEnd(&z);
+    return lauf;
+}
+#endif
 
 } // namespace
 
@@ -85,5 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     Pruefen(ganz.stand == Dekodierer::Stand::Fehler || ganz.daten == teile.daten);
     // Where the stream ends does not depend on how its input was cut.
     Pruefen(ganz.stand != Dekodierer::Stand::Ende || ganz.verbraucht == teile.verbraucht);
+#if QUARNEL_METHODE == 12
+    const Lauf bib = MitLibbz2(daten + 2, groesse - 2, Hoechstens);
+    if (bib.zuViel)
+        return 0;
+    if (ganz.stand == Dekodierer::Stand::Ende || bib.stand == Dekodierer::Stand::Ende) {
+        // Randomised blocks are refused by name, where libbz2 reads them.
+        if (ganz.stand == Dekodierer::Stand::Fehler &&
+            ganz.grund == Bzip2FehlerText(Bzip2Fehler::Zufall))
+            return 0;
+        Pruefen(ganz.stand == bib.stand);
+        Pruefen(ganz.daten == bib.daten);
+        Pruefen(ganz.verbraucht == bib.verbraucht);
+    }
+#endif
     return 0;
 }

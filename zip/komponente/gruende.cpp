@@ -184,3 +184,31 @@ QString DeflateFehlerText(DeflateFehler fehler) {
     }
     return QStringLiteral("ungültiger Code");
 }
+
+QString Bzip2FehlerText(Bzip2Fehler fehler) {
+    const QString name = QStringLiteral("BZip2");
+    switch (fehler) {
+    case Bzip2Fehler::Kennung:
+        return GrundBeschaedigt(name, QStringLiteral("keine BZip2-Kennung am Anfang"));
+    case Bzip2Fehler::Blockkennung:
+        return GrundBeschaedigt(name, QStringLiteral("unbekannte Kennung eines Blocks"));
+    case Bzip2Fehler::Zufall:
+        return QStringLiteral("Die BZip2-Daten verwenden zufällig veränderte Blöcke (bzip2 0.9.0), "
+                              "die nicht unterstützt werden.");
+    case Bzip2Fehler::Kopf:
+        return GrundBeschaedigt(name, QStringLiteral("ungültiger Kopf eines Blocks"));
+    case Bzip2Fehler::Tabelle:
+        return GrundBeschaedigt(name, QStringLiteral("ungültige Code-Tabelle"));
+    case Bzip2Fehler::Code:
+        return GrundBeschaedigt(name, QStringLiteral("ungültiger Code"));
+    case Bzip2Fehler::Inhalt:
+        return GrundBeschaedigt(name, QStringLiteral("ein Block ist widersprüchlich"));
+    case Bzip2Fehler::BlockPruefsumme:
+        return GrundBeschaedigt(name, QStringLiteral("die Prüfsumme eines Blocks stimmt nicht"));
+    case Bzip2Fehler::StromPruefsumme:
+        return GrundBeschaedigt(name, QStringLiteral("die Prüfsumme des Datenstroms stimmt nicht"));
+    case Bzip2Fehler::ZuLang:
+        break;
+    }
+    return GrundBeschaedigt(name, QStringLiteral("ein Block ist länger als erlaubt"));
+}

@@ -112,3 +112,18 @@ QString GrundKeinSpeicher();
 // The faults of a deflate stream, named alike for Deflate and Deflate64.
 enum class DeflateFehler { Blocktyp, GespeicherteLaenge, Tabelle, Code, Abstand };
 QString DeflateFehlerText(DeflateFehler fehler);
+// The faults of a BZip2 stream.
+enum class Bzip2Fehler {
+    Kennung,         // the stream does not start with "BZh1".."BZh9"
+    Blockkennung,    // neither a block nor the end mark
+    Zufall,          // a randomised block (bzip2 0.9.0): not read
+    Kopf,            // the block's header: start pointer, symbol map, groups, selectors
+    Tabelle,         // a code length out of 1..20
+    Code,            // a bit pattern that is no code
+    Inhalt,          // runs or symbols beyond the block size, start pointer past the block
+    BlockPruefsumme, // the block's bytes do not give its check value
+    StromPruefsumme, // the blocks' check values do not give the stream's
+    ZuLang,          // a block longer than any block of its size can be
+};
+// The whole reason, "Die BZip2-Daten ...".
+QString Bzip2FehlerText(Bzip2Fehler fehler);

@@ -52,8 +52,8 @@ protected:
     QString grund_;
 };
 
-// One call of a library that counts its buffers in 32 bits (zlib,
-// libbz2): points the stream at what is left of the piece and of the room,
+// One call of a library that counts its buffers in 32 bits (zlib):
+// points the stream at what is left of the piece and of the room,
 // runs `aufruf`, and counts what it took and gave. Larger pieces go through
 // in turns.
 template <class Strom, class Aufruf>
