@@ -3,6 +3,7 @@
 // damaged streams end as they end in libbz2 (the same bytes, or refused),
 // with a German reason where refused.
 
+#include "tests/dekodierer/dekodierlauf.h"
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/methoden/fabrik.h"
 
@@ -18,56 +19,12 @@ namespace {
 
 const DekodierAngaben Angaben{12, 0, 0};
 
-struct Lauf {
-    Dekodierer::Stand stand = Dekodierer::Stand::Fehler;
-    QByteArray daten;
-    QString grund;
-    std::size_t verbraucht = 0; // after Ende: the stream's length
-    QString vertrag;            // how a call broke the interface's promises
-};
+using Lauf = DekodierLauf;
 
 // Our decoder in pieces of `stueck` bytes and rooms of `raum` bytes,
 // checking each call against the interface.
 Lauf Dekodieren(const QByteArray& strom, std::size_t stueck, std::size_t raum) {
-    Lauf r;
-    auto d = DekodiererFuer(Angaben);
-    std::vector<unsigned char> aus(raum);
-    const auto* ein = reinterpret_cast<const unsigned char*>(strom.constData());
-    const auto n = std::size_t(strom.size());
-    for (int stillstand = 0;;) {
-        const std::size_t k = std::min(stueck, n - r.verbraucht);
-        const bool letzte = r.verbraucht + k == n;
-        std::size_t v = 0, e = 0;
-        r.stand = d->Dekodieren(ein + r.verbraucht, k, v, aus.data(), raum, e, letzte);
-        if (v > k || e > raum) {
-            r.vertrag = QStringLiteral("mehr genommen oder geschrieben als da war");
-            return r;
-        }
-        r.verbraucht += v;
-        r.daten.append(reinterpret_cast<const char*>(aus.data()), qsizetype(e));
-        if (r.stand == Dekodierer::Stand::Fehler) {
-            r.grund = d->Grund();
-            if (r.grund.isEmpty())
-                r.vertrag = QStringLiteral("Fehler ohne Grund");
-            return r;
-        }
-        if (r.stand == Dekodierer::Stand::Ende) {
-            if (d->ZuvielGenommen() > r.verbraucht)
-                r.vertrag = QStringLiteral("mehr zurückgegeben als genommen");
-            else
-                r.verbraucht -= std::size_t(d->ZuvielGenommen());
-            return r;
-        }
-        if (!((v == k && !letzte) || e == raum)) {
-            r.vertrag = QStringLiteral("Weiter ohne verbrauchte Eingabe oder volle Ausgabe");
-            return r;
-        }
-        stillstand = v == 0 && e == 0 ? stillstand + 1 : 0;
-        if (stillstand > 3) {
-            r.vertrag = QStringLiteral("kein Fortschritt");
-            return r;
-        }
-    }
+    return DekodierenMit(DekodiererFuer(Angaben), strom, stueck, raum);
 }
 
 // libbz2 reading the same bytes: its first stream, or a refusal (damaged,

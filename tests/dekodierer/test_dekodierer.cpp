@@ -2,6 +2,7 @@
 // archives (7zz, Python, the zstd tool), on damaged streams, on Deflate64
 // streams written here symbol by symbol, and on random damage.
 
+#include "tests/dekodierer/dekodierlauf.h"
 #include "zip/komponente/format/kleinendian.h"
 #include "zip/komponente/lesen/verzeichnislesen.h"
 #include "zip/komponente/methoden/dekodierer.h"
@@ -64,71 +65,15 @@ Strom StromAus(const QString& archiv, const QString& name) {
     return {};
 }
 
-struct Ergebnis {
-    Dekodierer::Stand stand = Dekodierer::Stand::Fehler;
-    QByteArray daten;
-    QString grund;
-    std::size_t verbraucht = 0;
-    QString vertrag;     // how a call broke the interface's promises, if one did
-    bool zuViel = false; // stopped at the output bound, as a caller stops at the size
-};
+using Ergebnis = DekodierLauf;
 
-// Feeds `strom` in pieces of `stueck` bytes with `raum` bytes of output room
-// per call, as a caller does, and checks every call against the interface.
-// Output beyond `hoechstens` bytes ends the run (a damaged stream must not
-// make it loop or grow without end).
+// The decoder of `angaben` (or ISA-L's inflater, the path of large Deflate
+// entries) over `strom`, checked call by call.
 Ergebnis Dekodieren(const DekodierAngaben& angaben, const QByteArray& strom, std::size_t stueck,
                     std::size_t raum, qsizetype hoechstens = qsizetype(64) << 20,
                     bool schnell = false) {
-    Ergebnis r;
-    auto d = schnell ? SchnellerDeflateDekodierer() : DekodiererFuer(angaben);
-    if (!d) {
-        r.vertrag = QStringLiteral("kein Dekodierer");
-        return r;
-    }
-    std::vector<unsigned char> aus(raum);
-    const auto* ein = reinterpret_cast<const unsigned char*>(strom.constData());
-    const std::size_t gesamt = std::size_t(strom.size());
-    for (int leerlauf = 0;;) {
-        const std::size_t n = std::min(stueck, gesamt - r.verbraucht);
-        const bool letzte = r.verbraucht + n == gesamt;
-        std::size_t v = 0, e = 0;
-        r.stand = d->Dekodieren(ein + r.verbraucht, n, v, aus.data(), raum, e, letzte);
-        if (v > n || e > raum) {
-            r.vertrag = QStringLiteral("mehr genommen oder geschrieben als da war");
-            return r;
-        }
-        r.verbraucht += v;
-        r.daten.append(reinterpret_cast<const char*>(aus.data()), qsizetype(e));
-        if (r.stand == Dekodierer::Stand::Fehler) {
-            r.grund = d->Grund();
-            return r;
-        }
-        if (r.stand == Dekodierer::Stand::Ende) {
-            // The stream's length: what the calls took, less what lay
-            // behind its end in bytes kept from an earlier piece.
-            if (d->ZuvielGenommen() > r.verbraucht) {
-                r.vertrag = QStringLiteral("mehr zurückgegeben als genommen");
-                return r;
-            }
-            r.verbraucht -= std::size_t(d->ZuvielGenommen());
-            return r;
-        }
-        if (!((v == n && !letzte) || e == raum)) {
-            r.vertrag = QStringLiteral("Weiter ohne verbrauchte Eingabe oder volle Ausgabe");
-            return r;
-        }
-        // A decoder may hold its output back a few calls, never for ever.
-        leerlauf = v == 0 && e == 0 ? leerlauf + 1 : 0;
-        if (leerlauf > 3) {
-            r.vertrag = QStringLiteral("kein Fortschritt");
-            return r;
-        }
-        if (r.daten.size() > hoechstens) {
-            r.zuViel = true;
-            return r;
-        }
-    }
+    return DekodierenMit(schnell ? SchnellerDeflateDekodierer() : DekodiererFuer(angaben), strom,
+                         stueck, raum, hoechstens);
 }
 
 QByteArray Wie7zz(const QString& archiv, const QString& name) {
