@@ -17,6 +17,52 @@ public:
 };
 
 Fragen* eingesetzt = nullptr;
+int offen = 0;
+std::function<void(bool)> beobachter;
+
+// Announces a question for as long as it lives.
+class Offen {
+public:
+    Offen() {
+        if (offen++ == 0 && beobachter)
+            beobachter(true);
+    }
+    ~Offen() {
+        if (--offen == 0 && beobachter)
+            beobachter(false);
+    }
+    Offen(const Offen&) = delete;
+    Offen& operator=(const Offen&) = delete;
+};
+
+// What Aktuell() hands out: passes each question on to the installed seam,
+// announced to the observer.
+class Vermittler : public Fragen {
+public:
+    int Zeigen(const Meldung& meldung) override {
+        Offen wache;
+        return Ziel().Zeigen(meldung);
+    }
+    std::optional<QString> Eingabe(const QString& aufforderung, const QString& titel,
+                                   const QString& vorgabe, bool verdeckt) override {
+        Offen wache;
+        return Ziel().Eingabe(aufforderung, titel, vorgabe, verdeckt);
+    }
+    QString DateiOeffnen(const Dateiauswahl& auswahl) override {
+        Offen wache;
+        return Ziel().DateiOeffnen(auswahl);
+    }
+    QString DateiSpeichern(const Dateiauswahl& auswahl) override {
+        Offen wache;
+        return Ziel().DateiSpeichern(auswahl);
+    }
+
+private:
+    static Fragen& Ziel() {
+        static NiemandFragen niemand;
+        return eingesetzt ? *eingesetzt : niemand;
+    }
+};
 
 } // namespace
 
@@ -29,10 +75,18 @@ bool Fragen::JaNein(const QString& text, const QString& titel, MeldungsSymbol sy
 }
 
 Fragen& Fragen::Aktuell() {
-    static NiemandFragen niemand;
-    return eingesetzt ? *eingesetzt : niemand;
+    static Vermittler vermittler;
+    return vermittler;
 }
 
 void Fragen::Setzen(Fragen* neu) {
     eingesetzt = neu;
+}
+
+bool Fragen::FrageOffen() {
+    return offen > 0;
+}
+
+void Fragen::FrageBeobachten(std::function<void(bool offen)> neu) {
+    beobachter = std::move(neu);
 }

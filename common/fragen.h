@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The one seam for modal questions: message boxes, the input box and the
@@ -46,10 +47,20 @@ public:
     void Hinweis(const QString& text, const QString& titel, MeldungsSymbol symbol);
     bool JaNein(const QString& text, const QString& titel, MeldungsSymbol symbol);
 
+    // The installed seam. Every question asked through it is announced to
+    // the observer (FrageBeobachten) before it is shown and after it is
+    // answered, whoever answers it.
     static Fragen& Aktuell();
     // Installs `neu` (not owned); nullptr goes back to a stand-in that asks
     // nobody and always takes the cautious answer.
     static void Setzen(Fragen* neu);
+    // Whether a question asked through Aktuell() is open now.
+    static bool FrageOffen();
+    // `beobachter(true)` runs right before a question is shown, and
+    // `beobachter(false)` right after it was answered: whoever shows
+    // progress meanwhile hides it, so that the question takes the input.
+    // One observer; an empty function removes it.
+    static void FrageBeobachten(std::function<void(bool offen)> beobachter);
 };
 
 inline const QString KnopfOk = QStringLiteral("OK");

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -24,13 +25,38 @@ QMessageBox::Icon Symbol(MeldungsSymbol symbol) {
     return QMessageBox::NoIcon;
 }
 
+// The window a question belongs to: the modal dialog in front, else the
+// active window, else a visible main window. A window that is hidden (a
+// progress window that made way for the question) is never taken: a box
+// that belongs to a hidden window gets no keyboard focus from the window
+// manager.
+QWidget* Vorderstes() {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* aktiv = QApplication::activeWindow(); aktiv && aktiv->isVisible())
+        return aktiv;
+    for (QWidget* fenster : QApplication::topLevelWidgets())
+        if (fenster->isVisible() && fenster->isWindow() &&
+            (fenster->windowType() == Qt::Window || fenster->windowType() == Qt::Dialog))
+            return fenster;
+    return nullptr;
+}
+
+// Brings `box` to the front with the keyboard focus once it is shown.
+void NachVorn(QWidget& box) {
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+}
+
 QString Titel(const QString& titel) {
     return titel.isEmpty() ? Programmtitel : titel;
 }
 
 QString Waehlen(const Dateiauswahl& auswahl, QFileDialog::AcceptMode modus) {
-    const std::unique_ptr<QFileDialog> dialog =
-        DateiDialogBauen(auswahl, modus, QApplication::activeWindow());
+    const std::unique_ptr<QFileDialog> dialog = DateiDialogBauen(auswahl, modus, Vorderstes());
+    NachVorn(*dialog);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().constFirst();
@@ -71,7 +97,7 @@ std::unique_ptr<QFileDialog> DateiDialogBauen(const Dateiauswahl& auswahl,
 
 int QtFragen::Zeigen(const Meldung& meldung) {
     QMessageBox box(Symbol(meldung.symbol), Titel(meldung.titel), meldung.text,
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, Vorderstes());
     QList<QAbstractButton*> knoepfe;
     for (const QString& beschriftung : meldung.knoepfe)
         knoepfe << box.addButton(beschriftung, QMessageBox::AcceptRole);
@@ -80,6 +106,7 @@ int QtFragen::Zeigen(const Meldung& meldung) {
         box.setDefaultButton(qobject_cast<QPushButton*>(knoepfe[meldung.standard]));
     if (abbruch >= 0 && abbruch < knoepfe.size())
         box.setEscapeButton(knoepfe[abbruch]);
+    NachVorn(box);
     box.exec();
     const int gewaehlt = int(knoepfe.indexOf(box.clickedButton()));
     return gewaehlt >= 0 ? gewaehlt : abbruch;
@@ -87,13 +114,15 @@ int QtFragen::Zeigen(const Meldung& meldung) {
 
 std::optional<QString> QtFragen::Eingabe(const QString& aufforderung, const QString& titel,
                                          const QString& vorgabe, bool verdeckt) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), Titel(titel), aufforderung,
-                              verdeckt ? QLineEdit::Password : QLineEdit::Normal, vorgabe, &ok);
-    if (!ok)
+    QInputDialog box(Vorderstes());
+    box.setWindowTitle(Titel(titel));
+    box.setLabelText(aufforderung);
+    box.setTextEchoMode(verdeckt ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(vorgabe);
+    NachVorn(box);
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return box.textValue();
 }
 
 QString QtFragen::DateiOeffnen(const Dateiauswahl& auswahl) {

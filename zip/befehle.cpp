@@ -24,6 +24,9 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -248,9 +251,9 @@ void ArchivNeu() {
     const QString pfad = Fragen::Aktuell().DateiSpeichern(auswahl);
     if (pfad.isEmpty())
         return;
-    // A password chosen for the archive open until now does not carry over.
-    if (!ArchivDatei.isEmpty() && pfad != ArchivPfad())
-        komponentenbindung().Zip1().KennwortSetzen(QString());
+    // A password set with "Kennwort festlegen..." holds for the new archive
+    // too: it is set before "Neu" to encrypt the first files added, and the
+    // caption says so while it holds.
     fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->setEnabled(true);
     // Until the first files are added there is no archive to change.
     for (Hauptfenster* fenster : BeideFenster())
@@ -269,16 +272,25 @@ void ArchivNeu() {
         return;
     {
         Sanduhr sanduhr;
-        // Making the file shows that the name can be created and gives the
-        // name as the file system stores it. No empty archive is left behind:
-        // the archive component makes the file with the first files added.
-        QFile datei(pfad);
-        if (datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            datei.close();
+        // A name that is free is made once and removed again: that shows it
+        // can be created and gives the name as the file system stores it. A
+        // file that is there (or a link) is not touched now: the first files
+        // added make the new archive beside it, which takes its place only
+        // when complete (a link is replaced, never written through). Until
+        // then the old file stays as it was.
+        const QByteArray name = QFile::encodeName(pfad);
+        struct stat st {};
+        const bool da = ::lstat(name.constData(), &st) == 0;
+        const int fd =
+            da ? -1 : ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
         // The new archive is sound, whatever was read from this path before.
         komponentenbindung().Zip1().GerettetVergessen();
         NamensteileUebernehmen(pfad);
-        QFile::remove(pfad);
+        if (fd >= 0)
+            ::unlink(name.constData());
+        komponentenbindung().Zip1().NeuAnlegen(ArchivPfad());
     }
     TitelSetzen();
     DateienHinzufuegen();

@@ -26,7 +26,6 @@
 #include <algorithm>
 
 const QString HinzufuegenDialog::Titel = QStringLiteral("Dateien hinzufügen");
-const QString HinzufuegenDialog::TitelHalt = QStringLiteral("Dateien hinzufügen ");
 
 namespace {
 
@@ -249,23 +248,21 @@ void HinzufuegenDialog::Hinzufuegen() {
             auswahl.append(name);
     }
 
+    // Every selected name in one run: one writing of the archive, one
+    // progress window, and one stop request for all of them.
+    QStringList pfade;
+    pfade.reserve(auswahl.size());
+    const QDir ordner(QDir::fromNativeSeparators(quelle));
+    for (const QString& name : std::as_const(auswahl))
+        pfade.append(ordner.filePath(name));
     QPointer<HinzufuegenDialog> selbst(this);
     {
         Sanduhr sanduhr;
         Command1->setEnabled(false);
         Command4->setEnabled(false);
-        for (const QString& name : std::as_const(auswahl)) {
-            komponentenbindung().Zip1().ZipCompress(quelle, name, ArchivVerzeichnis, ArchivDatei,
-                                                    QString());
-            // Here "&Fertig" or the close box can ask the run to stop.
-            NachrichtenVerarbeiten();
-            if (!selbst)
-                return;
-            if (windowTitle() == TitelHalt) {
-                setWindowTitle(Titel);
-                break;
-            }
-        }
+        komponentenbindung().Zip1().ZipCompressPfade(pfade, ArchivVerzeichnis, ArchivDatei);
+        if (!selbst)
+            return;
         Command1->setEnabled(true);
         Command4->setEnabled(true);
     }
@@ -289,9 +286,6 @@ void HinzufuegenDialog::Command4_Click() {
             return;
         Command1->setEnabled(true);
         Command4->setEnabled(true);
-        // The recursive add cannot be stopped from here; a stop request that
-        // slipped in meanwhile must not stop the next plain run.
-        setWindowTitle(Titel);
     }
     Sanduhr sanduhr;
     ArchivEinlesen();
@@ -302,14 +296,16 @@ void HinzufuegenDialog::Command2_Click() {
         accept();
         return;
     }
-    setWindowTitle(TitelHalt);
+    // A click that reaches the dialog while an add runs (before its
+    // progress window is up) stops the whole run; the dialog stays open.
+    komponentenbindung().Zip1().Abbrechen();
 }
 
 void HinzufuegenDialog::reject() {
     // The close box and Esc during a run ask it to stop; the window stays
     // until the run has ended.
     if (LaeuftGerade()) {
-        setWindowTitle(TitelHalt);
+        komponentenbindung().Zip1().Abbrechen();
         return;
     }
     QDialog::reject();

@@ -16,17 +16,17 @@ class QPushButton;
 // the process's current folder. It lists the folder's sub-folders and
 // the files that match the mask, enters folders and changes volumes (the
 // process's current folder follows and stays where the user left it), and
-// adds to the open archive: the selected entries one call each, or the whole
-// current folder with all sub-folders in one call. Create it on the stack
+// adds to the open archive: the selected entries, or the whole current
+// folder with all sub-folders, each in one run that "&Fertig" or the
+// progress window's "Abbrechen" stops as a whole. Create it on the stack
 // and run it with exec().
 class HinzufuegenDialog : public QDialog {
     Q_OBJECT
 public:
     explicit HinzufuegenDialog(QWidget* parent = nullptr);
 
-    // The caption; with one trailing blank it asks a running add to stop.
+    // The caption.
     static const QString Titel;
-    static const QString TitelHalt;
 
     // Fills ListView1 from the current folder: folders first (every name
     // that can be entered, ".." included except at "/"), then the plain

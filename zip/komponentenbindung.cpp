@@ -1,12 +1,28 @@
 #include "komponentenbindung.h"
 
+#include "common/fragen.h"
 #include "common/twips.h"
 #include "eintragmodell.h"
+#include "fortschrittsdialog.h"
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QProgressDialog>
-#include <limits>
+
+namespace {
+
+// The presenter that hears of questions: the host made last.
+Komponentenbindung* hoerer = nullptr;
+
+// The window in front, which the progress window belongs to.
+QWidget* Vorderstes() {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* aktiv = QApplication::activeWindow(); aktiv && aktiv->isVisible())
+        return aktiv;
+    return nullptr;
+}
+
+} // namespace
 
 Komponentenbindung::Komponentenbindung(EintragModell& eintraege) : eintraege_(eintraege) {
     setObjectName(QStringLiteral("Form10"));
@@ -17,6 +33,17 @@ Komponentenbindung::Komponentenbindung(EintragModell& eintraege) : eintraege_(ei
     connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Komponentenbindung::ArbeitBeginnt);
     connect(&zip1_, &ZipKomponente::Fortschritt, this, &Komponentenbindung::Fortschritt);
     connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Komponentenbindung::ArbeitEndet);
+    hoerer = this;
+    Fragen::FrageBeobachten([](bool offen) {
+        if (hoerer)
+            hoerer->FrageWechsel(offen);
+    });
+}
+
+Komponentenbindung::~Komponentenbindung() {
+    if (hoerer == this)
+        hoerer = nullptr;
+    delete fortschritt_;
 }
 
 void Komponentenbindung::Zip1_ZipFileInformation(const ZipDateiInformation& info) {
@@ -28,56 +55,66 @@ void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     if (!zip1_.autoFortschritt)
         return;
     delete fortschritt_;
-    // The window appears only once the work has run for a moment, and is
-    // shown and repainted here: the work blocks the event loop, so
-    // QProgressDialog's own timer would never fire.
-    fortschritt_ = new QProgressDialog(QApplication::activeWindow());
-    fortschritt_->setObjectName(QStringLiteral("Fortschritt"));
-    fortschritt_->setWindowTitle(titel);
-    fortschritt_->setLabelText(titel);
-    fortschritt_->setWindowModality(Qt::ApplicationModal);
-    fortschritt_->setMinimumDuration(std::numeric_limits<int>::max());
-    fortschritt_->setAutoClose(false);
-    fortschritt_->setAutoReset(false);
-    fortschritt_->setRange(0, 1000);
-    fortschritt_->setMinimumWidth(Px(5400));
-    if (abbrechbar) {
-        fortschritt_->setCancelButtonText(QStringLiteral("Abbrechen"));
-        connect(fortschritt_, &QProgressDialog::canceled, &zip1_, &ZipKomponente::Abbrechen);
-    } else {
-        fortschritt_->setCancelButton(nullptr);
-    }
+    vorher_ = Vorderstes();
+    fortschritt_ = new Fortschrittsdialog(titel, abbrechbar, vorher_);
+    if (abbrechbar)
+        connect(fortschritt_, &Fortschrittsdialog::AbbrechenVerlangt, &zip1_,
+                &ZipKomponente::Abbrechen);
     seitBeginn_.start();
     seitNachrichten_.start();
 }
 
 void Komponentenbindung::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
-    if (!fortschritt_)
+    // While a question is open it has the input; the window waits.
+    if (!fortschritt_ || frageOffen_)
         return;
     const bool sichtbar = fortschritt_->isVisible();
     if (!sichtbar && seitBeginn_.elapsed() < anzeigeNach)
         return;
-    // Repaints and the cancel button are served about 20 times a second;
-    // more often would only slow the work down.
+    // Repaints and the buttons are served about 20 times a second; more
+    // often would only slow the work down.
     if (sichtbar && seitNachrichten_.elapsed() < 50)
         return;
     if (!eintrag.isEmpty()) {
         const QFontMetrics masse(fortschritt_->font());
-        fortschritt_->setLabelText(masse.elidedText(eintrag, Qt::ElideMiddle, Px(5000)));
+        fortschritt_->Beschriftung(masse.elidedText(eintrag, Qt::ElideMiddle, Px(5000)));
     }
-    fortschritt_->setValue(gesamt > 0 ? int(std::min<qint64>(1000, erledigt * 1000 / gesamt)) : 0);
-    if (!sichtbar)
+    fortschritt_->Stand(gesamt > 0 ? int(std::min<qint64>(1000, erledigt * 1000 / gesamt)) : 0);
+    if (!sichtbar) {
         fortschritt_->show();
+        fortschritt_->raise();
+        fortschritt_->activateWindow();
+    }
     seitNachrichten_.start();
     QCoreApplication::processEvents();
 }
 
 void Komponentenbindung::ArbeitEndet() {
     // Hidden at once: a window still shown would keep blocking the others
-    // until the event loop gets round to deleting it.
+    // until the event loop gets round to deleting it. The window in front
+    // before takes the keyboard again, so that a message after the work
+    // gets it too.
     if (fortschritt_) {
+        const bool warSichtbar = fortschritt_->isVisible();
         fortschritt_->hide();
         fortschritt_->deleteLater();
+        if (warSichtbar && vorher_ && vorher_->isVisible())
+            vorher_->activateWindow();
     }
     fortschritt_ = nullptr;
+}
+
+void Komponentenbindung::FrageWechsel(bool offen) {
+    frageOffen_ = offen;
+    if (!fortschritt_)
+        return;
+    if (offen) {
+        // Hidden, not just covered: an application-modal window shown
+        // over the question would take its clicks and keys.
+        fortschritt_->hide();
+    } else {
+        // Work that goes on after the answer shows its window again only
+        // after the delay.
+        seitBeginn_.start();
+    }
 }

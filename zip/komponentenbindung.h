@@ -6,23 +6,29 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <QProgressDialog>
-
 class EintragModell;
+#include "fortschrittsdialog.h"
 
-// The hidden host of the archive component Zip1. Its event handler puts one
-// row per entry into `eintraege`, which both lists show; while the component
-// works long, it shows the component's progress.
+// The hidden host of the archive component Zip1 and the one presenter of
+// its long work. Its event handler puts one row per entry into `eintraege`,
+// which both lists show. While the component works long, it shows the
+// progress window after a short delay, but only while no question is open:
+// a question hides the window until it is answered, so that the question
+// takes the mouse and the keyboard. Each report of progress is where the
+// window's events are served (the work runs on this thread); "Abbrechen",
+// Escape and the window's close box ask the component to stop.
 class Komponentenbindung : public QWidget {
     Q_OBJECT
 public:
     explicit Komponentenbindung(EintragModell& eintraege);
+    ~Komponentenbindung() override;
 
     ZipKomponente& Zip1() { return zip1_; }
-    // The progress window of the running add or extract, if any.
-    QProgressDialog* Fortschrittsfenster() const { return fortschritt_; }
+    // The progress window of the running work, if any (shown or not yet).
+    Fortschrittsdialog* Fortschrittsfenster() const { return fortschritt_; }
 
-    // How long work may run before its progress window appears (ms).
+    // How long work may run before its progress window appears (ms), and
+    // again after a question was answered.
     int anzeigeNach = 400;
 
 private:
@@ -30,10 +36,14 @@ private:
     void ArbeitBeginnt(const QString& titel, bool abbrechbar);
     void Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag);
     void ArbeitEndet();
+    void FrageWechsel(bool offen);
 
     EintragModell& eintraege_;
     ZipKomponente zip1_;
-    QPointer<QProgressDialog> fortschritt_;
+    QPointer<Fortschrittsdialog> fortschritt_;
+    // The window in front when the work began: it gets the focus back.
+    QPointer<QWidget> vorher_;
     QElapsedTimer seitBeginn_;
     QElapsedTimer seitNachrichten_;
+    bool frageOffen_ = false;
 };

@@ -19,12 +19,12 @@
 #include "zielvorgabe.h"
 #include "zip/komponente/zipkomponente.h"
 
+#include "fortschrittsdialog.h"
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -580,7 +580,7 @@ private slots:
         Oeffnen(teile);
         komponentenbindung().anzeigeNach = 0;
         komponentenbindung().Zip1().cpuusage = 1;
-        QProgressDialog* gesehen = nullptr;
+        Fortschrittsdialog* gesehen = nullptr;
         int bemalt = 0;
         bool abgebrochen = false;
         struct Maler : QObject {
@@ -599,7 +599,7 @@ private slots:
         });
         connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this,
                 [&](qint64 erledigt, qint64 gesamt, const QString&) {
-                    QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
+                    Fortschrittsdialog* fenster = komponentenbindung().Fortschrittsfenster();
                     if (!fenster)
                         return;
                     Q_UNUSED(erledigt);

@@ -20,6 +20,7 @@
 #include "vollbilddarstellung.h"
 #include "zip/komponente/zipkomponente.h"
 
+#include "fortschrittsdialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -716,7 +716,7 @@ private slots:
         QString titel;
         QTimer uhr;
         connect(&uhr, &QTimer::timeout, this, [&] {
-            QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
+            Fortschrittsdialog* fenster = komponentenbindung().Fortschrittsfenster();
             if (gedrueckt || !fenster || !fenster->isVisible())
                 return;
             gedrueckt = true;

@@ -18,6 +18,7 @@
 #include "support/testarchiv.h"
 #include "vollbilddarstellung.h"
 
+#include "fortschrittsdialog.h"
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
@@ -25,7 +26,6 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -580,7 +580,7 @@ private slots:
         bool gesehen = false;
         const QMetaObject::Connection halt =
             connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this, [&] {
-                QProgressDialog* fenster = komponentenbindung().Fortschrittsfenster();
+                Fortschrittsdialog* fenster = komponentenbindung().Fortschrittsfenster();
                 if (fenster && fenster->isVisible() && !gesehen) {
                     gesehen = true;
                     QPushButton* knopf = fenster->findChild<QPushButton*>();
@@ -713,7 +713,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             // Runs in the first pass of events the open progress window serves.
             for (QWidget* fenster : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QProgressDialog*>(fenster);
+                if (auto* dialog = qobject_cast<Fortschrittsdialog*>(fenster);
                     dialog && dialog->isVisible()) {
                     titel = dialog->windowTitle();
                     dialog->findChild<QPushButton*>()->click();

@@ -9,6 +9,7 @@
 #include "fenster.h"
 #include "fensterdarstellung.h"
 #include "hinzufuegendialog.h"
+#include "komponentenbindung.h"
 #include "programm.h"
 #include "support/skript.h"
 #include "zip/komponente/zipkomponente.h"
@@ -500,55 +501,93 @@ private slots:
         QVERIFY(fragen.gestellt.isEmpty());
     }
 
-    // A stop request arrives while the run lets window messages run: the
-    // entry at work is finished, the rest is left, the caption comes back.
+    // A stop request arrives while the run serves the window's events (its
+    // progress window is up): the whole run stops, the archive stays as it
+    // was, byte for byte, and the dialog stays open.
     void haltZwischenDenEintraegen_data() {
         QTest::addColumn<QString>("wie");
         QTest::newRow("Fertig") << "Fertig";
         QTest::newRow("Schließfeld") << "Schließen";
         QTest::newRow("Esc") << "Esc";
+        QTest::newRow("Abbrechen im Fortschrittsfenster") << "Abbrechen";
     }
     void haltZwischenDenEintraegen() {
         QFETCH(QString, wie);
         SkriptFragen fragen;
+        const QString alt = QFileInfo(ArchivPfad()).path() + QStringLiteral("/alt.txt");
+        Schreiben(alt, "alt");
+        QVERIFY(
+            komponentenbindung().Zip1().ZipCompressPfade({alt}, ArchivVerzeichnis, ArchivDatei));
+        const QByteArray vorher = Lesen(ArchivPfad());
         HinzufuegenDialog dialog;
         dialog.show();
         Waehlen(dialog, QStringLiteral("a.txt"), {"a.txt", "b.TXT", "C.txt"});
         dialog.Fokus = 2;
+        komponentenbindung().anzeigeNach = 0;
         bool gesehen = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            gesehen = !dialog.Command1->isEnabled() && !dialog.Command4->isEnabled();
-            if (wie == QLatin1String("Fertig"))
-                dialog.Command2->click();
-            else if (wie == QLatin1String("Schließen"))
-                dialog.close();
-            else
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Dateien hinzufügen "));
-        });
+        const auto verbindung =
+            connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, &dialog, [&] {
+                Fortschrittsdialog* fenster = komponentenbindung().Fortschrittsfenster();
+                if (gesehen || !fenster || !fenster->isVisible())
+                    return;
+                gesehen = !dialog.Command1->isEnabled() && !dialog.Command4->isEnabled();
+                if (wie == QLatin1String("Fertig"))
+                    dialog.Command2->click();
+                else if (wie == QLatin1String("Schließen"))
+                    dialog.close();
+                else if (wie == QLatin1String("Esc"))
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                else
+                    fenster->Abbrechenknopf()->click();
+            });
         dialog.Command1->click();
+        disconnect(verbindung);
+        komponentenbindung().anzeigeNach = 400;
         QVERIFY(gesehen);
-        QCOMPARE(Namen(ArchivLesen(ArchivPfad())), QStringList{"a.txt"});
+        QCOMPARE(Lesen(ArchivPfad()), vorher);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dateien hinzufügen"));
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.Command1->isEnabled());
-        QCOMPARE(Eintraege().rowCount(), 1);
+        QVERIFY(fragen.gestellt.isEmpty());
         // Idle again: "&Fertig" closes.
         dialog.Command2->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
-    // Should the window go away while the run waits for messages, the run
+    // Every selected name goes into the archive in one writing of it.
+    void alleAuswahlEinLauf() {
+        SkriptFragen fragen;
+        HinzufuegenDialog dialog;
+        dialog.show();
+        Waehlen(dialog, QStringLiteral("a.txt"), {"a.txt", "b.TXT", "C.txt"});
+        dialog.Fokus = 2;
+        int laeufe = 0;
+        const auto verbindung = connect(&komponentenbindung().Zip1(), &ZipKomponente::ArbeitBeginnt,
+                                        &dialog, [&] { ++laeufe; });
+        dialog.Command1->click();
+        disconnect(verbindung);
+        QCOMPARE(laeufe, 1);
+        QCOMPARE(Namen(ArchivLesen(ArchivPfad())), (QStringList{"C.txt", "a.txt", "b.TXT"}));
+        QVERIFY(fragen.gestellt.isEmpty());
+    }
+
+    // Should the window go away while the run serves its events, the run
     // ends without touching it again.
     void fensterWegWaehrendDesLaufs() {
         auto* dialog = new HinzufuegenDialog;
         dialog->show();
         Waehlen(*dialog, QStringLiteral("a.txt"), {"a.txt", "b.TXT"});
         dialog->Fokus = 2;
-        QTimer::singleShot(0, [dialog] { delete dialog; });
+        komponentenbindung().anzeigeNach = 0;
+        QPointer<HinzufuegenDialog> weg(dialog);
+        const auto verbindung = connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt,
+                                        &komponentenbindung(), [&] { delete weg; });
         dialog->Command1->click();
-        QCOMPARE(Namen(ArchivLesen(ArchivPfad())), QStringList{"a.txt"});
+        disconnect(verbindung);
+        komponentenbindung().anzeigeNach = 400;
+        QVERIFY(!weg);
+        QCOMPARE(Namen(ArchivLesen(ArchivPfad())), (QStringList{"a.txt", "b.TXT"}));
     }
 
     void rekursiv_data() {
@@ -763,9 +802,14 @@ private slots:
             QCOMPARE(ArchivDatei, QStringLiteral("Neu.zip"));
             QCOMPARE(ArchivVerzeichnis, ablage + "/");
             QCOMPARE(titelBeimOeffnen, QStringLiteral("Neu.zip - Quarnel 4.0"));
-            QVERIFY(!dateiDaBeimOeffnen);
-            // Closed without adding: still no file, the caption stays.
-            QVERIFY(!QFile::exists(pfad));
+            // Nothing is written before the first files are added: a file
+            // that was there is still there as it was, a free name stays free.
+            const bool da = vorhanden != QLatin1String("keine");
+            QCOMPARE(dateiDaBeimOeffnen, da);
+            // Closed without adding: the same, and the caption stays.
+            QCOMPARE(QFile::exists(pfad), da);
+            if (da)
+                QCOMPARE(Lesen(pfad), vorhanden == QLatin1String("voll") ? alt : QByteArray());
             QCOMPARE(fensterdarstellung().windowTitle(), QStringLiteral("Neu.zip - Quarnel 4.0"));
         } else {
             QCOMPARE(Lesen(pfad), alt);
@@ -773,6 +817,68 @@ private slots:
             QCOMPARE(fensterdarstellung().windowTitle(),
                      QStringLiteral("vorher.zip - Quarnel 4.0"));
         }
+    }
+
+    // "Neu" over a file that is there, or over a link: the old file (the
+    // link's target) is not touched; once files are added, the new archive
+    // takes the name's place whole, a link replaced as a link. A password
+    // set before "Neu" encrypts the new archive's entries.
+    void neuesArchivErsetzt_data() {
+        QTest::addColumn<bool>("verknuepft");
+        QTest::addColumn<bool>("kennwort");
+        QTest::newRow("Datei") << false << false;
+        QTest::newRow("Verknüpfung") << true << false;
+        QTest::newRow("Datei, Kennwort vorher festgelegt") << false << true;
+    }
+    void neuesArchivErsetzt() {
+        QFETCH(bool, verknuepft);
+        QFETCH(bool, kennwort);
+        const QString pfad = ablage + "/Neu.zip";
+        const QString wichtig = ablage + "/wichtig.txt";
+        const QByteArray alt("wichtige Daten!\n");
+        Schreiben(verknuepft ? wichtig : pfad, alt);
+        if (verknuepft)
+            QVERIFY(QFile::link(wichtig, pfad));
+        if (kennwort)
+            komponentenbindung().Zip1().KennwortSetzen(QStringLiteral("geheim"));
+        SkriptFragen fragen;
+        fragen.dateiAntworten.enqueue(pfad);
+        fragen.knopfAntworten.enqueue(0); // Ja, überschreiben
+        QString titel;
+        BeimOeffnen schritt([&](HinzufuegenDialog& dialog) {
+            titel = fensterdarstellung().windowTitle();
+            // Before anything is added the old file is as it was.
+            QCOMPARE(Lesen(verknuepft ? wichtig : pfad), alt);
+            QDir::setCurrent(baum + "/Beta");
+            dialog.Einlesen();
+            dialog.Command4->click();
+        });
+        BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_neu"));
+        QVERIFY(schritt.geoeffnet);
+        QCOMPARE(titel, kennwort ? QStringLiteral("Neu.zip (mit Kennwort) - Quarnel 4.0")
+                                 : QStringLiteral("Neu.zip - Quarnel 4.0"));
+        QVERIFY(!QFileInfo(pfad).isSymLink());
+        if (verknuepft)
+            QCOMPARE(Lesen(wichtig), alt);
+        const Inhalt inhalt = ArchivLesen(pfad);
+        QCOMPARE(Namen(inhalt), QStringList{QStringLiteral("innen.txt")});
+        // 7-Zip reads the new archive; with the password only, where one was set.
+        QProcess sieben;
+        QStringList argumente{QStringLiteral("t"), pfad};
+        if (kennwort)
+            argumente << QStringLiteral("-pgeheim");
+        else
+            argumente << QStringLiteral("-p");
+        sieben.start(QStringLiteral("7zz"), argumente);
+        QVERIFY(sieben.waitForFinished(60000));
+        QCOMPARE(sieben.exitCode(), 0);
+        if (kennwort) {
+            sieben.start(QStringLiteral("7zz"),
+                         {QStringLiteral("t"), pfad, QStringLiteral("-pfalsch")});
+            QVERIFY(sieben.waitForFinished(60000));
+            QVERIFY(sieben.exitCode() != 0);
+        }
+        komponentenbindung().Zip1().KennwortSetzen(QString());
     }
 
     void neuesArchivAbgebrochen() {

@@ -15,14 +15,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
-#include <QTimer>
 
 #include <openssl/crypto.h>
 
@@ -81,6 +80,8 @@ struct ZipKomponente::Intern {
     QString gelistet;
     qint64 gelistetGroesse = -1;
     QDateTime gelistetGeaendert;
+    // The archive the next add makes new (its absolute path), empty when none.
+    QString neu;
     // The password for new entries (UTF-8), empty when none.
     QByteArray kennwort;
     ~Intern() { Vergessen(); }
@@ -204,6 +205,7 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
         return true;
     }
     const QFileInfo vorher(archivPfad);
+    intern_->neu.clear();
     intern_->gelistet = Absolut(archivPfad);
     intern_->gelistetGroesse = vorher.size();
     intern_->gelistetGeaendert = vorher.lastModified();
@@ -275,28 +277,19 @@ void ZipKomponente::KoepfeSuchen(const QString& pfad) {
             pfad, [&neu](const ZentralEintrag& e) { neu.Hinzu(e); }, &rahmen);
     };
     if (!QCoreApplication::instance()) {
-        suchen(); // no event loop to keep serving
+        suchen(); // no host to report to
     } else {
         // A damaged or hostile file can keep the walk busy for long (streams
         // that unpack without end, gigabytes without a header): it runs on a
-        // thread of its own while this one serves its events. The user's
-        // input is held back until the progress window, which is modal,
-        // takes it; the host serves it with each report.
+        // thread of its own, and this one reports how far it got every 25 ms
+        // as any long work does. The host serves its events with each report:
+        // that is where "Abbrechen" reaches the stop flag the walk reads.
         const std::unique_ptr<QThread> faden(QThread::create(suchen));
-        QEventLoop schleife;
-        connect(faden.get(), &QThread::finished, &schleife, &QEventLoop::quit);
-        QTimer takt;
-        takt.setInterval(25);
-        connect(&takt, &QTimer::timeout, this, [this, &gelesen, gesamt = i.groesse] {
-            emit Fortschritt(gelesen.load(std::memory_order_relaxed), gesamt, QString());
-        });
         if (autoFortschritt)
             emit ArbeitBeginnt(QStringLiteral("Einträge werden gesucht …"), true);
         faden->start();
-        takt.start();
-        schleife.exec(QEventLoop::ExcludeUserInputEvents);
-        takt.stop();
-        faden->wait();
+        while (!faden->wait(QDeadlineTimer(25)))
+            emit Fortschritt(gelesen.load(std::memory_order_relaxed), i.groesse, QString());
         if (autoFortschritt)
             emit ArbeitEndet();
     }
@@ -392,10 +385,16 @@ bool ZipKomponente::ZipCompress(const QString& quellOrdner, const QString& datei
     const QString archiv = ArchivAusTeilen(archivOrdner, archivDatei);
     if (HinzufuegenAbweisen(archiv))
         return false;
-    return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
+    // Once the new archive stands at the path, further adds add to it.
+    const bool neu = !intern_->neu.isEmpty() && intern_->neu == Absolut(archiv);
+    const Dateikennung vorher = Dateikennung::Von(archiv);
+    const bool ok = Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
         return Packen(QDir::fromNativeSeparators(quellOrdner), dateiangabe, archiv, optionen,
-                      rahmen);
+                      rahmen, neu);
     });
+    if (neu && Dateikennung::Von(archiv) != vorher)
+        intern_->neu.clear();
+    return ok;
 }
 
 bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& archivOrdner,
@@ -407,8 +406,15 @@ bool ZipKomponente::ZipCompressPfade(const QStringList& pfade, const QString& ar
     quellen.reserve(pfade.size());
     for (const QString& pfad : pfade)
         quellen.append(QDir::fromNativeSeparators(pfad));
-    return Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"),
-                    [&](Rahmen& rahmen) { return PackenPfade(quellen, archiv, rahmen); });
+    // Once the new archive stands at the path, further adds add to it.
+    const bool neu = !intern_->neu.isEmpty() && intern_->neu == Absolut(archiv);
+    const Dateikennung vorher = Dateikennung::Von(archiv);
+    const bool ok = Arbeiten(QStringLiteral("Dateien werden hinzugefügt …"), [&](Rahmen& rahmen) {
+        return PackenPfade(quellen, archiv, rahmen, neu);
+    });
+    if (neu && Dateikennung::Von(archiv) != vorher)
+        intern_->neu.clear();
+    return ok;
 }
 
 bool ZipKomponente::ZipExtract(const QString& archivPfad, const QString& eintragsangabe,
@@ -429,6 +435,10 @@ bool ZipKomponente::ZipExtractAuswahl(const QString& archivPfad, const QStringLi
         return Entpacken(archivPfad, QString(), QDir::fromNativeSeparators(zielOrdner), rahmen,
                          gefunden, &eintraege);
     });
+}
+
+void ZipKomponente::NeuAnlegen(const QString& archivPfad) {
+    intern_->neu = archivPfad.isEmpty() ? QString() : Absolut(archivPfad);
 }
 
 bool ZipKomponente::Abgebrochen() const {

@@ -72,6 +72,12 @@ public:
     void GefundeneNehmen(const QString& archivPfad);
     bool Gerettet(const QString& archivPfad) const;
     void GerettetVergessen();
+    // The next add to `archivPfad` makes a new archive there, whatever is
+    // at that path now (the "Neu" command over an existing file): the old
+    // file, or a link, stays as it was until the new archive is complete,
+    // and is then replaced. Until an add succeeds, another archive is read
+    // or NeuAnlegen(QString()).
+    void NeuAnlegen(const QString& archivPfad);
     // Refuses adding to an archive read from found entries, with the
     // component's message; true when refused.
     bool HinzufuegenAbweisen(const QString& archivPfad);

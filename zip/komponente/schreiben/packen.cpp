@@ -61,7 +61,7 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
 // The add itself. `pfade`, when given, names what is added (full paths, each
 // stored under its own name) in place of `quellOrdner` and `angabe`.
 bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringList* pfade,
-               const QString& archivPfad, const QString& optionen, Rahmen& rahmen) {
+               const QString& archivPfad, const QString& optionen, Rahmen& rahmen, bool neu) {
     Probleme probleme;
     const QString einleitungFehler =
         QStringLiteral("Beim Hinzufügen zu „%1“ sind nicht alle Dateien aufgenommen worden:")
@@ -82,12 +82,14 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
 
     // The archive: new, empty (0 bytes: made fresh), or a readable ZIP
     // archive. Reached through a link, the file it points to is the one
-    // replaced, and the link stays. What earlier adds to it left behind
+    // replaced, and the link stays. An archive made new replaces what is
+    // at its path, a link included. What earlier adds to it left behind
     // when they were killed goes first.
-    const QByteArray archivName = ArchivZiel(QFile::encodeName(archivPfad));
+    const QByteArray archivName =
+        neu ? QFile::encodeName(archivPfad) : ArchivZiel(QFile::encodeName(archivPfad));
     VerwaisteEntfernen(archivName);
     struct stat archivSt {};
-    const bool archivDa = ::stat(archivName.constData(), &archivSt) == 0;
+    const bool archivDa = !neu && ::stat(archivName.constData(), &archivSt) == 0;
     AltesArchiv alt;
     QStringList alteNamen;
     if (archivDa) {
@@ -137,11 +139,11 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
 } // namespace
 
 bool Packen(const QString& quellOrdner, const QString& angabe, const QString& archivPfad,
-            const QString& optionen, Rahmen& rahmen) {
-    return PackenMit(quellOrdner, angabe, nullptr, archivPfad, optionen, rahmen);
+            const QString& optionen, Rahmen& rahmen, bool neu) {
+    return PackenMit(quellOrdner, angabe, nullptr, archivPfad, optionen, rahmen, neu);
 }
 
-bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& rahmen) {
+bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& rahmen, bool neu) {
     // Every path absolute and named; no two alike in name, as both would
     // become the same entry.
     Probleme probleme;
@@ -165,5 +167,5 @@ bool PackenPfade(const QStringList& pfade, const QString& archivPfad, Rahmen& ra
     }
     if (pfade.isEmpty())
         return true;
-    return PackenMit(QString(), QString(), &pfade, archivPfad, QString(), rahmen);
+    return PackenMit(QString(), QString(), &pfade, archivPfad, QString(), rahmen, neu);
 }
