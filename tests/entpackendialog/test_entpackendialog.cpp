@@ -632,6 +632,55 @@ private slots:
         }
     }
 
+    // A question during the work (here: replace an existing file) makes the
+    // progress window go away for as long as it is open, and the work that
+    // follows the answer shows it again: the question has the input alone.
+    void frageVerdecktFortschritt() {
+        QByteArray gross(2 * 1024 * 1024, Qt::Uninitialized);
+        quint32 x = 777;
+        for (char& c : gross)
+            c = char((x = x * 1103515245u + 12345u) >> 24);
+        QList<TestEintrag> teile;
+        for (int i = 0; i < 8; ++i)
+            teile.append({QStringLiteral("teil%1.bin").arg(i), gross});
+        Oeffnen(teile);
+        const QString ziel = arbeit.filePath(QStringLiteral("verdeckt"));
+        QVERIFY(QDir().mkpath(ziel));
+        Schreiben(ziel + "/teil0.bin", "alt");
+        komponentenbindung().anzeigeNach = 0;
+        komponentenbindung().Zip1().cpuusage = 1;
+        bool vorherSichtbar = false, nachherSichtbar = false;
+        int sichtbarBeiFrage = 0, fragen_ = 0;
+        const auto verbindung =
+            connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this, [&] {
+                Fortschrittsdialog* f = komponentenbindung().Fortschrittsfenster();
+                const bool sichtbar = f && f->isVisible();
+                if (fragen_ == 0)
+                    vorherSichtbar = vorherSichtbar || sichtbar;
+                else
+                    nachherSichtbar = nachherSichtbar || sichtbar;
+            });
+        SkriptFragen fragen;
+        fragen.knopfAntworten << 0; // Ersetzen
+        fragen.beimFragen = [&](const GestellteFrage&) {
+            ++fragen_;
+            Fortschrittsdialog* f = komponentenbindung().Fortschrittsfenster();
+            if (f && f->isVisible())
+                ++sichtbarBeiFrage;
+            QVERIFY(Fragen::FrageOffen());
+        };
+        komponentenbindung().Zip1().ZipExtract(ArchivPfad(), QStringLiteral("*.*"), ziel,
+                                               QString());
+        disconnect(verbindung);
+        komponentenbindung().anzeigeNach = 400;
+        QCOMPARE(fragen_, 1);
+        QVERIFY(vorherSichtbar);
+        QCOMPARE(sichtbarBeiFrage, 0);
+        QVERIFY(nachherSichtbar);
+        QVERIFY(!Fragen::FrageOffen());
+        QCOMPARE(Lesen(ziel + "/teil0.bin"), gross);
+    }
+
     // --- temporary extract -------------------------------------------------
 
     void ordnerNameOhneGebietsschema_data() {

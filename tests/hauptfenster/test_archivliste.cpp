@@ -693,11 +693,14 @@ private slots:
     // damaged one.
     void sucheAbbrechen_data() {
         QTest::addColumn<bool>("befehlszeile");
-        QTest::newRow("Archiv öffnen") << false;
-        QTest::newRow("Befehlszeile") << true;
+        QTest::addColumn<bool>("escape"); // Escape instead of the button
+        QTest::newRow("Archiv öffnen") << false << false;
+        QTest::newRow("Befehlszeile") << true << false;
+        QTest::newRow("Archiv öffnen, Escape") << false << true;
     }
     void sucheAbbrechen() {
         QFETCH(bool, befehlszeile);
+        QFETCH(bool, escape);
         const QString archiv = Pfad(QStringLiteral("Bombe.zip"));
         QFile::remove(archiv);
         QVERIFY(PythonArchiv(archiv, {{"eins.txt", "1"}, {"zwei.txt", "2"}, {"drei.txt", "3"}}));
@@ -724,7 +727,10 @@ private slots:
             QPushButton* knopf = fenster->findChild<QPushButton*>();
             QVERIFY(knopf);
             QCOMPARE(knopf->text(), QStringLiteral("Abbrechen"));
-            knopf->click();
+            if (escape)
+                QTest::keyClick(fenster, Qt::Key_Escape);
+            else
+                knopf->click();
         });
         uhr.start(0);
         SkriptFragen fragen;
