@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -72,6 +73,8 @@ std::unique_ptr<QFileDialog> DateiDialogBauen(const Dateiauswahl& auswahl,
 int QtFragen::Zeigen(const Meldung& meldung) {
     QMessageBox box(Symbol(meldung.symbol), Titel(meldung.titel), meldung.text,
                     QMessageBox::NoButton, QApplication::activeWindow());
+    // Names in the text ("<b>x</b>.zip") are shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> knoepfe;
     for (const QString& beschriftung : meldung.knoepfe)
         knoepfe << box.addButton(beschriftung, QMessageBox::AcceptRole);
@@ -87,13 +90,19 @@ int QtFragen::Zeigen(const Meldung& meldung) {
 
 std::optional<QString> QtFragen::Eingabe(const QString& aufforderung, const QString& titel,
                                          const QString& vorgabe, bool verdeckt) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), Titel(titel), aufforderung,
-                              verdeckt ? QLineEdit::Password : QLineEdit::Normal, vorgabe, &ok);
-    if (!ok)
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Titel(titel));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(verdeckt ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(vorgabe);
+    // The prompt's label is the field's buddy, so a single "&" would become
+    // a shortcut mark: doubled, a name like "Anna & Jürgen" shows as it is.
+    dialog.setLabelText(QString(aufforderung).replace(u'&', QStringLiteral("&&")));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtFragen::DateiOeffnen(const Dateiauswahl& auswahl) {
