@@ -11,6 +11,7 @@
 #include "fenster.h"
 #include "fensterdarstellung.h"
 #include "komponentenbindung.h"
+#include "ohnearchiv.h"
 #include "programm.h"
 #include "startargument.h"
 #include "support/schrift.h"
@@ -88,6 +89,52 @@ private slots:
         Programmstart();
     }
     void cleanupTestCase() { FensterFreigeben(); }
+
+    // With no archive open, the commands on its files say so and do
+    // nothing else: no dialog, no folder made, no program started.
+    void ohneArchiv_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<QString>("befehl");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("hinzufügen") << false << "archiv_dateienhinzufügen" << KeinArchivHinzufuegen;
+        QTest::newRow("entpacken") << false << "archiv_dateienentpacken" << KeinArchivEntpacken;
+        QTest::newRow("Form2 hinzufügen")
+            << true << "archiv_dateienhinzufügen" << KeinArchivHinzufuegen;
+        QTest::newRow("Form2 entpacken")
+            << true << "archiv_dateienentpacken" << KeinArchivEntpacken;
+    }
+    void ohneArchiv() {
+        QFETCH(bool, vollbild);
+        QFETCH(QString, befehl);
+        QFETCH(QString, meldung);
+        QTemporaryDir heim;
+        const QByteArray altesHeim = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(heim.path()));
+        // A dialog that opens all the same is noted and closed.
+        QStringList dialoge;
+        QTimer waechter;
+        connect(&waechter, &QTimer::timeout, this, [&dialoge] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialoge << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        waechter.start(0);
+        SkriptFragen fragen;
+        SkriptProzesse prozesse;
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
+        BefehlAusfuehren(fenster, befehl);
+        waechter.stop();
+        qputenv("HOME", altesHeim);
+        QCOMPARE(dialoge, QStringList{});
+        QCOMPARE(fragen.gestellt.size(), 1);
+        QCOMPARE(fragen.gestellt[0].text, meldung);
+        QCOMPARE(prozesse.gestartet.size(), 0);
+        QCOMPARE(
+            QDir(heim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{});
+    }
 
     void symbolschluessel_data() {
         QTest::addColumn<QString>("name");
