@@ -282,6 +282,14 @@ void TestFeindlich::gestreamtGerettet_data() {
     QTest::newRow("XZ, Wiederholung jenseits 4 KiB")
         << quint16(95) << quint16(0) << fern << XzStrom(fern);
     QTest::newRow("XZ, kurz") << quint16(95) << quint16(0) << text << XzStrom(text);
+    // Streams joined as "cat a.xz b.xz" gives them, with stream padding
+    // between them as xz allows.
+    QTest::newRow("XZ, zwei Ströme aneinander")
+        << quint16(95) << quint16(0) << text + fern << XzStrom(text) + XzStrom(fern);
+    QTest::newRow("XZ, drei Ströme mit Auffüllung")
+        << quint16(95) << quint16(0) << text + fern + text
+        << XzStrom(text) + QByteArray(8, '\0') + XzStrom(fern) + QByteArray(4, '\0') +
+               XzStrom(text);
 }
 
 // A streamed LZMA or XZ entry in an archive without its directory: the
