@@ -10,6 +10,7 @@
 #include "eintragmodell.h"
 #include "fenster.h"
 #include "fensterdarstellung.h"
+#include "infodialog.h"
 #include "komponentenbindung.h"
 #include "ohnearchiv.h"
 #include "programm.h"
@@ -134,6 +135,65 @@ private slots:
         QCOMPARE(
             QDir(heim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{});
+    }
+
+    // What the help quotes of the program is what the program says: the
+    // rescue question (archive name and count left open), the message for
+    // a file that is no ZIP archive, the list of an archive without
+    // entries, the copyright line of the about box.
+    void hilfeZitiertProgramm_data() {
+        QTest::addColumn<QString>("thema");
+        QTest::addColumn<QString>("art");
+        QTest::newRow("Rettungsfrage") << "03_oeffnen.txt"
+                                       << "rettung";
+        QTest::newRow("kein ZIP-Archiv") << "03_oeffnen.txt"
+                                         << "keinzip";
+        QTest::newRow("leeres Archiv") << "03_oeffnen.txt"
+                                       << "leer";
+        QTest::newRow("Copyright") << "99_copyright.txt"
+                                   << "copyright";
+    }
+    void hilfeZitiertProgramm() {
+        QFETCH(QString, thema);
+        QFETCH(QString, art);
+        QFile quelle(QStringLiteral(QUARNEL_QUELLE "/help/themen/") + thema);
+        QVERIFY(quelle.open(QIODevice::ReadOnly));
+        const QString hilfe = QString::fromUtf8(quelle.readAll());
+
+        SkriptFragen fragen;
+        fragen.knopfAntworten << 1; // "Nein" to the rescue question
+        QString zitat;
+        if (art == QLatin1String("copyright")) {
+            InfoDialog info(ordner.path() + u'/');
+            const auto* label = info.findChild<QLabel*>(QStringLiteral("Label2"));
+            QVERIFY(label);
+            zitat = label->text();
+        } else {
+            QString pfad = Pfad(QStringLiteral("probe.zip"));
+            if (art == QLatin1String("rettung"))
+                pfad = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/abgeschnitten.zip");
+            else if (art == QLatin1String("keinzip"))
+                DateiSchreiben(pfad, "kein Archiv\n");
+            else
+                DateiSchreiben(pfad, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+            fragen.dateiAntworten << pfad;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+            QStringList meldungen;
+            for (const GestellteFrage& frage : fragen.gestellt)
+                if (frage.art == GestellteFrage::Meldung)
+                    meldungen << frage.text;
+            if (art == QLatin1String("leer")) {
+                QCOMPARE(meldungen, QStringList{});
+                zitat = fensterdarstellung().Statustext()->text().section(u',', 0, 0).trimmed();
+            } else {
+                QCOMPARE(meldungen.size(), 1);
+                zitat = meldungen[0];
+                // The help leaves the archive's name and the count open.
+                zitat.replace(QStringLiteral("„abgeschnitten.zip“"), QStringLiteral("..."))
+                    .replace(QStringLiteral("Es wurden 3 "), QStringLiteral("Es wurden N "));
+            }
+        }
+        QVERIFY2(hilfe.contains(zitat), qPrintable(zitat));
     }
 
     void symbolschluessel_data() {
