@@ -447,6 +447,11 @@ void TestFeindlich::zstandardSchnitte_data() {
         << mitFenster(std::uint32_t(text.size() * 3 + 1)) << QByteArray();
     QTest::newRow("Rahmen einer frühen Version") << alt << QByteArray();
     QTest::newRow("Fenster zu groß") << ZstdMitFenster(0xA1, text) << QByteArray();
+    // A single-segment frame's window is its content size: 2 GiB.
+    QByteArray riesig("\xE0", 1);
+    Anhaengen32(riesig, 0);
+    Anhaengen32(riesig, 2);
+    QTest::newRow("ein Segment, Inhalt zu groß") << ZstdRahmen(riesig, text) << QByteArray();
     QTest::newRow("Fenster zu groß im zweiten Rahmen")
         << ZstdMitFenster(0x00, text) + ZstdMitFenster(0xA1, text) << QByteArray();
     QTest::newRow("zweiter Rahmen abgeschnitten")
@@ -454,8 +459,8 @@ void TestFeindlich::zstandardSchnitte_data() {
     QTest::newRow("Rahmen abgeschnitten") << ZstdMitFenster(0x00, text).left(7) << QByteArray();
     QTest::newRow("fremde Daten hinter dem Rahmen")
         << ZstdMitFenster(0x00, text) + "fremd, kein Rahmen" << QByteArray();
-    QTest::newRow("keine Kennung") << "fremd, kein Rahmen" + ZstdMitFenster(0x00, text)
-                                   << QByteArray();
+    QTest::newRow("keine Kennung")
+        << "fremd, kein Rahmen" + ZstdMitFenster(0x00, text) << QByteArray();
 }
 
 // A Zstandard stream gives the same verdict whole and in pieces of one,
@@ -467,10 +472,12 @@ void TestFeindlich::zstandardSchnitte() {
     const auto* ein = reinterpret_cast<const unsigned char*>(daten.constData());
     const std::size_t n = std::size_t(daten.size());
     QString ersterGrund; // of the whole stream
-    for (const auto& [stueck, raumGroesse] :
-         {std::pair{n, std::size_t(4096)}, {std::size_t(1), std::size_t(4096)},
-          {std::size_t(2), std::size_t(4096)}, {std::size_t(3), std::size_t(4096)},
-          {n, std::size_t(7)}, {n, std::size_t(1)}}) {
+    for (const auto& [stueck, raumGroesse] : {std::pair{n, std::size_t(4096)},
+                                              {std::size_t(1), std::size_t(4096)},
+                                              {std::size_t(2), std::size_t(4096)},
+                                              {std::size_t(3), std::size_t(4096)},
+                                              {n, std::size_t(7)},
+                                              {n, std::size_t(1)}}) {
         auto d = DekodiererFuer({93, 0, std::uint64_t(inhalt.size())});
         QVERIFY(d);
         QByteArray aus;
