@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -98,6 +99,8 @@ std::unique_ptr<QFileDialog> DateiDialogBauen(const Dateiauswahl& auswahl,
 int QtFragen::Zeigen(const Meldung& meldung) {
     QMessageBox box(Symbol(meldung.symbol), Titel(meldung.titel), meldung.text,
                     QMessageBox::NoButton, Vorderstes());
+    // Names in the text ("<b>x</b>.zip") are shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> knoepfe;
     for (const QString& beschriftung : meldung.knoepfe)
         knoepfe << box.addButton(beschriftung, QMessageBox::AcceptRole);
@@ -114,15 +117,20 @@ int QtFragen::Zeigen(const Meldung& meldung) {
 
 std::optional<QString> QtFragen::Eingabe(const QString& aufforderung, const QString& titel,
                                          const QString& vorgabe, bool verdeckt) {
-    QInputDialog box(Vorderstes());
-    box.setWindowTitle(Titel(titel));
-    box.setLabelText(aufforderung);
-    box.setTextEchoMode(verdeckt ? QLineEdit::Password : QLineEdit::Normal);
-    box.setTextValue(vorgabe);
-    NachVorn(box);
-    if (box.exec() != QDialog::Accepted)
+    QInputDialog dialog(Vorderstes());
+    dialog.setWindowTitle(Titel(titel));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(verdeckt ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(vorgabe);
+    // The prompt's label is the field's buddy, so a single "&" would become
+    // a shortcut mark: doubled, a name like "Anna & Jürgen" shows as it is.
+    dialog.setLabelText(QString(aufforderung).replace(u'&', QStringLiteral("&&")));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    NachVorn(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return box.textValue();
+    return dialog.textValue();
 }
 
 QString QtFragen::DateiOeffnen(const Dateiauswahl& auswahl) {

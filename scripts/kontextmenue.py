@@ -16,7 +16,7 @@ Prints the entries written, one path a line, for the installation log.
 Each entry starts quarnel32 itself with the selected paths as arguments of
 their own: the service menus and actions through the file manager's own
 argument splitting of Exec, the scripts for GNOME Files through a small
-Python program that hands the paths over unchanged. No shell ever reads a path.
+Python program that hands its arguments over unchanged. No shell ever reads a path.
 
 Thunar's custom actions live in one file of the user's own (uca.xml), which
 Thunar rewrites as it pleases; nothing is added there (see the README)."""
@@ -114,15 +114,15 @@ def nemo(programm, ordner):
 
 SKRIPT = '''#!/usr/bin/python3
 # Quarnel: "{label}" in GNOME Files (Skripte → Quarnel).
-# Files hands over the selection one path a line in
-# NAUTILUS_SCRIPT_SELECTED_FILE_PATHS (local files only), else as arguments.
+# Files passes the selection as arguments, one per file, relative to the
+# folder it starts the script in. The variable NAUTILUS_SCRIPT_SELECTED_FILE_PATHS
+# is not read: it separates the paths by newlines, which a name may hold.
 # quarnel32 gets each path as an argument of its own; no shell reads them.
 import os
 import sys
 
 PROGRAMM = {programm!r}
-pfade = [p for p in os.environ.get('NAUTILUS_SCRIPT_SELECTED_FILE_PATHS', '').split('\\n') if p]
-os.execv(PROGRAMM, [PROGRAMM, {modus!r}, '--', *(pfade or sys.argv[1:])])
+os.execv(PROGRAMM, [PROGRAMM, {modus!r}, '--', *sys.argv[1:]])
 '''
 
 

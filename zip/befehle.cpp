@@ -11,6 +11,7 @@
 #include "fensterdarstellung.h"
 #include "hinzufuegendialog.h"
 #include "komponentenbindung.h"
+#include "ohnearchiv.h"
 #include "steuerelemente.h"
 #include "vollbilddarstellung.h"
 
@@ -231,6 +232,11 @@ void ArchivSchliessen() {
 }
 
 void DateienHinzufuegen() {
+    if (ArchivDatei.isEmpty()) {
+        Fragen::Aktuell().Hinweis(KeinArchivHinzufuegen, Programmtitel,
+                                  MeldungsSymbol::Information);
+        return;
+    }
     // Nothing is written into an archive whose structure was guessed.
     if (komponentenbindung().Zip1().HinzufuegenAbweisen(ArchivPfad()))
         return;

@@ -140,7 +140,7 @@ bool ArchivEntpacken(ZipKomponente& zip, const QString& angabe, Modus modus,
     QString ziel = zielOrdner;
     bool eigenerOrdner = false;
     if (modus == Modus::OrdnerEntpacken ||
-        (modus == Modus::HierEntpacken && BrauchtOrdner(namen))) {
+        (modus == Modus::HierEntpacken && BrauchtOrdner(namen, neben))) {
         const auto neu = OrdnerAnlegen(neben, Stamm(name));
         if (!neu) {
             zip.GerettetVergessen();
@@ -276,6 +276,8 @@ QString Gebrauch() {
         "      entpackt jedes ARCHIV neben sich: direkt, wenn es oben nur einen\n"
         "      Eintrag hat, sonst in einen neuen Ordner mit dem Namen des Archivs\n"
         "      („Post.zip“ → „Post/“, „Post (2)/“, wenn es „Post“ schon gibt).\n"
+        "      Ein versteckter Eintrag oben („.config/“) und ein Ordner, den es\n"
+        "      neben dem Archiv schon gibt, kommen ebenfalls in den neuen Ordner.\n"
         "  quarnel32 --ordner-entpacken ARCHIV...\n"
         "      entpackt jedes ARCHIV immer in einen neuen Ordner mit seinem Namen.\n"
         "  quarnel32 --entpacken-nach ORDNER ARCHIV...\n"
@@ -305,24 +307,29 @@ QString Stamm(const QString& name) {
     return punkt > 0 ? name.left(punkt) : name;
 }
 
-bool BrauchtOrdner(const QStringList& eintraege) {
+bool BrauchtOrdner(const QStringList& eintraege, const QString& daneben) {
     QSet<QString> oben;
+    bool obenOrdner = false; // the single top item is a folder
     for (const QString& eintrag : eintraege) {
         // "./a" and "/a" land where "a" does; a name with ".." is refused
         // by the extraction and counts for nothing here.
-        const QStringList teile = eintrag.split(u'/', Qt::SkipEmptyParts);
+        QStringList teile = eintrag.split(u'/', Qt::SkipEmptyParts);
         if (teile.contains(QLatin1String("..")))
             continue;
-        for (const QString& teil : teile) {
-            if (teil == QLatin1String("."))
-                continue;
-            oben.insert(teil);
-            break;
-        }
+        teile.removeAll(QStringLiteral("."));
+        if (teile.isEmpty())
+            continue;
+        oben.insert(teile.first());
         if (oben.size() > 1)
             return true;
+        obenOrdner = obenOrdner || teile.size() > 1 || eintrag.endsWith(u'/');
     }
-    return false;
+    if (oben.isEmpty())
+        return false;
+    // One item: a hidden one (".config/", ".profile") is not put among the
+    // user's own settings, and a folder that exists is not merged into.
+    const QString einziges = *oben.cbegin();
+    return einziges.startsWith(u'.') || (obenOrdner && Belegt(QDir(daneben).filePath(einziges)));
 }
 
 int BefehlszeileAusfuehren(const Befehlszeile& aufruf) {

@@ -46,10 +46,12 @@ QString FreierName(const QString& ordner, const QString& stamm, const QString& e
 // name as it is where nothing would be left (".profile").
 QString Stamm(const QString& name);
 
-// Whether an archive with these entry names holds more than one item at its
-// top level ("a.txt" and "b/c.txt" are two; "b/" and "b/c.txt" are one), so
-// that extracting it beside itself needs a folder of its own.
-bool BrauchtOrdner(const QStringList& eintraege);
+// Whether extracting an archive with these entry names into the folder
+// `daneben` needs a folder of its own: when it holds more than one item at
+// its top level ("a.txt" and "b/c.txt" are two; "b/" and "b/c.txt" are one),
+// when its one item is hidden (".config/", ".profile"), or when its one item
+// is a folder and `daneben` has something of that name already.
+bool BrauchtOrdner(const QStringList& eintraege, const QString& daneben);
 
 // Runs a mode other than Oeffnen and Hilfe: no main window, the progress
 // window of long work, the questions of extraction and adding, a German

@@ -2,6 +2,7 @@
 
 #include "archivzustand.h"
 #include "common/einstellungen.h"
+#include "common/fragen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
 #include "common/twips.h"
@@ -11,6 +12,7 @@
 #include "hilfeaufruf.h"
 #include "komponentenbindung.h"
 #include "laufwerke.h"
+#include "ohnearchiv.h"
 #include "steuerelemente.h"
 #include "zielvorgabe.h"
 
@@ -208,6 +210,10 @@ void EntpackenDialog::Command3_Click() {
 }
 
 void DateienEntpacken(QWidget* fenster) {
+    if (ArchivDatei.isEmpty()) {
+        Fragen::Aktuell().Hinweis(KeinArchivEntpacken, Programmtitel, MeldungsSymbol::Information);
+        return;
+    }
     EntpackenDialog dialog(fenster);
     DialogPlatzieren(dialog, fensterdarstellung());
     dialog.exec();

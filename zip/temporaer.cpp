@@ -90,7 +90,7 @@ void TemporaerEntpacken() {
         // Without a folder of its own there is nothing to extract into and
         // nothing that may be deleted afterwards.
         Fragen::Aktuell().Hinweis(
-            QStringLiteral("Im Verzeichnis „%1“ kann kein temporäres Verzeichnis angelegt werden.")
+            QStringLiteral("Im Ordner „%1“ kann kein temporärer Ordner angelegt werden.")
                 .arg(QDir::toNativeSeparators(TemporaerVerzeichnis())),
             QStringLiteral("Temporär entpacken"), MeldungsSymbol::Fehler);
         return;

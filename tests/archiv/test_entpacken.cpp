@@ -67,6 +67,8 @@ private slots:
     void entpackenAbbruchOhneReste();
     void rechteMitUmaske_data();
     void rechteMitUmaske();
+    void vorhandeneOrdnerBleiben_data();
+    void vorhandeneOrdnerBleiben();
     void dateisystemFehler_data();
     void dateisystemFehler();
     void leerOderGeteilt_data();
@@ -437,6 +439,57 @@ void TestArchivEntpacken::rechteMitUmaske() {
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(tmp.filePath("ziel/ordner")).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), 0777 & ~umaske);
+}
+
+// Folders that exist in the target keep their mode and time: one that
+// gets a new file keeps its mode, one that gets nothing keeps its time as
+// well. Only the folder this run makes takes the archive's mode and time.
+void TestArchivEntpacken::vorhandeneOrdnerBleiben_data() {
+    QTest::addColumn<int>("cpuusage");
+    QTest::newRow("1 Thread") << 1;
+    QTest::newRow("2 Threads") << 2;
+}
+
+void TestArchivEntpacken::vorhandeneOrdnerBleiben() {
+    QFETCH(int, cpuusage);
+    QTemporaryDir tmp;
+    const QString quelle = tmp.filePath("quelle");
+    const QString ziel = tmp.filePath("ziel");
+    const auto Setzen = [](const QString& pfad, mode_t modus, std::time_t zeit) {
+        const QByteArray p = QFile::encodeName(pfad);
+        QCOMPARE(::chmod(p.constData(), modus), 0);
+        const timespec t[2] = {{zeit, 0}, {zeit, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, p.constData(), t, 0), 0);
+    };
+    Schreiben(quelle + "/alt/a.txt", "a");
+    Schreiben(quelle + "/neu/b.txt", "b");
+    QVERIFY(QDir(quelle).mkdir("leer"));
+    for (const char* ordner : {"alt", "leer", "neu"})
+        Setzen(quelle + u'/' + ordner, 0700, 1600000000);
+    QCOMPARE(Ausfuehren("zip", {"-r", "-q", tmp.filePath("a.zip"), "."}, nullptr, quelle), 0);
+    for (const char* ordner : {"alt", "leer"}) {
+        QVERIFY(QDir().mkpath(ziel + u'/' + ordner));
+        Setzen(ziel + u'/' + ordner, 0750, 1500000000);
+    }
+
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.cpuusage = cpuusage;
+    const mode_t alt = ::umask(022);
+    const bool ok = zip.ZipExtract(tmp.filePath("a.zip"), "*.*", ziel, "");
+    ::umask(alt);
+    QVERIFY(ok);
+    QVERIFY(Meldungen(fragen).isEmpty());
+    QCOMPARE(Lesen(ziel + "/alt/a.txt"), QByteArray("a"));
+    const auto Stand = [&](const char* ordner) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(ziel + u'/' + ordner).constData(), &st);
+        return std::pair<int, std::int64_t>(int(st.st_mode & 07777), std::int64_t(st.st_mtime));
+    };
+    QCOMPARE(Stand("leer"), (std::pair<int, std::int64_t>(0750, 1500000000)));
+    QCOMPARE(Stand("alt").first, 0750);
+    QVERIFY(Stand("alt").second != 1600000000); // the new file's time, not the archive's
+    QCOMPARE(Stand("neu"), (std::pair<int, std::int64_t>(0700, 1600000000)));
 }
 
 // Only "exists" counts as exists: a name part longer than the file system

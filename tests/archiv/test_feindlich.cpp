@@ -282,6 +282,14 @@ void TestFeindlich::gestreamtGerettet_data() {
     QTest::newRow("XZ, Wiederholung jenseits 4 KiB")
         << quint16(95) << quint16(0) << fern << XzStrom(fern);
     QTest::newRow("XZ, kurz") << quint16(95) << quint16(0) << text << XzStrom(text);
+    // Streams joined as "cat a.xz b.xz" gives them, with stream padding
+    // between them as xz allows.
+    QTest::newRow("XZ, zwei Ströme aneinander")
+        << quint16(95) << quint16(0) << text + fern << XzStrom(text) + XzStrom(fern);
+    QTest::newRow("XZ, drei Ströme mit Auffüllung")
+        << quint16(95) << quint16(0) << text + fern + text
+        << XzStrom(text) + QByteArray(8, '\0') + XzStrom(fern) + QByteArray(4, '\0') +
+               XzStrom(text);
 }
 
 // A streamed LZMA or XZ entry in an archive without its directory: the
@@ -438,17 +446,38 @@ void TestFeindlich::zstandardSchnitte_data() {
     QTest::newRow("Größe zu groß, mit Fenster")
         << mitFenster(std::uint32_t(text.size() * 3 + 1)) << QByteArray();
     QTest::newRow("Rahmen einer frühen Version") << alt << QByteArray();
+    QTest::newRow("Fenster zu groß") << ZstdMitFenster(0xA1, text) << QByteArray();
+    // A single-segment frame's window is its content size: 2 GiB.
+    QByteArray riesig("\xE0", 1);
+    Anhaengen32(riesig, 0);
+    Anhaengen32(riesig, 2);
+    QTest::newRow("ein Segment, Inhalt zu groß") << ZstdRahmen(riesig, text) << QByteArray();
+    QTest::newRow("Fenster zu groß im zweiten Rahmen")
+        << ZstdMitFenster(0x00, text) + ZstdMitFenster(0xA1, text) << QByteArray();
+    QTest::newRow("zweiter Rahmen abgeschnitten")
+        << ZstdMitFenster(0x00, text) + ZstdMitFenster(0x00, text).left(7) << QByteArray();
+    QTest::newRow("Rahmen abgeschnitten") << ZstdMitFenster(0x00, text).left(7) << QByteArray();
+    QTest::newRow("fremde Daten hinter dem Rahmen")
+        << ZstdMitFenster(0x00, text) + "fremd, kein Rahmen" << QByteArray();
+    QTest::newRow("keine Kennung")
+        << "fremd, kein Rahmen" + ZstdMitFenster(0x00, text) << QByteArray();
 }
 
 // A Zstandard stream gives the same verdict whole and in pieces of one,
 // two and three bytes: early frame versions and frames whose content size
-// is false are refused however they are cut.
+// is false are refused however they are cut, with the same reason.
 void TestFeindlich::zstandardSchnitte() {
     QFETCH(QByteArray, daten);
     QFETCH(QByteArray, inhalt);
     const auto* ein = reinterpret_cast<const unsigned char*>(daten.constData());
     const std::size_t n = std::size_t(daten.size());
-    for (const std::size_t stueck : {n, std::size_t(1), std::size_t(2), std::size_t(3)}) {
+    QString ersterGrund; // of the whole stream
+    for (const auto& [stueck, raumGroesse] : {std::pair{n, std::size_t(4096)},
+                                              {std::size_t(1), std::size_t(4096)},
+                                              {std::size_t(2), std::size_t(4096)},
+                                              {std::size_t(3), std::size_t(4096)},
+                                              {n, std::size_t(7)},
+                                              {n, std::size_t(1)}}) {
         auto d = DekodiererFuer({93, 0, std::uint64_t(inhalt.size())});
         QVERIFY(d);
         QByteArray aus;
@@ -458,13 +487,17 @@ void TestFeindlich::zstandardSchnitte() {
         for (int runden = 0; stand == Dekodierer::Stand::Weiter && runden < 10000; ++runden) {
             const std::size_t k = std::min(stueck, n - pos);
             std::size_t v = 0, e = 0;
-            stand = d->Dekodieren(ein + pos, k, v, raum, sizeof raum, e, pos + k == n);
+            stand = d->Dekodieren(ein + pos, k, v, raum, raumGroesse, e, pos + k == n);
             pos += v;
             aus.append(reinterpret_cast<const char*>(raum), qsizetype(e));
         }
-        const QString wo = QStringLiteral("Stücke von %1 Bytes").arg(stueck);
+        const QString wo =
+            QStringLiteral("Stücke von %1 Bytes, Raum für %2").arg(stueck).arg(raumGroesse);
         if (inhalt.isEmpty()) {
             QVERIFY2(stand == Dekodierer::Stand::Fehler, qPrintable(wo));
+            if (ersterGrund.isEmpty())
+                ersterGrund = d->Grund();
+            QVERIFY2(d->Grund() == ersterGrund, qPrintable(wo + u' ' + d->Grund()));
         } else {
             QVERIFY2(stand == Dekodierer::Stand::Ende, qPrintable(wo + u' ' + d->Grund()));
             QCOMPARE(aus, inhalt);

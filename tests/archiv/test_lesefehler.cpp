@@ -264,6 +264,17 @@ void TestLesefehler::namen_data() {
     QTest::newRow("GBK, zwei Namen: 文件 表")
         << QByteArrayList{"\xCE\xC4\xBC\xFE.txt", "\xB1\xED.xls"} << "00"
         << QStringList{"文件.txt", "表.xls"} << QStringList{"文件.txt", "表.xls"} << "";
+    // Hangul of code page 949 are common Han characters in GBK as well:
+    // the most used characters of each language decide.
+    QTest::newRow("949, ein Name: 한글")
+        << QByteArrayList{"\xC7\xD1\xB1\xDB.txt"} << "0" << QStringList{"한글.txt"}
+        << QStringList{"한글.txt"} << "";
+    QTest::newRow("949, zwei Namen: 사진 보고서")
+        << QByteArrayList{"\xBB\xE7\xC1\xF8.jpg", "\xBA\xB8\xB0\xED\xBC\xAD.hwp"} << "00"
+        << QStringList{"사진.jpg", "보고서.hwp"} << QStringList{"보고서.hwp", "사진.jpg"} << "";
+    QTest::newRow("GBK, ein Name aus Hangul-Bytes: 报告")
+        << QByteArrayList{"\xB1\xA8\xB8\xE6.doc"} << "0" << QStringList{"报告.doc"}
+        << QStringList{"报告.doc"} << "";
     // In a single-byte page 0x5C is "\" and stays a separator.
     QTest::newRow("437: Straße\\Datei") << QByteArrayList{"Stra\xE1"
                                                           "e\\Datei.txt"}

@@ -558,7 +558,7 @@ void TestLoeschen::loeschenAbgelehnt_data() {
     QTest::newRow("seit dem Einlesen verändert") << "veraendert"
                                                  << "von einem anderen Programm verändert";
     QTest::newRow("gerettet") << "gerettet"
-                              << "ohne sein Verzeichnis gefunden";
+                              << "ohne sein Inhaltsverzeichnis gefunden";
 }
 
 void TestLoeschen::loeschenAbgelehnt() {

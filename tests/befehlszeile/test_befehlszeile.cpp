@@ -166,23 +166,47 @@ private slots:
 
     void brauchtOrdner_data() {
         QTest::addColumn<QStringList>("namen");
+        QTest::addColumn<QStringList>("daneben"); // made beside: "name/" a folder
         QTest::addColumn<bool>("ordner");
-        QTest::newRow("leer") << QStringList{} << false;
-        QTest::newRow("eine Datei") << QStringList{"a.txt"} << false;
+        QTest::newRow("leer") << QStringList{} << QStringList{} << false;
+        QTest::newRow("eine Datei") << QStringList{"a.txt"} << QStringList{} << false;
         QTest::newRow("ein Ordner mit Inhalt")
-            << QStringList{"docs/", "docs/a.txt", "docs/tief/b.txt"} << false;
-        QTest::newRow("Ordner ohne eigenen Eintrag") << QStringList{"docs/a", "docs/b"} << false;
-        QTest::newRow("./ und / vorn") << QStringList{"./docs/a", "/docs/b", "docs"} << false;
-        QTest::newRow("Datei und Ordner") << QStringList{"docs/a", "b.txt"} << true;
-        QTest::newRow("zwei Dateien") << QStringList{"a", "b"} << true;
-        QTest::newRow("Groß und klein") << QStringList{"A", "a"} << true;
+            << QStringList{"docs/", "docs/a.txt", "docs/tief/b.txt"} << QStringList{} << false;
+        QTest::newRow("Ordner ohne eigenen Eintrag")
+            << QStringList{"docs/a", "docs/b"} << QStringList{} << false;
+        QTest::newRow("./ und / vorn")
+            << QStringList{"./docs/a", "/docs/b", "docs"} << QStringList{} << false;
+        QTest::newRow("Datei und Ordner")
+            << QStringList{"docs/a", "b.txt"} << QStringList{} << true;
+        QTest::newRow("zwei Dateien") << QStringList{"a", "b"} << QStringList{} << true;
+        QTest::newRow("Groß und klein") << QStringList{"A", "a"} << QStringList{} << true;
         QTest::newRow("Name nach oben zählt nicht")
-            << QStringList{"a.txt", "../b", "x/../../c"} << false;
+            << QStringList{"a.txt", "../b", "x/../../c"} << QStringList{} << false;
+        QTest::newRow("versteckter Ordner")
+            << QStringList{".config/", ".config/autostart/x.desktop"} << QStringList{} << true;
+        QTest::newRow("versteckter Ordner hinter ./")
+            << QStringList{"./.config/autostart/x.desktop"} << QStringList{} << true;
+        QTest::newRow("versteckte Datei") << QStringList{".profile"} << QStringList{} << true;
+        QTest::newRow("Ordner gibt es schon")
+            << QStringList{"docs/", "docs/a.txt"} << QStringList{"docs/"} << true;
+        QTest::newRow("Datei des Ordnernamens gibt es schon")
+            << QStringList{"docs/a.txt"} << QStringList{"docs"} << true;
+        QTest::newRow("anderer Ordner daneben")
+            << QStringList{"docs/a.txt"} << QStringList{"Docs/", "docs2/"} << false;
+        QTest::newRow("Datei gibt es schon: die Ersetzen-Frage")
+            << QStringList{"a.txt"} << QStringList{"a.txt"} << false;
     }
     void brauchtOrdner() {
         QFETCH(QStringList, namen);
+        QFETCH(QStringList, daneben);
         QFETCH(bool, ordner);
-        QCOMPARE(BrauchtOrdner(namen), ordner);
+        for (const QString& name : daneben) {
+            if (name.endsWith(u'/'))
+                QVERIFY(QDir(d).mkdir(name));
+            else
+                Schreiben(Pfad(name), "vorher");
+        }
+        QCOMPARE(BrauchtOrdner(namen, d), ordner);
     }
 
     void freierName() {
@@ -222,6 +246,24 @@ private slots:
                                                                     {"docs/tief", "<ordner>"},
                                                                     {"docs/tief/c.txt", "drei\n"}}
                                                         << 0 << QStringList{};
+        QTest::newRow("hier: versteckter Ordner oben, eigener Ordner")
+            << hier
+            << QList<TestEintrag>{{".config/", {}, S_IFDIR | 0755},
+                                  {".config/autostart/a.desktop", "Exec=x\n"}}
+            << QStringList{}
+            << Baumbild{{"Post", "<ordner>"},
+                        {"Post/.config", "<ordner>"},
+                        {"Post/.config/autostart", "<ordner>"},
+                        {"Post/.config/autostart/a.desktop", "Exec=x\n"}}
+            << 0 << QStringList{};
+        QTest::newRow("hier: der eine Ordner oben gibt es, eigener Ordner")
+            << hier << EinOrdner << QStringList{"docs/"}
+            << Baumbild{{"Post", "<ordner>"},
+                        {"Post/docs", "<ordner>"},
+                        {"Post/docs/b.txt", "zwei\n"},
+                        {"Post/docs/tief", "<ordner>"},
+                        {"Post/docs/tief/c.txt", "drei\n"}}
+            << 0 << QStringList{};
         QTest::newRow("hier: eine Datei, daneben")
             << hier << EineDatei << QStringList{} << Baumbild{{"nur.txt", "allein\n"}} << 0
             << QStringList{};

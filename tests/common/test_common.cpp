@@ -6,6 +6,7 @@
 #include "common/verzeichnis.h"
 #include "support/skript.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestCommon : public QObject {
@@ -221,6 +223,42 @@ private slots:
         QCOMPARE(Px(twips), pixel);
         QCOMPARE(Tw(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
         QCOMPARE(Tw(std::numeric_limits<int>::min() / 2), std::numeric_limits<int>::min());
+    }
+
+    // Names in the input box's prompt and in a message show as they are
+    // written: "&" is no shortcut mark, "<b>" no markup. Read as the
+    // accessibility bus reads them, which is what the label shows.
+    void namenWieGeschrieben_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("&") << QStringLiteral("Hochzeit Anna & Jürgen.jpg");
+        QTest::newRow("&&") << QStringLiteral("a && b.txt");
+        QTest::newRow("Auszeichnung") << QStringLiteral("<b>fett</b>.zip");
+    }
+    void namenWieGeschrieben() {
+        QFETCH(QString, name);
+        const QString text = QStringLiteral("Neuer Name für „%1“:").arg(name);
+        // The label of the modal box that is open, then the box closed.
+        const auto ablesen = [](const char* labelName, QString* gezeigt) {
+            QTimer::singleShot(0, qApp, [labelName, gezeigt] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                auto* label = labelName ? dialog->findChild<QLabel*>(QString::fromLatin1(labelName))
+                                        : dialog->findChild<QLabel*>();
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                    *gezeigt = a->text(QAccessible::Name);
+                dialog->reject();
+            });
+        };
+        QtFragen fragen;
+        QString eingabe = QStringLiteral("(keine Eingabe)");
+        ablesen(nullptr, &eingabe);
+        QCOMPARE(fragen.Eingabe(text, QStringLiteral("Umbenennen"), name, false), std::nullopt);
+        QCOMPARE(eingabe, text);
+        QString meldung = QStringLiteral("(keine Meldung)");
+        ablesen("qt_msgbox_label", &meldung);
+        fragen.Zeigen({text, QString(), MeldungsSymbol::Information, {KnopfOk}});
+        QCOMPARE(meldung, text);
     }
 
     void skriptProzesseZeichnetAuf() {

@@ -10,7 +10,9 @@
 #include "eintragmodell.h"
 #include "fenster.h"
 #include "fensterdarstellung.h"
+#include "infodialog.h"
 #include "komponentenbindung.h"
+#include "ohnearchiv.h"
 #include "programm.h"
 #include "startargument.h"
 #include "support/schrift.h"
@@ -88,6 +90,111 @@ private slots:
         Programmstart();
     }
     void cleanupTestCase() { FensterFreigeben(); }
+
+    // With no archive open, the commands on its files say so and do
+    // nothing else: no dialog, no folder made, no program started.
+    void ohneArchiv_data() {
+        QTest::addColumn<bool>("vollbild");
+        QTest::addColumn<QString>("befehl");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("hinzufügen") << false << "archiv_dateienhinzufügen" << KeinArchivHinzufuegen;
+        QTest::newRow("entpacken") << false << "archiv_dateienentpacken" << KeinArchivEntpacken;
+        QTest::newRow("Form2 hinzufügen")
+            << true << "archiv_dateienhinzufügen" << KeinArchivHinzufuegen;
+        QTest::newRow("Form2 entpacken")
+            << true << "archiv_dateienentpacken" << KeinArchivEntpacken;
+    }
+    void ohneArchiv() {
+        QFETCH(bool, vollbild);
+        QFETCH(QString, befehl);
+        QFETCH(QString, meldung);
+        QTemporaryDir heim;
+        const QByteArray altesHeim = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(heim.path()));
+        // A dialog that opens all the same is noted and closed.
+        QStringList dialoge;
+        QTimer waechter;
+        connect(&waechter, &QTimer::timeout, this, [&dialoge] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialoge << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        waechter.start(0);
+        SkriptFragen fragen;
+        SkriptProzesse prozesse;
+        Hauptfenster& fenster =
+            vollbild ? static_cast<Hauptfenster&>(vollbilddarstellung()) : fensterdarstellung();
+        BefehlAusfuehren(fenster, befehl);
+        waechter.stop();
+        qputenv("HOME", altesHeim);
+        QCOMPARE(dialoge, QStringList{});
+        QCOMPARE(fragen.gestellt.size(), 1);
+        QCOMPARE(fragen.gestellt[0].text, meldung);
+        QCOMPARE(prozesse.gestartet.size(), 0);
+        QCOMPARE(
+            QDir(heim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{});
+    }
+
+    // What the help quotes of the program is what the program says: the
+    // rescue question (archive name and count left open), the message for
+    // a file that is no ZIP archive, the list of an archive without
+    // entries, the copyright line of the about box.
+    void hilfeZitiertProgramm_data() {
+        QTest::addColumn<QString>("thema");
+        QTest::addColumn<QString>("art");
+        QTest::newRow("Rettungsfrage") << "03_oeffnen.txt"
+                                       << "rettung";
+        QTest::newRow("kein ZIP-Archiv") << "03_oeffnen.txt"
+                                         << "keinzip";
+        QTest::newRow("leeres Archiv") << "03_oeffnen.txt"
+                                       << "leer";
+        QTest::newRow("Copyright") << "99_copyright.txt"
+                                   << "copyright";
+    }
+    void hilfeZitiertProgramm() {
+        QFETCH(QString, thema);
+        QFETCH(QString, art);
+        QFile quelle(QStringLiteral(QUARNEL_QUELLE "/help/themen/") + thema);
+        QVERIFY(quelle.open(QIODevice::ReadOnly));
+        const QString hilfe = QString::fromUtf8(quelle.readAll());
+
+        SkriptFragen fragen;
+        fragen.knopfAntworten << 1; // "Nein" to the rescue question
+        QString zitat;
+        if (art == QLatin1String("copyright")) {
+            InfoDialog info(ordner.path() + u'/');
+            const auto* label = info.findChild<QLabel*>(QStringLiteral("Label2"));
+            QVERIFY(label);
+            zitat = label->text();
+        } else {
+            QString pfad = Pfad(QStringLiteral("probe.zip"));
+            if (art == QLatin1String("rettung"))
+                pfad = QStringLiteral(QUARNEL_QUELLE "/tests/archiv/fixtures/abgeschnitten.zip");
+            else if (art == QLatin1String("keinzip"))
+                DateiSchreiben(pfad, "kein Archiv\n");
+            else
+                DateiSchreiben(pfad, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+            fragen.dateiAntworten << pfad;
+            BefehlAusfuehren(fensterdarstellung(), QStringLiteral("archiv_öffnen"));
+            QStringList meldungen;
+            for (const GestellteFrage& frage : fragen.gestellt)
+                if (frage.art == GestellteFrage::Meldung)
+                    meldungen << frage.text;
+            if (art == QLatin1String("leer")) {
+                QCOMPARE(meldungen, QStringList{});
+                zitat = fensterdarstellung().Statustext()->text().section(u',', 0, 0).trimmed();
+            } else {
+                QCOMPARE(meldungen.size(), 1);
+                zitat = meldungen[0];
+                // The help leaves the archive's name and the count open.
+                zitat.replace(QStringLiteral("„abgeschnitten.zip“"), QStringLiteral("..."))
+                    .replace(QStringLiteral("Es wurden 3 "), QStringLiteral("Es wurden N "));
+            }
+        }
+        QVERIFY2(hilfe.contains(zitat), qPrintable(zitat));
+    }
 
     void symbolschluessel_data() {
         QTest::addColumn<QString>("name");

@@ -2,8 +2,8 @@
 """The file managers' right-click entries, run as the file managers run
 them: the Exec lines of the installed KDE service menus and Nemo actions,
 split by the desktop's own rules with the selection put in for %F, and the
-scripts for GNOME Files with the selection in
-NAUTILUS_SCRIPT_SELECTED_FILE_PATHS. What each wrote is compared with
+scripts for GNOME Files with the selection as arguments (and, to be passed
+over, one a line in NAUTILUS_SCRIPT_SELECTED_FILE_PATHS). What each wrote is compared with
 `unzip -l`: extracting with the archive's listing, packing with the files
 that went in. An archive that is not one gets its German message in a box
 and exit status 1; nothing appears beside it."""
@@ -123,9 +123,14 @@ def innen(u):
         fehler("Einträge: KDE %r, Nemo %r" % (sorted(kde), sorted(nemo)))
 
     def nautilus(name, pfade):
+        # As GNOME Files starts a script: in the selection's folder, with the
+        # names relative to it as arguments, and the paths once more in the
+        # variable, one a line.
         skript = os.path.join(skripte, name.replace("/", "\u2215"))
-        return laufen([skript], {"NAUTILUS_SCRIPT_SELECTED_FILE_PATHS":
-                                 "".join(p + "\n" for p in pfade)}, cwd=u.tmp)
+        ordner = os.path.dirname(pfade[0])
+        return laufen([skript, *(os.path.relpath(p, ordner) for p in pfade)],
+                      {"NAUTILUS_SCRIPT_SELECTED_FILE_PATHS": "".join(p + "\n" for p in pfade)},
+                      cwd=ordner)
 
     ablage = os.path.join(u.tmp, "Ablage mit Blank")
     os.makedirs(os.path.join(ablage, "Bilder"))
@@ -160,6 +165,16 @@ def innen(u):
     if nautilus("Hier entpacken", [post]) != 0 or \
             auf_platte(os.path.join(ablage, "Post für Jörg (3)")) != post_namen:
         fehler("GNOME Files Hier entpacken")
+
+    # A newline in the archive's name: one argument, one archive, not two
+    # paths cut from the variable.
+    zeile = os.path.join(ablage, "Neue\nZeile.zip")
+    with zipfile.ZipFile(zeile, "w") as z:
+        z.writestr("a.txt", "eins")
+        z.writestr("b.txt", "zwei")
+    if nautilus("Hier entpacken", [zeile]) != 0 or \
+            auf_platte(os.path.join(ablage, "Neue\nZeile")) != {"a.txt", "b.txt"}:
+        fehler("GNOME Files Hier entpacken mit Zeilenumbruch im Namen")
 
     # Packing: one file gives its name, several their folder's; an archive
     # that is there already stays.

@@ -459,7 +459,8 @@ bool ZipKomponente::AendernAbweisen(const QString& archivPfad) {
     if (Gerettet(archivPfad)) {
         Fragen::Aktuell().Hinweis(
             QStringLiteral("Das Archiv „%1“ ist beschädigt; seine Einträge wurden ohne sein "
-                           "Verzeichnis gefunden. In ein solches Archiv wird nichts geschrieben.")
+                           "Inhaltsverzeichnis gefunden. In ein solches Archiv wird nichts "
+                           "geschrieben.")
                 .arg(datei),
             Programmtitel, MeldungsSymbol::Fehler);
         return true;

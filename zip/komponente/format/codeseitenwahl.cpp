@@ -1,5 +1,7 @@
 #include "zip/komponente/format/codeseitenwahl.h"
 
+#include "zip/komponente/format/haeufigezeichen.h"
+
 #include <uchardet.h>
 
 #include <algorithm>
@@ -229,6 +231,20 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher) {
     for (Codeseite s : {Codeseite::Gbk, Codeseite::ShiftJis, Codeseite::Big5, Codeseite::Cp949})
         if (std::find(doppelt.begin(), doppelt.end(), s) == doppelt.end())
             doppelt.push_back(s);
+    // Hangul of code page 949 and Han of GBK share their bytes: a short
+    // Korean name is as common in GBK as in 949 (한글 → 茄臂). Between pages
+    // with the same share the one whose reading has more of its language's
+    // most used characters wins; the earlier one on a tie.
+    const auto haeufige = [&](Codeseite s) {
+        NamensDekodierer d(s);
+        int anzahl = 0;
+        for (const QByteArray& name : namen) {
+            lesen(d, name);
+            for (const QChar c : std::as_const(text))
+                anzahl += c.unicode() >= 0x80 && Haeufig(s, c.unicode());
+        }
+        return anzahl;
+    };
     Codeseite gewaehlt = Codeseite::Cp437;
     double besterAnteil = 0.5;
     for (Codeseite s : doppelt) {
@@ -238,7 +254,8 @@ Codeseite CodeseiteWaehlen(const QList<QByteArray>& namen, bool* sicher) {
         int zeichen = 0;
         const int gebraeuchlich = GebraeuchlicheZeichen(s, namen, zeichen);
         const double anteil = zeichen > 0 ? double(gebraeuchlich) / zeichen : 0.0;
-        if (anteil > besterAnteil) {
+        if (anteil > besterAnteil || (anteil == besterAnteil && gewaehlt != Codeseite::Cp437 &&
+                                      haeufige(s) > haeufige(gewaehlt))) {
             besterAnteil = anteil;
             gewaehlt = s;
         }

@@ -16,7 +16,10 @@
 // character). When no single-byte reading looks like words, the double-byte
 // pages are tried for names too few for the detector: the one in which
 // every name is valid text, no folder split follows a character beyond
-// ASCII, and most characters are common ones. Failing that too, code page
+// ASCII, and most characters are common ones; between pages with the same
+// share of common characters, the one whose reading has more of its
+// language's most used characters (Korean 한글 in 949 rather than 茄臂 in
+// GBK). Failing that too, code page
 // 437 stays, as it does for a detector that cannot decide.
 //
 // `sicher` (when given) tells whether a code page was found that reads the

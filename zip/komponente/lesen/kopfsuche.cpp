@@ -168,6 +168,7 @@ private:
                                 std::uint64_t& weiter);
     Ausgang EndeDurchSignatur(std::uint64_t d, bool zip64, bool erwartet, ZentralEintrag& e,
                               std::uint64_t& weiter);
+    std::optional<std::uint64_t> NaechsterXzStrom(std::uint64_t pos);
     std::size_t Beschreibung(std::uint64_t x, std::uint64_t komp, bool zip64,
                              std::optional<std::uint32_t> crc, std::optional<std::uint64_t> unkomp,
                              ZentralEintrag& e);
@@ -280,49 +281,64 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
     std::unique_ptr<Dekodierer> dekodierer = DekodiererFuer({e.methode, e.flags, 0, false});
     std::uint64_t pos = d, erzeugtGesamt = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
-    while (true) {
-        const std::uint64_t rest = q_.groesse - pos;
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, rest));
-        const bool letzte = n == rest;
-        Bis(pos);
-        if (!Arbeiten(n + 1) || (n > 0 && !Lesen(pos, n, ein_.data())))
-            return Ausgang::Ungueltig;
-        std::size_t genommen = 0;
-        Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
-        // The piece is fed until it is taken (with the last piece: until
-        // the stream ends or breaks); the output is only counted.
-        do {
-            std::size_t verbraucht = 0, erzeugt = 0;
-            stand = dekodierer->Dekodieren(ein_.data() + genommen, n - genommen, verbraucht,
-                                           aus_.data(), aus_.size(), erzeugt, letzte);
-            genommen += verbraucht;
-            erzeugtGesamt += erzeugt;
-            crc = crc32_z(crc, aus_.data(), erzeugt);
-            ausgabe_ += erzeugt;
-            ausgabeTeile_ += erzeugt * AusgabeKosten(e.methode);
-            const std::uint64_t einheiten = ausgabeTeile_ / AusgabeTeile;
-            ausgabeTeile_ %= AusgabeTeile;
-            Bis(pos + genommen);
-            if (!Arbeiten(einheiten))
+    for (;;) {
+        while (true) {
+            const std::uint64_t rest = q_.groesse - pos;
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, rest));
+            const bool letzte = n == rest;
+            Bis(pos);
+            if (!Arbeiten(n + 1) || (n > 0 && !Lesen(pos, n, ein_.data())))
                 return Ausgang::Ungueltig;
-        } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
-        pos += genommen;
-        if (stand == Dekodierer::Stand::Ende)
-            break;
-        if (stand == Dekodierer::Stand::Fehler) {
-            e.komprimiert = q_.groesse - d;
-            e.unkomprimiert = erzeugtGesamt;
-            e.crc = 0;
-            weiter = d;
-            // A stream that runs into the file's end is cut off; one that
-            // breaks off before it is damaged.
-            return letzte && genommen == n ? Ausgang::Abgeschnitten : Ausgang::Beschaedigt;
+            std::size_t genommen = 0;
+            Dekodierer::Stand stand = Dekodierer::Stand::Weiter;
+            // The piece is fed until it is taken (with the last piece: until
+            // the stream ends or breaks); the output is only counted.
+            do {
+                std::size_t verbraucht = 0, erzeugt = 0;
+                stand = dekodierer->Dekodieren(ein_.data() + genommen, n - genommen, verbraucht,
+                                               aus_.data(), aus_.size(), erzeugt, letzte);
+                genommen += verbraucht;
+                erzeugtGesamt += erzeugt;
+                crc = crc32_z(crc, aus_.data(), erzeugt);
+                ausgabe_ += erzeugt;
+                ausgabeTeile_ += erzeugt * AusgabeKosten(e.methode);
+                const std::uint64_t einheiten = ausgabeTeile_ / AusgabeTeile;
+                ausgabeTeile_ %= AusgabeTeile;
+                Bis(pos + genommen);
+                if (!Arbeiten(einheiten))
+                    return Ausgang::Ungueltig;
+            } while (stand == Dekodierer::Stand::Weiter && (genommen < n || letzte));
+            pos += genommen;
+            if (stand == Dekodierer::Stand::Ende)
+                break;
+            if (stand == Dekodierer::Stand::Fehler) {
+                e.komprimiert = q_.groesse - d;
+                e.unkomprimiert = erzeugtGesamt;
+                e.crc = 0;
+                weiter = d;
+                // A stream that runs into the file's end is cut off; one that
+                // breaks off before it is damaged.
+                return letzte && genommen == n ? Ausgang::Abgeschnitten : Ausgang::Beschaedigt;
+            }
         }
-    }
-    pos -= std::min(dekodierer->ZuvielGenommen(), pos - d);
-    const std::uint64_t komp = pos - d;
-    const std::size_t laenge = Beschreibung(pos, komp, zip64, std::uint32_t(crc), erzeugtGesamt, e);
-    if (laenge == 0) {
+        pos -= std::min(dekodierer->ZuvielGenommen(), pos - d);
+        const std::uint64_t komp = pos - d;
+        const std::size_t laenge =
+            Beschreibung(pos, komp, zip64, std::uint32_t(crc), erzeugtGesamt, e);
+        if (laenge != 0) {
+            weiter = pos + laenge;
+            return Ausgang::Gut;
+        }
+        // XZ data may be several streams one after the other (as xz writes
+        // files joined with cat), with stream padding between them: the next
+        // one is decoded on, its output counted with the first one's.
+        if (e.methode == Methode::Xz) {
+            if (const auto naechster = NaechsterXzStrom(pos)) {
+                pos = *naechster;
+                dekodierer = DekodiererFuer({e.methode, e.flags, 0, false});
+                continue;
+            }
+        }
         // The stream ended, but not as the descriptor says: damaged bytes
         // may have been read as a stream that ends somewhere. The next
         // header is searched from the data's start.
@@ -332,8 +348,24 @@ Ausgang Suche::EndeDurchDekodieren(std::uint64_t d, bool zip64, ZentralEintrag& 
         weiter = d;
         return Ausgang::Beschaedigt;
     }
-    weiter = pos + laenge;
-    return Ausgang::Gut;
+}
+
+// Where another XZ stream begins behind one that ended at `pos`: after
+// stream padding (null bytes, a multiple of four) that fits in one piece,
+// its magic bytes. None when anything else follows.
+std::optional<std::uint64_t> Suche::NaechsterXzStrom(std::uint64_t pos) {
+    static constexpr unsigned char Kennung[6] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(Stueck, q_.groesse - pos));
+    if (n < sizeof Kennung || !Arbeiten(n) || !Lesen(pos, n, ein_.data()))
+        return std::nullopt;
+    std::size_t nullen = 0;
+    while (nullen < n && ein_[nullen] == 0)
+        ++nullen;
+    nullen -= nullen % 4;
+    if (n - nullen < sizeof Kennung ||
+        std::memcmp(ein_.data() + nullen, Kennung, sizeof Kennung) != 0)
+        return std::nullopt;
+    return pos + nullen;
 }
 
 // The end of an entry with a data descriptor whose stream cannot tell its

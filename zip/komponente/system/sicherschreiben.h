@@ -44,11 +44,12 @@ public:
     enum class Art { Fehlt, Datei, OrdnerArt, Link, Anderes, Fehler };
     Art Vorhanden(int ordner, const QString& name, QString* grund = nullptr) const;
 
-    // Mode and time of a folder to be set once everything below is written
-    // (a read-only folder would otherwise refuse its own content).
     // The file mode mask as it was when the target folder was opened.
     std::uint32_t Umaske() const { return umaske_; }
 
+    // Mode and time of a folder to be set once everything below is written
+    // (a read-only folder would otherwise refuse its own content). Only a
+    // folder this object made is noted; one that existed stays as it is.
     void OrdnerVormerken(const QStringList& teile, std::uint32_t modus, Zeitpunkt zeit);
     void OrdnerAbschliessen();
 

@@ -174,7 +174,10 @@ ZielOrdner::Art ZielOrdner::Vorhanden(int ordner, const QString& name, QString* 
 }
 
 void ZielOrdner::OrdnerVormerken(const QStringList& teile, std::uint32_t modus, Zeitpunkt zeit) {
-    vorgemerkt_.append({teile, modus, zeit});
+    // A folder that was there before keeps the mode and time it has: only
+    // what this run made takes them from the archive.
+    if (angelegt_.contains(teile.join(u'/')))
+        vorgemerkt_.append({teile, modus, zeit});
 }
 
 void ZielOrdner::OrdnerAbschliessen() {
