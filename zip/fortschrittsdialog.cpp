@@ -13,7 +13,9 @@ Fortschrittsdialog::Fortschrittsdialog(const QString& titel, bool abbrechbar, QW
                           (abbrechbar ? Qt::WindowCloseButtonHint : Qt::WindowType(0))) {
     setObjectName(QStringLiteral("Fortschritt"));
     setWindowTitle(titel);
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal for Qt: the presenter holds back the input to the other
+    // windows itself, so that a request to close the main window still
+    // reaches it and can stop the work.
     setMinimumWidth(Px(5400));
     auto* spalte = new QVBoxLayout(this);
     text_ = new QLabel(titel, this);

@@ -8,8 +8,9 @@ class QPushButton;
 
 // The window of long work: what is being done, a bar in thousandths, and
 // "Abbrechen" where the work can be stopped. It has no timer of its own:
-// its presenter decides when it is shown, and hides it while a question is
-// open. Escape and the close box count as "Abbrechen".
+// its presenter decides when it is shown, hides it while a question is
+// open, and keeps the input from the other windows while it is up. Escape
+// and the close box count as "Abbrechen".
 class Fortschrittsdialog : public QDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "fortschrittsdialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 
 namespace {
@@ -60,6 +61,8 @@ void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     if (abbrechbar)
         connect(fortschritt_, &Fortschrittsdialog::AbbrechenVerlangt, &zip1_,
                 &ZipKomponente::Abbrechen);
+    schliessenVerlangt_ = false;
+    qApp->installEventFilter(this);
     seitBeginn_.start();
     seitNachrichten_.start();
 }
@@ -90,6 +93,7 @@ void Komponentenbindung::Fortschritt(qint64 erledigt, qint64 gesamt, const QStri
 }
 
 void Komponentenbindung::ArbeitEndet() {
+    qApp->removeEventFilter(this);
     // Hidden at once: a window still shown would keep blocking the others
     // until the event loop gets round to deleting it. The window in front
     // before takes the keyboard again, so that a message after the work
@@ -102,6 +106,48 @@ void Komponentenbindung::ArbeitEndet() {
             vorher_->activateWindow();
     }
     fortschritt_ = nullptr;
+    if (schliessenVerlangt_) {
+        schliessenVerlangt_ = false;
+        emit SchliessenNachArbeit();
+    }
+}
+
+bool Komponentenbindung::eventFilter(QObject* ziel, QEvent* ereignis) {
+    // Only while the progress window is up; a question holds back the
+    // input itself (it is modal), and before the window appears no event
+    // is served at all.
+    if (!fortschritt_ || !fortschritt_->isVisible() || frageOffen_ || !ziel->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(ziel);
+    if (widget->window() == fortschritt_)
+        return false;
+    switch (ereignis->type()) {
+    case QEvent::Close:
+        // Closing a main window ends the program: the work stops first, at
+        // its next safe point, and the program ends once it has.
+        if (widget->isWindow() && widget->windowType() == Qt::Window) {
+            schliessenVerlangt_ = true;
+            zip1_.Abbrechen();
+            ereignis->ignore();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true; // the other windows wait for the work
+    default:
+        return false;
+    }
 }
 
 void Komponentenbindung::FrageWechsel(bool offen) {

@@ -16,7 +16,10 @@ class EintragModell;
 // a question hides the window until it is answered, so that the question
 // takes the mouse and the keyboard. Each report of progress is where the
 // window's events are served (the work runs on this thread); "Abbrechen",
-// Escape and the window's close box ask the component to stop.
+// Escape and the window's close box ask the component to stop. While the
+// window is up, the other windows take no input; a request to close one of
+// them stops the work too, and once it has ended SchliessenNachArbeit is
+// emitted, so that the program can end then.
 class Komponentenbindung : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,14 @@ public:
     // How long work may run before its progress window appears (ms), and
     // again after a question was answered.
     int anzeigeNach = 400;
+
+signals:
+    // A window was asked to close while work ran: the work was stopped and
+    // has ended now.
+    void SchliessenNachArbeit();
+
+protected:
+    bool eventFilter(QObject* ziel, QEvent* ereignis) override;
 
 private:
     void Zip1_ZipFileInformation(const ZipDateiInformation& info);
@@ -46,4 +57,5 @@ private:
     QElapsedTimer seitBeginn_;
     QElapsedTimer seitNachrichten_;
     bool frageOffen_ = false;
+    bool schliessenVerlangt_ = false;
 };

@@ -16,6 +16,7 @@
 #include "herausziehen.h"
 #include "hilfeaufruf.h"
 #include "infodialog.h"
+#include "komponentenbindung.h"
 #include "steuerelemente.h"
 #include "symbolleiste.h"
 #include "temporaer.h"
@@ -106,6 +107,14 @@ void Programmstart(const Startargument& start) {
     vollbilddarstellung().ListView1()->AnsichtSetzen(3);
     for (Hauptfenster* fenster : BeideFenster())
         Verbinden(*fenster);
+    // A main window closed while work ran ends the program once the work
+    // has stopped, after the command that ran it has come back.
+    if (!komponentenbindung().property("verbunden").toBool()) {
+        komponentenbindung().setProperty("verbunden", true);
+        QObject::connect(
+            &komponentenbindung(), &Komponentenbindung::SchliessenNachArbeit, &komponentenbindung(),
+            [] { Beenden(); }, Qt::QueuedConnection);
+    }
     Eintraege().ziehen = ZiehenBeginnen;
     Programmverzeichnis = ProgrammverzeichnisLesen();
     const QString vollbild = EinstellungLesen(QStringLiteral("fullscreen"), QStringLiteral("0"));

@@ -25,6 +25,7 @@
 #include "fortschrittsdialog.h"
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -800,14 +801,17 @@ private slots:
     // damaged one.
     void sucheAbbrechen_data() {
         QTest::addColumn<bool>("befehlszeile");
-        QTest::addColumn<bool>("escape"); // Escape instead of the button
-        QTest::newRow("Archiv öffnen") << false << false;
-        QTest::newRow("Befehlszeile") << true << false;
-        QTest::newRow("Archiv öffnen, Escape") << false << true;
+        QTest::addColumn<QString>("wie"); // the button, Escape, closing the main window
+        QTest::newRow("Archiv öffnen") << false << "Knopf";
+        QTest::newRow("Befehlszeile") << true << "Knopf";
+        QTest::newRow("Archiv öffnen, Escape") << false << "Escape";
+        QTest::newRow("Archiv öffnen, Hauptfenster schließen") << false << "Schließen";
     }
     void sucheAbbrechen() {
         QFETCH(bool, befehlszeile);
-        QFETCH(bool, escape);
+        QFETCH(QString, wie);
+        bool beendet = false;
+        ProzessBeenden = [&beendet] { beendet = true; };
         const QString archiv = Pfad(QStringLiteral("Bombe.zip"));
         QFile::remove(archiv);
         QVERIFY(PythonArchiv(archiv, {{"eins.txt", "1"}, {"zwei.txt", "2"}, {"drei.txt", "3"}}));
@@ -834,10 +838,15 @@ private slots:
             QPushButton* knopf = fenster->findChild<QPushButton*>();
             QVERIFY(knopf);
             QCOMPARE(knopf->text(), QStringLiteral("Abbrechen"));
-            if (escape)
+            if (wie == QLatin1String("Escape")) {
                 QTest::keyClick(fenster, Qt::Key_Escape);
-            else
+            } else if (wie == QLatin1String("Schließen")) {
+                // What the window manager's close button sends.
+                QCloseEvent schliessen;
+                QApplication::sendEvent(&fensterdarstellung(), &schliessen);
+            } else {
                 knopf->click();
+            }
         });
         uhr.start(0);
         SkriptFragen fragen;
@@ -870,6 +879,14 @@ private slots:
         QVERIFY(
             fensterdarstellung().Statustext()->text().startsWith(QStringLiteral(" 3 Datei(en)")));
         QVERIFY(fensterdarstellung().Menuepunkt(QStringLiteral("archiv_schließen"))->isEnabled());
+        // Closing the main window during the work ends the program once
+        // the work has stopped, and only then.
+        if (wie == QLatin1String("Schließen"))
+            QTRY_VERIFY_WITH_TIMEOUT(beendet, 10000);
+        else
+            QTest::qWait(50);
+        QCOMPARE(beendet, wie == QLatin1String("Schließen"));
+        ProzessBeenden = nullptr;
     }
 
     // The damaged archive taken through the rescue question is that file

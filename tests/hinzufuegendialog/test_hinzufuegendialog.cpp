@@ -535,8 +535,8 @@ private slots:
                     dialog.Command2->click();
                 else if (wie == QLatin1String("Schließen"))
                     dialog.close();
-                else if (wie == QLatin1String("Esc"))
-                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                else if (wie == QLatin1String("Esc")) // where the keyboard is while it is up
+                    QTest::keyClick(fenster, Qt::Key_Escape);
                 else
                     fenster->Abbrechenknopf()->click();
             });
