@@ -8,7 +8,9 @@ a message says that it was stopped and how many entries were found, and the
 archive opens with them, marked as damaged."""
 
 import os
+import subprocess
 import sys
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,6 +74,28 @@ def innen(u):
     bildschirmfoto(os.path.join(u.ausgabe, "smoke_suche_liste.png"))
     if u.prozess.poll() is not None:
         fehler("quarnel32 hat sich beendet")
+
+    # Once more, and this time the main window is closed through the window
+    # manager (Alt+F4) while the search runs: the search stops and the
+    # program ends.
+    u.beenden()
+    u.fenstermanager_starten()
+    u.prozess = subprocess.Popen([os.path.join(u.ziel, "quarnel32"), archiv], cwd=u.tmp)
+    warten(lambda: fenster(TITEL), "Fortschrittsfenster " + TITEL + " (zweiter Lauf)")
+    hauptfenster = warten(lambda: fenster("Bombe.zip - Quarnel 4.0"), "Hauptfenster")[0]
+    fokus(hauptfenster)
+    taste("alt+F4")
+    ende = time.monotonic() + 60
+    while u.prozess.poll() is None and time.monotonic() < ende:
+        # The message that the search was stopped may come first.
+        if fenster("Quarnel 4.0"):
+            for f in fenster("Quarnel 4.0"):
+                fokus(f)
+            taste("Return")
+        time.sleep(0.5)
+    if u.prozess.poll() is None:
+        fehler("quarnel32 endete nicht nach dem Schließen während der Suche")
+    print("beendet während der Suche, Rückgabewert", u.prozess.returncode)
 
 
 ausfuehren(innen)
