@@ -383,12 +383,11 @@ void KennwortFestlegen() {
     if (!erstes)
         return;
     if (erstes->isEmpty()) {
+        // Left empty, as the prompt says: new files are added without a
+        // password; one that was set is taken away.
         if (zip.KennwortGesetzt()) {
             zip.KennwortSetzen(QString());
             TitelSetzen();
-        } else {
-            Fragen::Aktuell().Hinweis(QStringLiteral("Das Kennwort darf nicht leer sein."),
-                                      Programmtitel, MeldungsSymbol::Fehler);
         }
         return;
     }

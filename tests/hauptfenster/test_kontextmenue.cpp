@@ -326,7 +326,8 @@ private slots:
             << Antworten{QString("Steuer 2026"), QString("Steuer 2026")} << true << "";
         QTest::newRow("verschieden") << Antworten{QString("Steuer 2026"), QString("Steuer 2025")}
                                      << false << "stimmen nicht überein";
-        QTest::newRow("leer") << Antworten{QString()} << false << "darf nicht leer sein";
+        // Left empty, as the prompt offers: no password, and nothing to complain about.
+        QTest::newRow("leer") << Antworten{QString()} << false << "";
         QTest::newRow("abgebrochen") << Antworten{std::nullopt} << false << "";
     }
     void kennwort() {
