@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -170,6 +171,8 @@ private slots:
     void loeschenGibtPlatzFrei();
     void ausgerichtet_data();
     void ausgerichtet();
+    void ohneKlonenOhnePolster_data();
+    void ohneKlonenOhnePolster();
     void ausrichtenOhnePlatz();
     void loeschenTeiltBloecke();
     void grossesVerzeichnis_data();
@@ -315,11 +318,15 @@ void TestLoeschen::ausgerichtet() {
     QFETCH(QStringList, schritte);
     QFETCH(QStringList, unberuehrt);
     QTemporaryDir ordner;
-    const QString archiv = AusrichtungsArchiv(ordner.path());
+    // Only where the file system shares blocks: elsewhere nothing is padded.
+    const XfsPlatte platte(ordner.path());
+    if (platte.pfad.isEmpty())
+        QSKIP(qPrintable(platte.grund));
+    const QString archiv = AusrichtungsArchiv(platte.pfad);
     const QByteArray vorher = Lesen(archiv);
     const QMap<QByteArray, Lage> alt = Lagen(vorher);
     QCOMPARE(alt.size(), 5);
-    QMap<QString, QByteArray> erwartet = Baum(ordner.path() + "/quelle");
+    QMap<QString, QByteArray> erwartet = Baum(platte.pfad + "/quelle");
     QMap<QByteArray, QByteArray> woher; // name now → name before
     for (const QByteArray& n : alt.keys())
         woher[n] = n;
@@ -370,6 +377,43 @@ void TestLoeschen::ausgerichtet() {
     ArchivPruefen(archiv);
     QCOMPARE(Entpackt(archiv, ordner.path() + "/aus"), erwartet);
     QVERIFY(TempReste(ordner.path()).isEmpty());
+}
+
+void TestLoeschen::ohneKlonenOhnePolster_data() {
+    QTest::addColumn<QString>("schritt"); // "-name" deletes, "alt>neu" renames
+    QTest::newRow("den ersten löschen") << "-a.txt";
+    QTest::newRow("länger umbenennen") << "a.txt>ein/viel/längerer/Name/a.txt";
+}
+
+void TestLoeschen::ohneKlonenOhnePolster() {
+    // On a file system that shares no blocks (ext4, tmpfs) padding buys
+    // nothing: no local header gets a padding field, and the kept bytes
+    // simply close up.
+    QFETCH(QString, schritt);
+    QTemporaryDir ordner;
+    struct statfs fs {};
+    QVERIFY(::statfs(QFile::encodeName(ordner.path()).constData(), &fs) == 0);
+    if (long(fs.f_type) == 0x58465342 || long(fs.f_type) == 0x9123683E)
+        QSKIP("the temporary folder lies on a file system that shares blocks");
+    const QString archiv = AusrichtungsArchiv(ordner.path());
+    const QByteArray vorher = Lesen(archiv);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    if (schritt.startsWith(u'-'))
+        QVERIFY2(zip.ZipDelete(archiv, {schritt.mid(1)}), MeldungsTexte(fragen).constData());
+    else
+        QVERIFY2(zip.ZipRename(archiv, schritt.section(u'>', 0, 0), schritt.section(u'>', 1)),
+                 MeldungsTexte(fragen).constData());
+    const QByteArray nachher = Lesen(archiv);
+    const QMap<QByteArray, Lage> neu = Lagen(nachher);
+    QCOMPARE(neu.size(), schritt.startsWith(u'-') ? 4 : 5);
+    for (auto it = neu.cbegin(); it != neu.cend(); ++it)
+        QVERIFY2(it->polster == 0, it.key().constData());
+    // A delete leaves exactly the other entries' bytes and records.
+    if (schritt.startsWith(u'-'))
+        QCOMPARE(nachher.size(), vorher.size() - Lagen(vorher)["a.txt"].daten - 1000 -
+                                     rohzip::Zerlegen(vorher).zentral["a.txt"].size());
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::ausrichtenOhnePlatz() {

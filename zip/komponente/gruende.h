@@ -45,6 +45,25 @@ inline QString Ueberlappt() {
     return QStringLiteral(
         "Die Daten überlappen sich mit einem anderen Eintrag (ZIP-Bombe?); nicht entpackt.");
 }
+// A change (delete, rename, add) of an archive whose entries overlap: bytes
+// kept for one entry and dropped for the other would damage both.
+inline QString UeberlapptAendern() {
+    return QStringLiteral("Einträge des Archivs überlappen sich (beschädigt oder manipuliert, "
+                          "ZIP-Bombe?); ein solches Archiv wird nicht verändert.");
+}
+// A rename would give a file the name of a folder that stays in the
+// archive, or a folder (or a name's folder) the name of a file: readers
+// then extract only one of the two, or fail.
+inline QString DateiVerdecktOrdner(const QString& name) {
+    return QStringLiteral("Im Archiv gibt es schon einen Ordner „%1“; eine Datei gleichen Namens "
+                          "würde ihn verdecken.")
+        .arg(name);
+}
+inline QString OrdnerVerdecktDatei(const QString& name) {
+    return QStringLiteral("Im Archiv gibt es schon eine Datei „%1“; ein Ordner gleichen Namens "
+                          "würde sie verdecken.")
+        .arg(name);
+}
 // An entry found by the scan of local headers whose data the file's end
 // cuts off or that does not end as its header says.
 inline QString EintragBeschaedigt() {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
@@ -70,6 +71,36 @@ struct Ausgang {
         grund = alt.Hindernis();
     }
 };
+
+QString OhneSchraegstrich(const QString& name) {
+    return name.endsWith(u'/') ? name.chopped(1) : name;
+}
+
+// Why the new names would make a file and a folder share a name with the
+// entries that stay (`bleibt`): a file where a folder of that name (its
+// entry or names below it) stays, a folder or a name below a file that
+// stays. Readers then extract only one of the two, or fail. Empty when
+// none would.
+QString NamensKonflikt(const QStringList& neueNamen, const QSet<QString>& bleibt) {
+    QStringList sortiert(bleibt.cbegin(), bleibt.cend());
+    sortiert.sort();
+    const auto darunter = [&sortiert](const QString& ordner) {
+        const auto it = std::lower_bound(sortiert.cbegin(), sortiert.cend(), ordner);
+        return it != sortiert.cend() && it->startsWith(ordner);
+    };
+    for (const QString& name : neueNamen) {
+        const QString stamm = OhneSchraegstrich(name);
+        if (!name.endsWith(u'/') && darunter(stamm + u'/'))
+            return Gruende::DateiVerdecktOrdner(stamm);
+        if (name.endsWith(u'/') && bleibt.contains(stamm))
+            return Gruende::OrdnerVerdecktDatei(stamm);
+        for (qsizetype schnitt = stamm.indexOf(u'/'); schnitt > 0;
+             schnitt = stamm.indexOf(u'/', schnitt + 1))
+            if (bleibt.contains(stamm.left(schnitt)))
+                return Gruende::OrdnerVerdecktDatei(stamm.left(schnitt));
+    }
+    return {};
+}
 
 void Ablehnen(const QString& archivPfad, const QString& grund) {
     Probleme probleme;
@@ -153,8 +184,11 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         return false;
     }
     // The entries that move, with their new names; of the others only
-    // those whose names begin like the new ones, as only they can clash.
+    // those that can clash: names that begin like the new ones (the same
+    // name, a folder's contents) and names of the folders the new name
+    // lies in.
     const Getroffen mit({alt});
+    const QString stamm = OhneSchraegstrich(ziel);
     Schreibplan plan;
     QStringList neueNamen;
     QSet<QString> bleibt;
@@ -166,7 +200,7 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
             if (neuerName != name)
                 p.name = neuerName.toUtf8();
             neueNamen.append(neuerName);
-        } else if (name.startsWith(ziel)) {
+        } else if (name.startsWith(stamm) || stamm.startsWith(OhneSchraegstrich(name) + u'/')) {
             bleibt.insert(name);
         }
         plan.verzeichnis.push_back(std::move(p));
@@ -191,6 +225,10 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
             return false;
         }
         vergeben.insert(name);
+    }
+    if (const QString grund = NamensKonflikt(neueNamen, bleibt); !grund.isEmpty()) {
+        Ablehnen(archivPfad, grund);
+        return false;
     }
     return Schreiben(archivPfad, aus, plan, rahmen);
 }

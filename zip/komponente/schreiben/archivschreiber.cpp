@@ -5,6 +5,7 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/entschluesseln.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/lesen/ueberlappung.h"
 #include "zip/komponente/schreiben/ausgabe.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <openssl/crypto.h>
 #include <optional>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 AltesArchiv::~AltesArchiv() {
@@ -44,7 +46,7 @@ AltesArchiv::Lesen(const QByteArray& pfad,
     };
     std::uint64_t satz = 0;
     vz_ = ZentralverzeichnisLesen(quelle, [&](const ZentralEintrag& e) {
-        eintraege_.push_back({e.lokalerKopf, satz, e.satzLaenge});
+        eintraege_.push_back({e.lokalerKopf, satz, e.satzLaenge, e.komprimiert});
         satz += e.satzLaenge;
         proEintrag(e);
     });
@@ -69,6 +71,13 @@ AltesArchiv::Lesen(const QByteArray& pfad,
         return eintraege_[a].kopf < eintraege_[b].kopf;
     });
     ausserhalb_ = !lage_.empty() && eintraege_[lage_.back()].kopf >= vz_.verzeichnisAnfang;
+    // Bytes that belong to two entries cannot be kept for one and dropped
+    // for the other: the extraction's check, over the whole archive.
+    Ueberlappung ueberlappung;
+    for (const std::size_t i : lage_)
+        ueberlappt_ =
+            ueberlappung.Naechster(i, eintraege_[i].kopf, eintraege_[i].komprimiert, nullptr) ||
+            ueberlappt_;
     return vz_;
 }
 
@@ -79,8 +88,35 @@ QString AltesArchiv::Hindernis() const {
         return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
     if (ausserhalb_)
         return VerzeichnisGrund(VerzeichnisStatus::Beschaedigt);
+    if (ueberlappt_)
+        return Gruende::UeberlapptAendern();
     return {};
 }
+
+namespace {
+
+// Whether the file system of `fd` can share blocks between files (clone
+// them on copy_file_range): XFS and btrfs.
+bool KannKlonen(int fd) {
+    constexpr long Xfs = 0x58465342, Btrfs = 0x9123683E;
+    struct statfs st {};
+    return ::fstatfs(fd, &st) == 0 && (long(st.f_type) == Xfs || long(st.f_type) == Btrfs);
+}
+
+// Whether a padding field may go into the local header `kopf`: not into
+// one without extra field whose name is not ASCII, as unzip then reads
+// the name of entries written on FAT (jar writes them so) with another
+// code page than the directory's and reports the names as mismatching.
+bool PolsterVertraeglich(const std::string& kopf) {
+    const auto* p = reinterpret_cast<const unsigned char*>(kopf.data());
+    const std::size_t name = L16(p + 26);
+    if (L16(p + 28) > 0)
+        return true;
+    return std::all_of(p + Satzlaenge::Lokal, p + Satzlaenge::Lokal + name,
+                       [](unsigned char c) { return c < 0x80; });
+}
+
+} // namespace
 
 // The writing itself: the kept entries' bytes first, in the order in which
 // they lie in the old file, then the new entries in the plan's order, then
@@ -97,6 +133,10 @@ public:
     // the copy will write, into `umfang`.
     int Kopieren(Ausgabe* aus);
     std::uint64_t umfang() const { return umfang_; }
+    // The new file's file system shares blocks between files: kept bytes
+    // that move are padded to keep their place within the blocks. Elsewhere
+    // the padding would buy nothing.
+    bool klonbar_ = false;
     int NeueSchreiben(Ausgabe& aus, Presse& presse);
     int Verzeichnis(Ausgabe& aus);
 
@@ -215,7 +255,7 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
                                       std::size_t ende) {
     const AltesArchiv& alt = *plan_.alt;
     const std::uint64_t anfang = Stelle(aus);
-    const bool ausrichten = bis > s.von && bis - s.von >= AusrichtenAb;
+    const bool ausrichten = klonbar_ && bis > s.von && bis - s.von >= AusrichtenAb;
     std::uint64_t von = s.von; // the old bytes from here on are copied as they are
     if (s.umbenannt != SIZE_MAX ||
         (ausrichten && s.kopfBis > s.von && (anfang - s.von) % KlonBlock)) {
@@ -241,9 +281,12 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
             std::uint64_t polster = (s.von + laenge - anfang - kopf.size()) % KlonBlock;
             if (polster > 0 && polster < 4)
                 polster += KlonBlock;
-            if (ausrichten && polster > 0 && !KopfPolstern(kopf, std::size_t(polster)) &&
+            // No room in its extra field, or a header a reader would read
+            // otherwise with one: it stays as it is.
+            if (ausrichten && polster > 0 &&
+                (!PolsterVertraeglich(kopf) || !KopfPolstern(kopf, std::size_t(polster))) &&
                 s.umbenannt == SIZE_MAX)
-                neu = false; // no room in its extra field: the header stays as it is
+                neu = false;
         }
         if (neu) {
             if (!aus)
@@ -367,6 +410,8 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             const Teil& t = presse.pakete[n.paket].teile[0];
             s.crc = t.crc;
             s.komprimiert = t.laenge + umschlag;
+            if (t.gespeichert)
+                s.methode = Methode::Store;
         }
         const std::string kopf = LokalerKopf(s);
         if (!aus.Schreiben(kopf.data(), kopf.size()))
@@ -518,6 +563,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         *fehler = errno;
         return Geschrieben::Fehlgeschlagen;
     }
+    schreiber.klonbar_ = KannKlonen(neu.fd());
     const bool kopieren = plan.alt && !plan.alt->leer();
     int nummer = kopieren ? schreiber.Kopieren(nullptr) : 0;
     // The blocks for the kept bytes at once: on ext4 the copy runs markedly

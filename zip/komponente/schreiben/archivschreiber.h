@@ -18,9 +18,9 @@
 // new ones are compressed by the workers, then the directory and the end
 // records follow. Kept bytes that move keep their place within 4 KiB
 // blocks (padding in a local header makes up for the shift), so that file
-// systems which share blocks between files clone them instead of copying. Only the complete file takes the old one's place; a stop,
-// a failure or a killed process leaves the old archive as it was and
-// nothing beside it.
+// systems which share blocks between files clone them instead of copying. Only the complete file
+// takes the old one's place; a stop, a failure or a killed process leaves the old archive as it was
+// and nothing beside it.
 
 // The archive a change starts from. Its directory is read once, here.
 class AltesArchiv {
@@ -49,6 +49,7 @@ private:
         std::uint64_t kopf = 0; // its local header
         std::uint64_t satz = 0; // its record, from the directory's start
         std::uint32_t satzLaenge = 0;
+        std::uint64_t komprimiert = 0; // its data's length as the directory says
     };
 
     int fd_ = -1;
@@ -58,6 +59,7 @@ private:
     std::vector<std::size_t> lage_;  // the entries by where their local headers lie
     QByteArray kommentar_;
     bool ausserhalb_ = false; // a local header said to lie in or behind the directory
+    bool ueberlappt_ = false; // bytes of the file belong to two entries
 };
 
 // A new entry: a file whose data the workers compress, a folder, a link.

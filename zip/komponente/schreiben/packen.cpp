@@ -18,8 +18,9 @@ namespace {
 
 // The plan of an add: every old entry stays where it is in the directory,
 // but one of the same name (as the listing reads it; of equal names the
-// first) gives its place to the new entry; names not yet there follow
-// after the old ones, in the order collected. A link's target is read and
+// first) gives its place to the new entry, and the others of that name
+// go, so that no reader finds the old data under it; names not yet there
+// follow after the old ones, in the order collected. A link's target is read and
 // an empty file opened now: one that cannot be is left out and named.
 void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Schreibplan& plan,
             Probleme& probleme) {
@@ -56,6 +57,19 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
         }
         plan.neue.push_back(std::move(e));
     }
+    // Further old entries of a replaced name.
+    std::vector<bool> weg;
+    for (qsizetype i = 0; i < alteNamen.size(); ++i) {
+        const std::size_t erster = platz.value(alteNamen[i], SIZE_MAX);
+        if (erster != std::size_t(i) && erster < std::size_t(alteNamen.size()) &&
+            plan.verzeichnis[erster].alt == SIZE_MAX) {
+            weg.resize(std::size_t(alteNamen.size()), false);
+            weg[std::size_t(i)] = true;
+        }
+    }
+    if (!weg.empty())
+        std::erase_if(plan.verzeichnis,
+                      [&weg](const Platz& p) { return p.alt != SIZE_MAX && weg[p.alt]; });
 }
 
 // The add itself. `pfade`, when given, names what is added (full paths, each

@@ -32,6 +32,9 @@ struct Teil {
     std::size_t laenge = 0;
     std::uint32_t crc = 0; // of the piece's plain bytes
     bool fertig = false;   // set by the worker under the mutex
+    // The plain bytes, as deflate did not make the file's only piece
+    // smaller: the file is stored.
+    bool gespeichert = false;
 };
 
 // One file to be compressed by the workers.
