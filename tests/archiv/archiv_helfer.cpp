@@ -6,8 +6,10 @@
 //   archiv_helfer loeschen <archiv> <eintrag> [fsize N] [anhalten]
 //
 // "anhalten": on the first progress inside the rewrite, print "MITTEN" and
-// wait to be killed. "fsize N": limit written files to N bytes (a full disk).
-// "ohnerechte": run as the user nobody when started as root, so that file
+// wait to be killed. "warten": print "MITTEN" there and go on once a line
+// arrives on the standard input. "fortschritt": print "FORTSCHRITT <text>"
+// for each progress that names no entry's bytes (a wait, say). "fsize N": limit written files to N
+// bytes (a full disk). "ohnerechte": run as the user nobody when started as root, so that file
 // modes deny access as they do for everyone else.
 
 #include "common/fragen.h"
@@ -59,6 +61,29 @@ int main(int argc, char** argv) {
                 std::printf("OHNERECHTE FEHLGESCHLAGEN\n");
                 return 2;
             }
+        }
+        if (a[i] == QLatin1String("warten")) {
+            QObject::connect(
+                &zip, &ZipKomponente::Fortschritt,
+                [gemeldet = false](qint64 erledigt, qint64 gesamt, const QString&) mutable {
+                    if (!gemeldet && erledigt > 0 && erledigt < gesamt) {
+                        gemeldet = true;
+                        std::printf("MITTEN\n");
+                        std::fflush(stdout);
+                        char zeile[16];
+                        if (!std::fgets(zeile, sizeof zeile, stdin))
+                            std::printf("KEINE EINGABE\n");
+                    }
+                });
+        }
+        if (a[i] == QLatin1String("fortschritt")) {
+            QObject::connect(&zip, &ZipKomponente::Fortschritt,
+                             [](qint64, qint64 gesamt, const QString& text) {
+                                 if (gesamt == 0) {
+                                     std::printf("FORTSCHRITT %s\n", qPrintable(text));
+                                     std::fflush(stdout);
+                                 }
+                             });
         }
         if (a[i] == QLatin1String("anhalten")) {
             QObject::connect(&zip, &ZipKomponente::Fortschritt,

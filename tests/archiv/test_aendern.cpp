@@ -128,6 +128,8 @@ private slots:
     void kleineGespeichert();
     void jarNamen_data();
     void jarNamen();
+    void gleichzeitig_data();
+    void gleichzeitig();
 };
 
 void TestAendern::abgelehnt_data() {
@@ -304,6 +306,70 @@ void TestAendern::jarNamen() {
     AllePruefen(archiv);
     QVERIFY2(Ausfuehren("unzip", {"-t", archiv}, &ausgabe) == 0 && !ausgabe.contains("mismatching"),
              ausgabe.constData());
+}
+
+void TestAendern::gleichzeitig_data() {
+    QTest::addColumn<QString>("zweite"); // the second change: "loeschen" or "packen"
+    QTest::newRow("löschen während eines Löschens") << "loeschen";
+    QTest::newRow("hinzufügen während eines Löschens") << "packen";
+}
+
+void TestAendern::gleichzeitig() {
+    // Two changes of one archive in two processes at once: the second one
+    // starts while the first is in the middle of writing, and waits for
+    // it; both report success, and the archive holds both results.
+    QFETCH(QString, zweite);
+    QTemporaryDir ordner;
+    const QString q = ordner.path() + "/q";
+    Schreiben(q + "/klein.txt", "klein");
+    Schreiben(q + "/b.txt", "b");
+    Schreiben(q + "/gross.bin", Zufallsdaten(40 << 20));
+    Schreiben(ordner.path() + "/q2/neu.txt", "neu");
+    const QString archiv = ordner.path() + "/a/Post.zip";
+    QDir().mkpath(ordner.path() + "/a");
+    QCOMPARE(Ausfuehren("zip", {"-q0", archiv, "klein.txt", "b.txt", "gross.bin"}, nullptr, q), 0);
+
+    QProcess erste;
+    erste.setProcessChannelMode(QProcess::MergedChannels);
+    erste.start(Helfer(), {"loeschen", archiv, "klein.txt", "warten"});
+    QVERIFY(erste.waitForStarted());
+    QByteArray ausgabe1;
+    while (!ausgabe1.contains("MITTEN") && erste.state() == QProcess::Running)
+        if (erste.waitForReadyRead(-1))
+            ausgabe1 += erste.readAll();
+    QVERIFY2(ausgabe1.contains("MITTEN"), ausgabe1.constData());
+
+    // The second change, started while the first holds the archive: it
+    // says that it waits (or, without the lock, runs to its end).
+    QProcess zweiter;
+    zweiter.setProcessChannelMode(QProcess::MergedChannels);
+    if (zweite == "loeschen")
+        zweiter.start(Helfer(), {"loeschen", archiv, "b.txt", "fortschritt"});
+    else
+        zweiter.start(Helfer(), {"packen", ordner.path() + "/q2", "neu.txt", ordner.path() + "/a",
+                                 "Post.zip", "fortschritt"});
+    QVERIFY(zweiter.waitForStarted());
+    QByteArray ausgabe2;
+    while (!ausgabe2.contains("wird gewartet") && zweiter.state() == QProcess::Running)
+        if (zweiter.waitForReadyRead(-1))
+            ausgabe2 += zweiter.readAll();
+    // The first one goes on and ends; then the second.
+    erste.write("weiter\n");
+    erste.closeWriteChannel();
+    QVERIFY(erste.waitForFinished(-1));
+    ausgabe1 += erste.readAll();
+    QVERIFY(zweiter.waitForFinished(-1));
+    ausgabe2 += zweiter.readAll();
+    QVERIFY2(ausgabe1.contains("ERGEBNIS 1"), ausgabe1.constData());
+    QVERIFY2(ausgabe2.contains("ERGEBNIS 1"), ausgabe2.constData());
+    QVERIFY2(ausgabe2.contains("FORTSCHRITT Eine andere Änderung dieses Archivs läuft noch"),
+             ausgabe2.constData());
+    QStringList erwartet{"gross.bin"};
+    if (zweite == "packen")
+        erwartet = QStringList{"b.txt", "gross.bin", "neu.txt"};
+    QCOMPARE(Namen(Auflisten(archiv)), erwartet);
+    AllePruefen(archiv);
+    QVERIFY(TempReste(ordner.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAendern)

@@ -64,6 +64,11 @@ inline QString OrdnerVerdecktDatei(const QString& name) {
                           "würde sie verdecken.")
         .arg(name);
 }
+// Shown in the progress while a change of an archive waits for another
+// change of the same archive to end.
+inline QString WartetAufAenderung() {
+    return QStringLiteral("Eine andere Änderung dieses Archivs läuft noch; es wird gewartet …");
+}
 // An entry found by the scan of local headers whose data the file's end
 // cuts off or that does not end as its header says.
 inline QString EintragBeschaedigt() {

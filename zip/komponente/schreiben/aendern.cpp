@@ -2,6 +2,7 @@
 
 #include "common/fragen.h"
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/sammler.h"
@@ -27,12 +28,25 @@ namespace {
 struct Ausgang {
     QByteArray name; // the file written, a link followed
     struct stat st {};
+    AenderungsSperre sperre; // held to the end of the change
     AltesArchiv alt;
-    QString grund; // why it is not changed; empty when it can be
+    QString grund;            // why it is not changed; empty when it can be
+    bool abgebrochen = false; // stopped while waiting for another change
 
-    Ausgang(const QString& archivPfad,
+    Ausgang(const QString& archivPfad, Rahmen& rahmen,
             const std::function<void(std::size_t, const QString&)>& proName) {
         name = ArchivZiel(QFile::encodeName(archivPfad));
+        switch (sperre.Nehmen(name, rahmen)) {
+        case AenderungsSperre::Ergebnis::Gesperrt:
+        case AenderungsSperre::Ergebnis::KeineDatei:
+            break;
+        case AenderungsSperre::Ergebnis::Abgebrochen:
+            abgebrochen = true;
+            return;
+        case AenderungsSperre::Ergebnis::Fehler:
+            grund = SystemGrund(errno);
+            return;
+        }
         VerwaisteEntfernen(name);
         if (::stat(name.constData(), &st) != 0) {
             grund = SystemGrund(errno);
@@ -153,10 +167,12 @@ std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehl
 bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& rahmen) {
     const Getroffen weg(gewaehlt);
     Schreibplan plan;
-    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+    Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
         if (!weg(name))
             plan.verzeichnis.push_back({i, SIZE_MAX, {}});
     });
+    if (aus.abgebrochen)
+        return false;
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;
@@ -192,7 +208,7 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
     Schreibplan plan;
     QStringList neueNamen;
     QSet<QString> bleibt;
-    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+    Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
         Platz p{i, SIZE_MAX, {}};
         if (mit(name)) {
             const QString neuerName = ziel + name.mid(alt.size());
@@ -205,6 +221,8 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         }
         plan.verzeichnis.push_back(std::move(p));
     });
+    if (aus.abgebrochen)
+        return false;
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;

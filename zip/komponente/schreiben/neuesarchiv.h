@@ -25,7 +25,9 @@ public:
     int fd() const { return fd_; }
     // Puts the complete file in the archive's place (replacing the old
     // archive, or making it); false with errno set, and the file is gone.
-    bool Einsetzen();
+    // `ersetzen` false: a new archive, which never replaces a file that
+    // appeared at its name meanwhile (EEXIST).
+    bool Einsetzen(bool ersetzen = true);
     // Removes the file; nothing happens when none is open.
     void Verwerfen();
 

@@ -69,7 +69,7 @@ bool NeuesArchiv::Anlegen(const QByteArray& archiv, std::uint32_t modus, bool un
     return true;
 }
 
-bool NeuesArchiv::Einsetzen() {
+bool NeuesArchiv::Einsetzen(bool ersetzen) {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
@@ -86,7 +86,7 @@ bool NeuesArchiv::Einsetzen() {
         // is replaced by a rename from a temporary name (linking never
         // replaces).
         amPlatz = UnbenannteDateiBenennen(fd_, ordner_, name_);
-        if (!amPlatz && errno != EEXIST)
+        if (!amPlatz && (errno != EEXIST || !ersetzen))
             return scheitern();
         for (int versuch = 0; !amPlatz && tempName_.isEmpty() && versuch < 100; ++versuch) {
             const QByteArray name = TempName(name_);
@@ -104,6 +104,13 @@ bool NeuesArchiv::Einsetzen() {
     fd_ = -1;
     if (zu != 0)
         return scheitern();
+    if (!amPlatz && !ersetzen) {
+        // Linked under the name only where none is taken yet.
+        if (::linkat(ordner_, tempName_.constData(), ordner_, name_.constData(), 0) != 0)
+            return scheitern();
+        ::unlinkat(ordner_, tempName_.constData(), 0);
+        amPlatz = true;
+    }
     if (!amPlatz && ::renameat(ordner_, tempName_.constData(), ordner_, name_.constData()) != 0)
         return scheitern();
     tempName_.clear();

@@ -1,6 +1,7 @@
 #include "zip/komponente/schreiben/packen.h"
 
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
@@ -99,6 +100,16 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     // replaced, and the link stays. What earlier adds to it left behind
     // when they were killed goes first.
     const QByteArray archivName = ArchivZiel(QFile::encodeName(archivPfad));
+    AenderungsSperre sperre; // held to the end of the add
+    switch (sperre.Nehmen(archivName, rahmen)) {
+    case AenderungsSperre::Ergebnis::Gesperrt:
+    case AenderungsSperre::Ergebnis::KeineDatei:
+        break;
+    case AenderungsSperre::Ergebnis::Abgebrochen:
+        return false;
+    case AenderungsSperre::Ergebnis::Fehler:
+        return ablehnen(SystemGrund(errno));
+    }
     VerwaisteEntfernen(archivName);
     struct stat archivSt {};
     const bool archivDa = ::stat(archivName.constData(), &archivSt) == 0;
