@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <libdeflate.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -130,6 +132,8 @@ private slots:
     void jarNamen();
     void gleichzeitig_data();
     void gleichzeitig();
+    void besitz_data();
+    void besitz();
 };
 
 void TestAendern::abgelehnt_data() {
@@ -370,6 +374,96 @@ void TestAendern::gleichzeitig() {
     QCOMPARE(Namen(Auflisten(archiv)), erwartet);
     AllePruefen(archiv);
     QVERIFY(TempReste(ordner.path()).isEmpty());
+}
+
+void TestAendern::besitz_data() {
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<QString>("meldung"); // empty: the delete goes through
+    QTest::newRow("Besitzer, Gruppe und Modus (root)") << "root"
+                                                       << "";
+    QTest::newRow("erweiterte Attribute") << "xattr"
+                                          << "";
+    QTest::newRow("Archiv eines anderen Benutzers") << "fremd"
+                                                    << "gehört „1234“";
+    QTest::newRow("harte Verknüpfung") << "link"
+                                       << "2 Namen (harte Verknüpfungen)";
+}
+
+void TestAendern::besitz() {
+    // The new file of a change keeps the old one's owner, group, mode and
+    // extended attributes; where it could not (another user's archive, a
+    // second hard link), the change is refused and the archive stays as
+    // it was.
+    QFETCH(QString, fall);
+    QFETCH(QString, meldung);
+    const bool root = ::geteuid() == 0;
+    if ((fall == "root" || fall == "fremd") && !root)
+        QSKIP("only root can give the archive to another user (CI runs as root)");
+    QTemporaryDir ordner;
+    const QString q = ordner.path() + "/q";
+    Schreiben(q + "/a.txt", "a");
+    Schreiben(q + "/b.txt", "b");
+    const QString archiv = ordner.path() + "/a/Post.zip";
+    QDir().mkpath(ordner.path() + "/a");
+    QCOMPARE(Ausfuehren("zip", {"-q", archiv, "a.txt", "b.txt"}, nullptr, q), 0);
+    const QByteArray datei = QFile::encodeName(archiv);
+    QByteArray ausgabe;
+    if (fall == "root") {
+        QVERIFY(::chown(datei.constData(), 1234, 5000) == 0);
+        QVERIFY(::chmod(datei.constData(), 02640) == 0);
+    } else if (fall == "xattr") {
+        QVERIFY(::chmod(datei.constData(), 0604) == 0);
+        if (::setxattr(datei.constData(), "user.quarnel", "wert", 4, 0) != 0)
+            QSKIP("the temporary folder's file system keeps no user attributes");
+    } else if (fall == "fremd") {
+        // A colleague's archive, writable for the group of the user
+        // "nobody", who changes it.
+        QVERIFY(::chmod(QFile::encodeName(ordner.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(ordner.path() + "/a").constData(), 0777) == 0);
+        QVERIFY(::chown(datei.constData(), 1234, 65534) == 0);
+        QVERIFY(::chmod(datei.constData(), 0664) == 0);
+    } else {
+        QVERIFY(::link(datei.constData(), QFile::encodeName(ordner.path() + "/b.zip")) == 0);
+    }
+    const QByteArray vorher = Lesen(archiv);
+    struct stat alt {};
+    QVERIFY(::stat(datei.constData(), &alt) == 0);
+
+    bool ok = false;
+    QString texte;
+    if (fall == "fremd") {
+        ok = Ausfuehren(Helfer(), {"loeschen", archiv, "a.txt", "ohnerechte"}, &ausgabe) == 0;
+        texte = QString::fromUtf8(ausgabe);
+    } else {
+        SkriptFragen fragen;
+        ZipKomponente zip;
+        ok = zip.ZipDelete(archiv, {"a.txt"});
+        texte = QString::fromUtf8(MeldungsTexte(fragen));
+    }
+    struct stat neu {};
+    QVERIFY(::stat(datei.constData(), &neu) == 0);
+    if (!meldung.isEmpty()) {
+        QVERIFY(!ok);
+        QVERIFY2(texte.contains("wurde nicht verändert") && texte.contains(meldung),
+                 qPrintable(texte));
+        QCOMPARE(Lesen(archiv), vorher);
+        QCOMPARE(neu.st_ino, alt.st_ino);
+        QCOMPARE(neu.st_uid, alt.st_uid);
+        QVERIFY(TempReste(ordner.path()).isEmpty());
+        return;
+    }
+    QVERIFY2(ok, qPrintable(texte));
+    QCOMPARE(Namen(Auflisten(archiv)), QStringList{"b.txt"});
+    QVERIFY(neu.st_ino != alt.st_ino);
+    QCOMPARE(neu.st_uid, alt.st_uid);
+    QCOMPARE(neu.st_gid, alt.st_gid);
+    QCOMPARE(neu.st_mode, alt.st_mode);
+    if (fall == "xattr") {
+        char wert[16] = {};
+        QCOMPARE(::getxattr(datei.constData(), "user.quarnel", wert, sizeof wert), ssize_t(4));
+        QCOMPARE(QByteArray(wert), QByteArray("wert"));
+    }
+    AllePruefen(archiv);
 }
 
 QTEST_GUILESS_MAIN(TestAendern)

@@ -64,6 +64,24 @@ inline QString OrdnerVerdecktDatei(const QString& name) {
                           "würde sie verdecken.")
         .arg(name);
 }
+// Why an archive is not changed: the new file that takes its place could
+// not keep what the old one has.
+inline QString HarteVerknuepfung(std::uint64_t namen) {
+    return QStringLiteral("Die Archivdatei hat %1 Namen (harte Verknüpfungen); eine Änderung "
+                          "würde sie voneinander trennen, und die anderen Namen behielten das "
+                          "alte Archiv.")
+        .arg(namen);
+}
+inline QString FremderBesitzer(const QString& besitzer) {
+    return QStringLiteral("Die Archivdatei gehört „%1“; nach einer Änderung gehörte sie Ihnen, "
+                          "und „%1“ verlöre sie. Nur der Besitzer (oder root) kann sie ändern.")
+        .arg(besitzer);
+}
+inline QString FremdeGruppe(const QString& gruppe) {
+    return QStringLiteral("Die Archivdatei gehört der Gruppe „%1“, in der Sie nicht sind; nach "
+                          "einer Änderung gehörte sie einer anderen Gruppe.")
+        .arg(gruppe);
+}
 // Shown in the progress while a change of an archive waits for another
 // change of the same archive to end.
 inline QString WartetAufAenderung() {

@@ -4,6 +4,7 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/sammler.h"
 
@@ -71,6 +72,8 @@ struct Ausgang {
             grund = QStringLiteral("Der Ordner des Archivs ist schreibgeschützt.");
             return;
         }
+        if (grund = BesitzHindernis(st); !grund.isEmpty())
+            return;
         std::size_t i = 0;
         const VerzeichnisErgebnis vz =
             alt.Lesen(name, [&](const ZentralEintrag& e) { proName(i++, e.name); });

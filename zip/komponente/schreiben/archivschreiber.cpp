@@ -7,6 +7,7 @@
 #include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/lesen/ueberlappung.h"
 #include "zip/komponente/schreiben/ausgabe.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
 #include "zip/komponente/schreiben/saetze.h"
@@ -562,6 +563,13 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (!neu.Anlegen(ziel, plan.modus)) {
         *fehler = errno;
         return Geschrieben::Fehlgeschlagen;
+    }
+    // The old archive's owner, group, mode and extended attributes.
+    if (plan.alt && plan.alt->fd() >= 0) {
+        if (const int nummer = EigenschaftenUebernehmen(plan.alt->fd(), neu.fd())) {
+            *fehler = nummer;
+            return Geschrieben::Fehlgeschlagen;
+        }
     }
     schreiber.klonbar_ = KannKlonen(neu.fd());
     const bool kopieren = plan.alt && !plan.alt->leer();

@@ -42,6 +42,7 @@ public:
     std::size_t anzahl() const { return eintraege_.size(); }
     std::uint64_t groesse() const { return groesse_; }
     bool leer() const { return groesse_ == 0; }
+    int fd() const { return fd_; }
 
 private:
     friend class ArchivSchreiber;

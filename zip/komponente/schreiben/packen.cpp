@@ -3,6 +3,7 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
 #include "zip/komponente/schreiben/sammler.h"
@@ -118,6 +119,8 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     if (archivDa) {
         if (!S_ISREG(archivSt.st_mode))
             return ablehnen(QStringLiteral("Das Ziel ist keine Datei."));
+        if (const QString grund = BesitzHindernis(archivSt); !grund.isEmpty())
+            return ablehnen(grund);
         const VerzeichnisErgebnis verzeichnis =
             alt.Lesen(archivName, [&](const ZentralEintrag& e) { alteNamen.append(e.name); });
         if (!verzeichnis.ok())
