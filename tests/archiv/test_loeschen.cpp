@@ -601,6 +601,9 @@ void TestLoeschen::loeschenAbgelehnt_data() {
                                           << "Keiner der gewählten Einträge";
     QTest::newRow("seit dem Einlesen verändert") << "veraendert"
                                                  << "von einem anderen Programm verändert";
+    // Another file of the same size and time put in its place.
+    QTest::newRow("gleich groß und gleich alt ersetzt") << "ersetzt"
+                                                        << "von einem anderen Programm verändert";
     QTest::newRow("gerettet") << "gerettet"
                               << "ohne sein Verzeichnis gefunden";
 }
@@ -619,6 +622,10 @@ void TestLoeschen::loeschenAbgelehnt() {
     } else {
         archiv = ArchivAnlegen(ordner);
     }
+    // Protected before the listing: a change of the mode afterwards counts
+    // as a change of the file.
+    if (fall == "datei")
+        QVERIFY(::chmod(QFile::encodeName(archiv).constData(), 0444) == 0);
     SkriptFragen fragen;
     ZipKomponente zip;
     if (fall == "gerettet") {
@@ -634,9 +641,24 @@ void TestLoeschen::loeschenAbgelehnt() {
         QVERIFY(f.open(QIODevice::Append));
         f.write("x");
     }
+    if (fall == "ersetzt") {
+        // One byte of a stored entry's data other, the time set back to
+        // the old file's, and renamed over it.
+        QByteArray bytes = Lesen(archiv);
+        const qsizetype stelle = bytes.indexOf(Zufallsdaten(30'000).left(64));
+        QVERIFY(stelle > 0);
+        bytes[stelle] = char(~bytes[stelle]);
+        struct stat alt {};
+        QVERIFY(::stat(QFile::encodeName(archiv).constData(), &alt) == 0);
+        const QString anderes = ordner + "/anderes.zip";
+        Schreiben(anderes, bytes);
+        const struct timespec zeiten[2] = {alt.st_atim, alt.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(anderes).constData(), zeiten, 0) == 0);
+        QVERIFY(::rename(QFile::encodeName(anderes).constData(),
+                         QFile::encodeName(archiv).constData()) == 0);
+        QCOMPARE(QFileInfo(archiv).size(), qint64(alt.st_size));
+    }
     const QByteArray vorher = Lesen(archiv);
-    if (fall == "datei")
-        QVERIFY(::chmod(QFile::encodeName(archiv).constData(), 0444) == 0);
     if (fall == "ordner")
         QVERIFY(::chmod(QFile::encodeName(ordner).constData(), 0555) == 0);
     const QString name = fall == "fehlt" ? "gibtsnicht.txt" : Liste(archiv).value(0);

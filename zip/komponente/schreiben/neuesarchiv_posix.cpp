@@ -1,6 +1,7 @@
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/system/sicherschreiben.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -27,8 +28,28 @@ QByteArray Vorsilbe(const QByteArray& name) {
     return name + ".quarnel-";
 }
 
+// The check part of a temporary name: a hash of the archive's name and the
+// random part, so that a file of the user's whose name merely begins like
+// ours ("Bericht.zip.quarnel-notizen") is never taken for one.
+QByteArray Pruefteil(const QByteArray& name, const QByteArray& zufall) {
+    return QCryptographicHash::hash(name + '\0' + zufall, QCryptographicHash::Sha256)
+        .toHex()
+        .left(12);
+}
+
+// "<archive>.quarnel-<16 hex digits of chance><12 of the check>".
 QByteArray TempName(const QByteArray& name) {
-    return Vorsilbe(name) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray zufall =
+        QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    return Vorsilbe(name) + zufall + Pruefteil(name, zufall);
+}
+
+bool IstTempName(const QByteArray& datei, const QByteArray& name) {
+    const QByteArray vorsilbe = Vorsilbe(name);
+    if (!datei.startsWith(vorsilbe) || datei.size() != vorsilbe.size() + 28)
+        return false;
+    const QByteArray rest = datei.mid(vorsilbe.size());
+    return Pruefteil(name, rest.left(16)) == rest.mid(16);
 }
 
 } // namespace
@@ -137,14 +158,14 @@ void NeuesArchiv::Verwerfen() {
 }
 
 void VerwaisteEntfernen(const QByteArray& archiv) {
-    const QByteArray vorsilbe = Vorsilbe(Namensteil(archiv));
+    const QByteArray archivName = Namensteil(archiv);
     DIR* ordner = ::opendir(Ordnerteil(archiv).constData());
     if (!ordner)
         return;
     const int ordnerFd = ::dirfd(ordner);
     while (const dirent* e = ::readdir(ordner)) {
         const QByteArray name(e->d_name);
-        if (!name.startsWith(vorsilbe) || name.size() == vorsilbe.size())
+        if (!IstTempName(name, archivName))
             continue;
         const int fd =
             ::openat(ordnerFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
