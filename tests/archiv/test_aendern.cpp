@@ -134,6 +134,7 @@ private slots:
     void gleichzeitig();
     void besitz_data();
     void besitz();
+    void quelleGeschrumpft();
 };
 
 void TestAendern::abgelehnt_data() {
@@ -464,6 +465,45 @@ void TestAendern::besitz() {
         QCOMPARE(QByteArray(wert), QByteArray("wert"));
     }
     AllePruefen(archiv);
+}
+
+void TestAendern::quelleGeschrumpft() {
+    // A file that another program cuts short while it is added: the add
+    // says that it changed (not a fault of the disk), and the archive
+    // stays as it was.
+    QTemporaryDir ordner;
+    Schreiben(ordner.path() + "/q/a.txt", "a");
+    const QString archiv = ordner.path() + "/Post.zip";
+    QCOMPARE(Ausfuehren("zip", {"-q", archiv, "a.txt"}, nullptr, ordner.path() + "/q"), 0);
+    const QByteArray vorher = Lesen(archiv);
+    // Sparse: 100 MiB, more than the workers read ahead of the writer.
+    const QString gross = ordner.path() + "/q/gross.bin";
+    {
+        QFile f(gross);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(100) << 20));
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Helfer(),
+            {"packen", ordner.path() + "/q", "gross.bin", ordner.path(), "Post.zip", "warten"});
+    QVERIFY(p.waitForStarted());
+    QByteArray ausgabe;
+    while (!ausgabe.contains("MITTEN") && p.state() == QProcess::Running)
+        if (p.waitForReadyRead(-1))
+            ausgabe += p.readAll();
+    QVERIFY2(ausgabe.contains("MITTEN"), ausgabe.constData());
+    QVERIFY(QFile::resize(gross, qint64(8) << 20));
+    p.write("weiter\n");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(-1));
+    ausgabe += p.readAll();
+    QVERIFY2(ausgabe.contains("ERGEBNIS 0") &&
+                 ausgabe.contains("„gross.bin“ wurde während des Hinzufügens verändert") &&
+                 !ausgabe.contains("Ein-/Ausgabefehler"),
+             ausgabe.constData());
+    QCOMPARE(Lesen(archiv), vorher);
+    QVERIFY(TempReste(ordner.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAendern)

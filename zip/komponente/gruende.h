@@ -82,6 +82,13 @@ inline QString FremdeGruppe(const QString& gruppe) {
                           "einer Änderung gehörte sie einer anderen Gruppe.")
         .arg(gruppe);
 }
+// A file being added became shorter meanwhile (another program writes
+// it): its bytes cannot be taken as one state.
+inline QString QuelleVeraendert(const QString& eintrag) {
+    return QStringLiteral("„%1“ wurde während des Hinzufügens verändert (die Datei ist kürzer "
+                          "geworden). Bitte fügen Sie sie erneut hinzu, wenn sie fertig ist.")
+        .arg(eintrag);
+}
 // Shown in the progress while a change of an archive waits for another
 // change of the same archive to end.
 inline QString WartetAufAenderung() {

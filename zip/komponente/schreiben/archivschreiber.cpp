@@ -134,6 +134,8 @@ public:
     // the copy will write, into `umfang`.
     int Kopieren(Ausgabe* aus);
     std::uint64_t umfang() const { return umfang_; }
+    // The new entry being written when the write failed.
+    QString fehlerName_;
     // The new file's file system shares blocks between files: kept bytes
     // that move are padded to keep their place within the blocks. Elsewhere
     // the padding would buy nothing.
@@ -406,8 +408,10 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
         if (s.aes && !(schluessel = NeuerAesSchluessel(rahmen_.kennwort, aesKopf)))
             return EIO;
         if (eins) {
-            if (const int fehler = presse.Abwarten(n.paket, 0))
+            if (const int fehler = presse.Abwarten(n.paket, 0)) {
+                fehlerName_ = QString::fromUtf8(s.name);
                 return fehler;
+            }
             const Teil& t = presse.pakete[n.paket].teile[0];
             s.crc = t.crc;
             s.komprimiert = t.laenge + umschlag;
@@ -430,8 +434,10 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             if (!aus.Schreiben(aesKopf, sizeof aesKopf))
                 return aus.fehler;
         }
-        if (const int fehler = Teile(aus, presse, n.paket, chiffre.get()))
+        if (const int fehler = Teile(aus, presse, n.paket, chiffre.get())) {
+            fehlerName_ = QString::fromUtf8(s.name);
             return fehler;
+        }
         if (chiffre) {
             unsigned char code[AesCodeLaenge];
             if (!chiffre->CodeBilden(code))
@@ -538,7 +544,7 @@ int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
 }
 
 Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
-                            int* fehler) {
+                            int* fehler, QString* eintrag) {
     ArchivSchreiber schreiber(plan, rahmen);
     if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
         return Geschrieben::Erledigt;
@@ -605,5 +611,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (nummer == ECANCELED || presse.abgebrochen() || rahmen.abgebrochen())
         return Geschrieben::Abgebrochen;
     *fehler = nummer;
+    if (eintrag)
+        *eintrag = schreiber.fehlerName_;
     return Geschrieben::Fehlgeschlagen;
 }

@@ -93,6 +93,7 @@ enum class Geschrieben { Erledigt, Abgebrochen, Fehlgeschlagen };
 // Writes the archive `ziel` as `plan` says and puts it in place. Nothing is
 // written when nothing changes; an archive left without entries is removed
 // (a new one is not made) unless the plan keeps it. Fehlgeschlagen with the errno value in
-// `fehler`.
+// `fehler`, and in `eintrag` the new entry being written when it failed
+// (empty when none was).
 Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
-                            int* fehler);
+                            int* fehler, QString* eintrag = nullptr);

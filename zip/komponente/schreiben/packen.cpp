@@ -150,7 +150,8 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     plan.modus = archivDa ? std::uint32_t(archivSt.st_mode & 07777) : 0666 & ~NeueDatei::Umaske();
     Planen(sammler.quellen, alteNamen, plan, probleme);
     int fehler = 0;
-    switch (ArchivSchreiben(archivName, plan, rahmen, &fehler)) {
+    QString eintrag;
+    switch (ArchivSchreiben(archivName, plan, rahmen, &fehler, &eintrag)) {
     case Geschrieben::Erledigt:
         probleme.Melden(einleitungFehler);
         return probleme.leer();
@@ -159,6 +160,8 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     case Geschrieben::Fehlgeschlagen:
         break;
     }
+    if (fehler == QuelleGeschrumpft)
+        return ablehnen(Gruende::QuelleVeraendert(eintrag));
     return ablehnen(SystemGrund(fehler));
 }
 

@@ -184,8 +184,12 @@ void Presse::Arbeiten() {
             if (fd < 0) {
                 fehler = errno;
             } else {
-                if (!GanzLesen(fd, std::uint64_t(a.teil) * StueckGroesse, n, ziel))
+                if (!GanzLesen(fd, std::uint64_t(a.teil) * StueckGroesse, n, ziel)) {
                     fehler = errno;
+                    struct stat jetzt;
+                    if (::fstat(fd, &jetzt) == 0 && std::uint64_t(jetzt.st_size) < p.groesse)
+                        fehler = QuelleGeschrumpft;
+                }
                 ::close(fd);
             }
         }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +26,10 @@
 // with the size of the files.
 
 constexpr std::size_t StueckGroesse = std::size_t(4) << 20;
+
+// The error a piece reports when its file is shorter now than when it was
+// looked at: it changed while it was added.
+constexpr int QuelleGeschrumpft = ENODATA;
 
 // One piece of a file's deflate data (of its plain bytes when it is stored).
 struct Teil {
