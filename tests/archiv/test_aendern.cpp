@@ -135,6 +135,9 @@ private slots:
     void besitz_data();
     void besitz();
     void quelleGeschrumpft();
+    void mimetypeVorn_data();
+    void mimetypeVorn();
+    void linkVerschluesselt();
 };
 
 void TestAendern::abgelehnt_data() {
@@ -504,6 +507,93 @@ void TestAendern::quelleGeschrumpft() {
              ausgabe.constData());
     QCOMPARE(Lesen(archiv), vorher);
     QVERIFY(TempReste(ordner.path()).isEmpty());
+}
+
+void TestAendern::mimetypeVorn_data() {
+    QTest::addColumn<QString>("angabe"); // what is added from the new files
+    QTest::addColumn<QString>("kennwort");
+    QTest::newRow("mimetype ersetzen") << "mimetype"
+                                       << "";
+    QTest::newRow("mimetype mit anderen") << "*.*"
+                                          << "";
+    // The type name is no secret, and encrypted no reader finds the type.
+    QTest::newRow("mimetype mit Kennwort") << "mimetype"
+                                           << "geheim";
+}
+
+void TestAendern::mimetypeVorn() {
+    // An EPUB (as ODF files too) begins with "mimetype", stored, without
+    // extra field; a new "mimetype" added to it takes that place and form.
+    QFETCH(QString, angabe);
+    QFETCH(QString, kennwort);
+    QTemporaryDir ordner;
+    const QString buch = ordner.path() + "/buch";
+    Schreiben(buch + "/mimetype", "application/epub+zip");
+    Schreiben(buch + "/META-INF/container.xml", QByteArray("<container/>\n").repeated(20));
+    Schreiben(buch + "/OEBPS/kapitel1.xhtml", QByteArray("<p>Es war einmal</p>\n").repeated(50));
+    const QString archiv = ordner.path() + "/Buch.epub";
+    QCOMPARE(Ausfuehren("zip", {"-qX0", archiv, "mimetype"}, nullptr, buch), 0);
+    QCOMPARE(Ausfuehren("zip", {"-qXr9", archiv, "META-INF", "OEBPS"}, nullptr, buch), 0);
+    const QString neu = ordner.path() + "/neu";
+    Schreiben(neu + "/mimetype", "application/epub+zip");
+    Schreiben(neu + "/kapitel2.xhtml", QByteArray("<p>Und dann</p>\n").repeated(50));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    if (!kennwort.isEmpty())
+        zip.KennwortSetzen(kennwort);
+    QVERIFY2(zip.ZipCompress(neu, angabe, ordner.path(), "Buch.epub", ""),
+             MeldungsTexte(fragen).constData());
+    const QByteArray a = Lesen(archiv);
+    // The first local header: "mimetype", stored, no extra field, not
+    // encrypted, its data right behind.
+    QCOMPARE(rohzip::Roh32(a, 0), 0x04034b50u);
+    QCOMPARE(rohzip::Roh16(a, 6) & 1u, 0u);
+    QCOMPARE(rohzip::Roh16(a, 8), 0u);
+    QCOMPARE(rohzip::Roh16(a, 26), 8u);
+    QCOMPARE(rohzip::Roh16(a, 28), 0u);
+    QCOMPARE(a.mid(30, 8 + 20), QByteArray("mimetypeapplication/epub+zip"));
+    QCOMPARE(Namen(Auflisten(archiv)).value(0), QString("mimetype"));
+    QCOMPARE(Namen(Auflisten(archiv)).count("mimetype"), 1);
+    QByteArray ausgabe;
+    if (kennwort.isEmpty()) {
+        AllePruefen(archiv);
+    } else {
+        QVERIFY2(Ausfuehren("7zz", {"t", "-p" + kennwort, archiv}, &ausgabe) == 0,
+                 ausgabe.constData());
+        QVERIFY2(Ausfuehren("unzip", {"-t", archiv}, &ausgabe) == 0, ausgabe.constData());
+    }
+}
+
+void TestAendern::linkVerschluesselt() {
+    // With a password, a link's target is encrypted like a file's data:
+    // nothing of it stands in the clear, and the password brings the link
+    // back.
+    QTemporaryDir ordner;
+    const QString q = ordner.path() + "/q";
+    Schreiben(q + "/geheim/plan.txt", "der Plan");
+    QVERIFY(QFile::link("geheim/plan.txt", q + "/verweis"));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    zip.KennwortSetzen("geheim");
+    QVERIFY2(zip.ZipCompress(q, "*.*", ordner.path(), "Link.zip", "-r"),
+             MeldungsTexte(fragen).constData());
+    const QString archiv = ordner.path() + "/Link.zip";
+    const rohzip::Zerlegt z = rohzip::Zerlegen(Lesen(archiv));
+    const QByteArray satz = z.zentral.value("verweis");
+    QVERIFY(!satz.isEmpty());
+    QCOMPARE(rohzip::Roh16(satz, 8) & 1u, 1u); // encrypted
+    QCOMPARE(rohzip::Roh16(satz, 10), 99u);    // AES
+    QVERIFY(!z.lokal.value("verweis").contains("geheim/plan.txt"));
+    QByteArray ausgabe;
+    QVERIFY2(Ausfuehren("7zz", {"t", "-pgeheim", archiv}, &ausgabe) == 0, ausgabe.constData());
+    QVERIFY(Ausfuehren("7zz", {"t", "-pfalsch", archiv}, &ausgabe) != 0);
+    fragen.eingabeAntworten.enqueue(QString("geheim"));
+    ZipKomponente leser;
+    QVERIFY2(leser.ZipExtract(archiv, "*.*", ordner.path() + "/aus", ""),
+             MeldungsTexte(fragen).constData());
+    QCOMPARE(QFileInfo(ordner.path() + "/aus/verweis").symLinkTarget(),
+             QFileInfo(ordner.path() + "/aus/geheim/plan.txt").absoluteFilePath());
+    QCOMPARE(Lesen(ordner.path() + "/aus/verweis"), QByteArray("der Plan"));
 }
 
 QTEST_GUILESS_MAIN(TestAendern)

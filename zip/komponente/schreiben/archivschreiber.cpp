@@ -140,14 +140,17 @@ public:
     // that move are padded to keep their place within the blocks. Elsewhere
     // the padding would buy nothing.
     bool klonbar_ = false;
+    // The new entries that go in front of the kept ones.
+    int VornSchreiben(Ausgabe& aus);
     int NeueSchreiben(Ausgabe& aus, Presse& presse);
     int Verzeichnis(Ausgabe& aus);
 
 private:
     struct Neu {
         NeuerSatz satz;
-        std::size_t paket = SIZE_MAX;         // compressed by the workers
-        const QByteArray* linkZiel = nullptr; // a link's data
+        std::size_t paket = SIZE_MAX;      // compressed by the workers
+        const QByteArray* daten = nullptr; // data held in memory: a link's target, a leading file
+        bool vorn = false;                 // written in front of the kept entries
     };
     // Kept bytes of the old file that go into the new one in one piece.
     struct Strecke {
@@ -163,6 +166,8 @@ private:
     // Where the next byte lands in the new file, while copying or counting.
     std::uint64_t Stelle(const Ausgabe* aus) const { return aus ? aus->position : umfang_; }
     int Teile(Ausgabe& aus, Presse& presse, std::size_t paket, Entschluessler* chiffre);
+    // Data held in memory, encrypted with `chiffre` when given.
+    int DatenSchreiben(Ausgabe& aus, const QByteArray& daten, Entschluessler* chiffre);
 
     const Schreibplan& plan_;
     Rahmen& rahmen_;
@@ -172,6 +177,7 @@ private:
     std::vector<std::size_t> neuIndex_; // plan's new entry → neu_
     bool verlegt_ = false;              // a kept entry moved or took a new name
     std::uint64_t umfang_ = 0;          // counted by Kopieren(nullptr)
+    std::uint64_t vornLaenge_ = 0;      // the entries in front of the kept ones
 };
 
 bool ArchivSchreiber::Unveraendert() const {
@@ -197,11 +203,20 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
         n.satz.name = e.eintrag.toUtf8();
         n.satz.zeit = e.st.st_mtime;
         n.satz.modus = std::uint32_t(e.st.st_mode);
-        if (S_ISLNK(e.st.st_mode)) {
-            n.linkZiel = &e.linkZiel;
-            n.satz.groesse = n.satz.komprimiert = std::uint64_t(e.linkZiel.size());
+        if (S_ISLNK(e.st.st_mode) || e.vorn) {
+            // Stored; a link's target encrypted like a file's data (as
+            // zip -e -y and 7-Zip do), a leading file never (readers of
+            // EPUB and ODF read it as it is).
+            n.daten = e.vorn ? &e.inhalt : &e.linkZiel;
+            n.vorn = e.vorn;
+            n.satz.groesse = n.satz.komprimiert = std::uint64_t(n.daten->size());
             n.satz.crc = std::uint32_t(
-                libdeflate_crc32(0, e.linkZiel.constData(), std::size_t(e.linkZiel.size())));
+                libdeflate_crc32(0, n.daten->constData(), std::size_t(n.daten->size())));
+            n.satz.aes = !e.vorn && !rahmen_.kennwort.isEmpty();
+            n.satz.ohneExtra = e.vorn;
+            if (n.satz.aes)
+                n.satz.komprimiert += AesKopf256 + AesCodeLaenge;
+            vornLaenge_ += e.vorn ? LokalerKopf(n.satz).size() + std::size_t(n.daten->size()) : 0;
         } else if (S_ISREG(e.st.st_mode) && e.st.st_size > 0) {
             n.paket = presse.Aufnehmen(e.pfad, e.eintrag, e.st);
             n.satz.methode = presse.pakete[n.paket].speichern ? Methode::Store : Methode::Deflate;
@@ -317,7 +332,7 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
 
 int ArchivSchreiber::Kopieren(Ausgabe* aus) {
     const AltesArchiv& alt = *plan_.alt;
-    umfang_ = 0;
+    umfang_ = vornLaenge_;
     verlegt_ = false;
     kopf_.assign(alt.eintraege_.size(), UINT64_MAX);
     name_.assign(alt.eintraege_.size(), nullptr);
@@ -392,8 +407,35 @@ int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket,
     return 0;
 }
 
+int ArchivSchreiber::VornSchreiben(Ausgabe& aus) {
+    for (Neu& n : neu_) {
+        if (!n.vorn)
+            continue;
+        n.satz.kopf = aus.position;
+        const std::string kopf = LokalerKopf(n.satz);
+        if (!aus.Schreiben(kopf.data(), kopf.size()) ||
+            !aus.Schreiben(n.daten->constData(), std::size_t(n.daten->size())))
+            return aus.fehler;
+    }
+    return 0;
+}
+
+int ArchivSchreiber::DatenSchreiben(Ausgabe& aus, const QByteArray& daten,
+                                    Entschluessler* chiffre) {
+    if (!chiffre)
+        return aus.Schreiben(daten.constData(), std::size_t(daten.size())) ? 0 : aus.fehler;
+    QByteArray kopie = daten;
+    const bool ok = chiffre->Verschluesseln(reinterpret_cast<unsigned char*>(kopie.data()),
+                                            std::size_t(kopie.size()));
+    const bool geschrieben = ok && aus.Schreiben(kopie.constData(), std::size_t(kopie.size()));
+    OPENSSL_cleanse(kopie.data(), std::size_t(kopie.size()));
+    return !ok ? EIO : geschrieben ? 0 : aus.fehler;
+}
+
 int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
     for (Neu& n : neu_) {
+        if (n.vorn)
+            continue;
         NeuerSatz& s = n.satz;
         s.kopf = aus.position;
         // A file of one piece is waited for, so that its header is written
@@ -421,9 +463,7 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
         const std::string kopf = LokalerKopf(s);
         if (!aus.Schreiben(kopf.data(), kopf.size()))
             return aus.fehler;
-        if (n.linkZiel && !aus.Schreiben(n.linkZiel->constData(), std::size_t(n.linkZiel->size())))
-            return aus.fehler;
-        if (n.paket == SIZE_MAX)
+        if (n.paket == SIZE_MAX && !n.daten)
             continue;
         std::unique_ptr<Entschluessler> chiffre;
         if (schluessel) {
@@ -434,7 +474,10 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             if (!aus.Schreiben(aesKopf, sizeof aesKopf))
                 return aus.fehler;
         }
-        if (const int fehler = Teile(aus, presse, n.paket, chiffre.get())) {
+        if (n.daten) {
+            if (const int fehler = DatenSchreiben(aus, *n.daten, chiffre.get()))
+                return fehler;
+        } else if (const int fehler = Teile(aus, presse, n.paket, chiffre.get())) {
             fehlerName_ = QString::fromUtf8(s.name);
             return fehler;
         }
@@ -445,7 +488,7 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             if (!aus.Schreiben(code, sizeof code))
                 return aus.fehler;
         }
-        if (eins)
+        if (eins || n.daten)
             continue;
         const Paket& p = presse.pakete[n.paket];
         s.crc = p.crc;
@@ -591,6 +634,8 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(schreiber.umfang()));
 
     Ausgabe aus(neu.fd());
+    if (!nummer)
+        nummer = schreiber.VornSchreiben(aus);
     if (!nummer && kopieren)
         nummer = schreiber.Kopieren(&aus);
     if (!nummer)

@@ -43,6 +43,8 @@ public:
     std::uint64_t groesse() const { return groesse_; }
     bool leer() const { return groesse_ == 0; }
     int fd() const { return fd_; }
+    // Whether the first entry of the directory is the first of the file too.
+    bool ErsterVorn() const { return !eintraege_.empty() && eintraege_[0].kopf == 0; }
 
 private:
     friend class ArchivSchreiber;
@@ -69,6 +71,11 @@ struct NeuerEintrag {
     QString pfad;        // on disk
     struct stat st {};   // as the walk saw it
     QByteArray linkZiel; // a link's target, stored as its data
+    // Written in front of every kept entry, stored and without extra field,
+    // with `inhalt` as its data: the "mimetype" of an EPUB or ODF file,
+    // which readers find only there.
+    bool vorn = false;
+    QByteArray inhalt{};
 };
 
 // One record of the new directory, in order: an old entry kept or a new one.

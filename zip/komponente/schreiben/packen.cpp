@@ -1,6 +1,7 @@
 #include "zip/komponente/schreiben/packen.h"
 
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
 #include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
 #include "zip/komponente/schreiben/eigenschaften.h"
@@ -18,14 +19,17 @@
 
 namespace {
 
+// A "mimetype" larger than this is no type name: it is added like any file.
+constexpr off_t MimetypeGroesste = 1024;
+
 // The plan of an add: every old entry stays where it is in the directory,
 // but one of the same name (as the listing reads it; of equal names the
 // first) gives its place to the new entry, and the others of that name
 // go, so that no reader finds the old data under it; names not yet there
 // follow after the old ones, in the order collected. A link's target is read and
 // an empty file opened now: one that cannot be is left out and named.
-void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Schreibplan& plan,
-            Probleme& probleme) {
+void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, bool mimetypeVorn,
+            Schreibplan& plan, Probleme& probleme) {
     QHash<QString, std::size_t> platz; // name → its place in the new directory
     platz.reserve(alteNamen.size() + qsizetype(quellen.size()));
     for (qsizetype i = 0; i < alteNamen.size(); ++i)
@@ -33,7 +37,10 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
     for (qsizetype i = alteNamen.size() - 1; i >= 0; --i)
         platz.insert(alteNamen[i], std::size_t(i)); // the first of equal names wins
     for (const Quelle& q : quellen) {
-        NeuerEintrag e{q.eintrag, q.pfad, q.st, {}};
+        NeuerEintrag e;
+        e.eintrag = q.eintrag;
+        e.pfad = q.pfad;
+        e.st = q.st;
         if (S_ISLNK(q.st.st_mode)) {
             char ziel[4096];
             const ssize_t n = ::readlink(QFile::encodeName(q.pfad).constData(), ziel, sizeof ziel);
@@ -42,6 +49,22 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
                 continue;
             }
             e.linkZiel = QByteArray(ziel, qsizetype(n));
+        } else if (mimetypeVorn && q.eintrag == QLatin1String("mimetype") &&
+                   S_ISREG(q.st.st_mode) && q.st.st_size <= MimetypeGroesste) {
+            // An EPUB's or ODF file's first entry: read now, written first.
+            e.vorn = true;
+            e.inhalt.resize(qsizetype(q.st.st_size));
+            const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
+            const bool gelesen =
+                fd >= 0 && GanzLesen(fd, 0, std::size_t(e.inhalt.size()),
+                                     reinterpret_cast<unsigned char*>(e.inhalt.data()));
+            const int nummer = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (!gelesen) {
+                probleme.Hinzu(q.eintrag, SystemGrund(nummer));
+                continue;
+            }
         } else if (S_ISREG(q.st.st_mode) && q.st.st_size == 0) {
             const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
             if (fd < 0) {
@@ -148,7 +171,11 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     Schreibplan plan;
     plan.alt = archivDa ? &alt : nullptr;
     plan.modus = archivDa ? std::uint32_t(archivSt.st_mode & 07777) : 0666 & ~NeueDatei::Umaske();
-    Planen(sammler.quellen, alteNamen, plan, probleme);
+    // An archive whose first entry is "mimetype" (EPUB, ODF) keeps a new
+    // one in front.
+    Planen(sammler.quellen, alteNamen,
+           archivDa && alteNamen.value(0) == QLatin1String("mimetype") && alt.ErsterVorn(), plan,
+           probleme);
     int fehler = 0;
     QString eintrag;
     switch (ArchivSchreiben(archivName, plan, rahmen, &fehler, &eintrag)) {
