@@ -4,19 +4,28 @@
 //   archiv_helfer packen <quelle> <angabe> <archivordner> <archivdatei> [fsize N] [anhalten]
 //   archiv_helfer entpacken <archiv> <angabe> <ziel> [fsize N] [ohnerechte]
 //   archiv_helfer loeschen <archiv> <eintrag> [fsize N] [anhalten]
+//   archiv_helfer rest <archiv>
 //
 // "anhalten": on the first progress inside the rewrite, print "MITTEN" and
-// wait to be killed. "fsize N": limit written files to N bytes (a full disk).
-// "ohnerechte": run as the user nobody when started as root, so that file
-// modes deny access as they do for everyone else.
+// wait to be killed. "warten": print "MITTEN" there and go on once a line
+// arrives on the standard input. "fortschritt": print "FORTSCHRITT <text>"
+// for each progress that names no entry's bytes (a wait, say). "fsize N":
+// limit written files to N bytes (a full disk). "ohnerechte": run as the
+// user nobody when started as root, so that file modes deny access as they
+// do for everyone else. "rest": leave what a change killed between
+// completing its new file and putting it in the archive's place leaves:
+// the file under its temporary name.
 
 #include "common/fragen.h"
+#include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/zipkomponente.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,6 +49,13 @@ public:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
+    if (a.value(1) == QLatin1String("rest") && a.size() >= 3) {
+        NeuesArchiv neu;
+        if (!neu.Anlegen(QFile::encodeName(a[2]), 0644, false) ||
+            ::write(neu.fd(), "PK\x05\x06", 4) != 4)
+            return 1;
+        std::_Exit(0); // as killed: no cleanup
+    }
     DruckFragen fragen;
     Fragen::Setzen(&fragen);
     ZipKomponente zip;
@@ -59,6 +75,29 @@ int main(int argc, char** argv) {
                 std::printf("OHNERECHTE FEHLGESCHLAGEN\n");
                 return 2;
             }
+        }
+        if (a[i] == QLatin1String("warten")) {
+            QObject::connect(
+                &zip, &ZipKomponente::Fortschritt,
+                [gemeldet = false](qint64 erledigt, qint64 gesamt, const QString&) mutable {
+                    if (!gemeldet && erledigt > 0 && erledigt < gesamt) {
+                        gemeldet = true;
+                        std::printf("MITTEN\n");
+                        std::fflush(stdout);
+                        char zeile[16];
+                        if (!std::fgets(zeile, sizeof zeile, stdin))
+                            std::printf("KEINE EINGABE\n");
+                    }
+                });
+        }
+        if (a[i] == QLatin1String("fortschritt")) {
+            QObject::connect(&zip, &ZipKomponente::Fortschritt,
+                             [](qint64, qint64 gesamt, const QString& text) {
+                                 if (gesamt == 0) {
+                                     std::printf("FORTSCHRITT %s\n", qPrintable(text));
+                                     std::fflush(stdout);
+                                 }
+                             });
         }
         if (a[i] == QLatin1String("anhalten")) {
             QObject::connect(&zip, &ZipKomponente::Fortschritt,

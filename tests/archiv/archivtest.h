@@ -18,7 +18,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <QStandardPaths>
+
 #include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 inline QString Fixture(const QString& name) {
@@ -171,3 +174,49 @@ inline void GemischterBaum(const QString& wurzel) {
     QDir().mkpath(wurzel + "/leerer_ordner");
     QVERIFY(QFile::link("text/t1.txt", wurzel + "/verweis"));
 }
+
+// An XFS file system with shared blocks (reflink), in an image file below
+// `ordner`, mounted at `ordner`/platte while the object lives. Needs
+// mkfs.xfs and the right to mount (root); `grund` says why it is missing.
+class XfsPlatte {
+public:
+    explicit XfsPlatte(const QString& ordner) {
+        QString mkfs = QStandardPaths::findExecutable("mkfs.xfs");
+        if (mkfs.isEmpty())
+            mkfs = QStandardPaths::findExecutable("mkfs.xfs", {"/usr/sbin", "/sbin"});
+        if (mkfs.isEmpty()) {
+            grund = "mkfs.xfs is not installed (package xfsprogs)";
+            return;
+        }
+        const QString abbild = ordner + "/xfs.img";
+        {
+            QFile f(abbild);
+            // The least XFS takes is 300 MB; the file stays sparse.
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(320) << 20)) {
+                grund = "no room for the XFS image";
+                return;
+            }
+        }
+        QByteArray ausgabe;
+        if (Ausfuehren(mkfs, {"-q", "-f", "-m", "reflink=1", abbild}, &ausgabe) != 0) {
+            grund = "mkfs.xfs cannot make the image: " + QString::fromLocal8Bit(ausgabe);
+            return;
+        }
+        const QString platte = ordner + "/platte";
+        QDir().mkpath(platte);
+        if (Ausfuehren("mount", {"-o", "loop", abbild, platte}, &ausgabe) != 0) {
+            grund = "no XFS image can be mounted here: " + QString::fromLocal8Bit(ausgabe);
+            return;
+        }
+        pfad = platte;
+    }
+    ~XfsPlatte() {
+        if (!pfad.isEmpty())
+            ::umount2(QFile::encodeName(pfad).constData(), MNT_DETACH);
+    }
+    XfsPlatte(const XfsPlatte&) = delete;
+    XfsPlatte& operator=(const XfsPlatte&) = delete;
+
+    QString pfad; // empty when not mounted
+    QString grund;
+};

@@ -317,17 +317,23 @@ void TestArchivHinzufuegen::packenUnterAbbruchDurchKill() {
     QVERIFY(Namen(Auflisten(tmp.filePath("a.zip"))).contains("danach.txt"));
 }
 
-// What a killed add left where the file system has no unnamed files, a
-// temporary "<archive>.quarnel-…" beside the archive, goes at the next add
-// to that archive. Names of other archives, other names and a temporary
-// file that a running add holds (locked) stay.
+// What killed changes left, their new files under their temporary names
+// beside the archive, goes at the next add to that archive. Names of other
+// archives, other names (the user's own files whose names merely begin
+// like a temporary one among them) and a temporary file that a running add
+// holds (locked) stay.
 void TestArchivHinzufuegen::packenEntferntVerwaisteReste() {
     QTemporaryDir tmp;
     QVERIFY(QFile::copy(Fixture("infozip_utf8.zip"), tmp.filePath("a.zip")));
     QFile::setPermissions(tmp.filePath("a.zip"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const char* name : {"a.zip.quarnel-abc123", "a.zip.quarnel-xyz", "a.zip.sicherung",
-                             "a.zip.XyZ123", "b.zip.quarnel-abc123", "a.zip.quarnel-inbenutzung"})
+                             "a.zip.XyZ123", "b.zip.quarnel-abc123", "a.zip.quarnel-inbenutzung",
+                             "a.zip.quarnel-notizen", "a.zip.quarnel-0123456789abcdef0123456789ab"})
         Schreiben(tmp.filePath(QLatin1String(name)), "alt");
+    // Two left by killed changes.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(Ausfuehren(Helfer(), {"rest", tmp.filePath("a.zip")}), 0);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 11);
     QVERIFY(QFile::link(tmp.filePath("a.zip.sicherung"), tmp.filePath("a.zip.quarnel-link")));
     // A running add holds its temporary file locked.
     const int gehalten =
@@ -341,8 +347,10 @@ void TestArchivHinzufuegen::packenEntferntVerwaisteReste() {
     ::close(gehalten);
     QStringList da = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     da.sort();
-    QCOMPARE(da, (QStringList{"a.zip", "a.zip.XyZ123", "a.zip.quarnel-inbenutzung",
-                              "a.zip.quarnel-link", "a.zip.sicherung", "b.zip.quarnel-abc123"}));
+    QCOMPARE(da, (QStringList{"a.zip", "a.zip.XyZ123", "a.zip.quarnel-0123456789abcdef0123456789ab",
+                              "a.zip.quarnel-abc123", "a.zip.quarnel-inbenutzung",
+                              "a.zip.quarnel-link", "a.zip.quarnel-notizen", "a.zip.quarnel-xyz",
+                              "a.zip.sicherung", "b.zip.quarnel-abc123"}));
     QCOMPARE(Lesen(tmp.filePath("a.zip.sicherung")), QByteArray("alt"));
     QVERIFY(Namen(Auflisten(tmp.filePath("a.zip"))).contains("neu.txt"));
 }

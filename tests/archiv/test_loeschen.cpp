@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -170,6 +171,8 @@ private slots:
     void loeschenGibtPlatzFrei();
     void ausgerichtet_data();
     void ausgerichtet();
+    void ohneKlonenOhnePolster_data();
+    void ohneKlonenOhnePolster();
     void ausrichtenOhnePlatz();
     void loeschenTeiltBloecke();
     void grossesVerzeichnis_data();
@@ -315,11 +318,15 @@ void TestLoeschen::ausgerichtet() {
     QFETCH(QStringList, schritte);
     QFETCH(QStringList, unberuehrt);
     QTemporaryDir ordner;
-    const QString archiv = AusrichtungsArchiv(ordner.path());
+    // Only where the file system shares blocks: elsewhere nothing is padded.
+    const XfsPlatte platte(ordner.path());
+    if (platte.pfad.isEmpty())
+        QSKIP(qPrintable(platte.grund));
+    const QString archiv = AusrichtungsArchiv(platte.pfad);
     const QByteArray vorher = Lesen(archiv);
     const QMap<QByteArray, Lage> alt = Lagen(vorher);
     QCOMPARE(alt.size(), 5);
-    QMap<QString, QByteArray> erwartet = Baum(ordner.path() + "/quelle");
+    QMap<QString, QByteArray> erwartet = Baum(platte.pfad + "/quelle");
     QMap<QByteArray, QByteArray> woher; // name now → name before
     for (const QByteArray& n : alt.keys())
         woher[n] = n;
@@ -370,6 +377,43 @@ void TestLoeschen::ausgerichtet() {
     ArchivPruefen(archiv);
     QCOMPARE(Entpackt(archiv, ordner.path() + "/aus"), erwartet);
     QVERIFY(TempReste(ordner.path()).isEmpty());
+}
+
+void TestLoeschen::ohneKlonenOhnePolster_data() {
+    QTest::addColumn<QString>("schritt"); // "-name" deletes, "alt>neu" renames
+    QTest::newRow("den ersten löschen") << "-a.txt";
+    QTest::newRow("länger umbenennen") << "a.txt>ein/viel/längerer/Name/a.txt";
+}
+
+void TestLoeschen::ohneKlonenOhnePolster() {
+    // On a file system that shares no blocks (ext4, tmpfs) padding buys
+    // nothing: no local header gets a padding field, and the kept bytes
+    // simply close up.
+    QFETCH(QString, schritt);
+    QTemporaryDir ordner;
+    struct statfs fs {};
+    QVERIFY(::statfs(QFile::encodeName(ordner.path()).constData(), &fs) == 0);
+    if (long(fs.f_type) == 0x58465342 || long(fs.f_type) == 0x9123683E)
+        QSKIP("the temporary folder lies on a file system that shares blocks");
+    const QString archiv = AusrichtungsArchiv(ordner.path());
+    const QByteArray vorher = Lesen(archiv);
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    if (schritt.startsWith(u'-'))
+        QVERIFY2(zip.ZipDelete(archiv, {schritt.mid(1)}), MeldungsTexte(fragen).constData());
+    else
+        QVERIFY2(zip.ZipRename(archiv, schritt.section(u'>', 0, 0), schritt.section(u'>', 1)),
+                 MeldungsTexte(fragen).constData());
+    const QByteArray nachher = Lesen(archiv);
+    const QMap<QByteArray, Lage> neu = Lagen(nachher);
+    QCOMPARE(neu.size(), schritt.startsWith(u'-') ? 4 : 5);
+    for (auto it = neu.cbegin(); it != neu.cend(); ++it)
+        QVERIFY2(it->polster == 0, it.key().constData());
+    // A delete leaves exactly the other entries' bytes and records.
+    if (schritt.startsWith(u'-'))
+        QCOMPARE(nachher.size(), vorher.size() - Lagen(vorher)["a.txt"].daten - 1000 -
+                                     rohzip::Zerlegen(vorher).zentral["a.txt"].size());
+    ArchivPruefen(archiv);
 }
 
 void TestLoeschen::ausrichtenOhnePlatz() {
@@ -557,6 +601,9 @@ void TestLoeschen::loeschenAbgelehnt_data() {
                                           << "Keiner der gewählten Einträge";
     QTest::newRow("seit dem Einlesen verändert") << "veraendert"
                                                  << "von einem anderen Programm verändert";
+    // Another file of the same size and time put in its place.
+    QTest::newRow("gleich groß und gleich alt ersetzt") << "ersetzt"
+                                                        << "von einem anderen Programm verändert";
     QTest::newRow("gerettet") << "gerettet"
                               << "ohne sein Inhaltsverzeichnis gefunden";
 }
@@ -575,6 +622,10 @@ void TestLoeschen::loeschenAbgelehnt() {
     } else {
         archiv = ArchivAnlegen(ordner);
     }
+    // Protected before the listing: a change of the mode afterwards counts
+    // as a change of the file.
+    if (fall == "datei")
+        QVERIFY(::chmod(QFile::encodeName(archiv).constData(), 0444) == 0);
     SkriptFragen fragen;
     ZipKomponente zip;
     if (fall == "gerettet") {
@@ -590,9 +641,24 @@ void TestLoeschen::loeschenAbgelehnt() {
         QVERIFY(f.open(QIODevice::Append));
         f.write("x");
     }
+    if (fall == "ersetzt") {
+        // One byte of a stored entry's data other, the time set back to
+        // the old file's, and renamed over it.
+        QByteArray bytes = Lesen(archiv);
+        const qsizetype stelle = bytes.indexOf(Zufallsdaten(30'000).left(64));
+        QVERIFY(stelle > 0);
+        bytes[stelle] = char(~bytes[stelle]);
+        struct stat alt {};
+        QVERIFY(::stat(QFile::encodeName(archiv).constData(), &alt) == 0);
+        const QString anderes = ordner + "/anderes.zip";
+        Schreiben(anderes, bytes);
+        const struct timespec zeiten[2] = {alt.st_atim, alt.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(anderes).constData(), zeiten, 0) == 0);
+        QVERIFY(::rename(QFile::encodeName(anderes).constData(),
+                         QFile::encodeName(archiv).constData()) == 0);
+        QCOMPARE(QFileInfo(archiv).size(), qint64(alt.st_size));
+    }
     const QByteArray vorher = Lesen(archiv);
-    if (fall == "datei")
-        QVERIFY(::chmod(QFile::encodeName(archiv).constData(), 0444) == 0);
     if (fall == "ordner")
         QVERIFY(::chmod(QFile::encodeName(ordner).constData(), 0555) == 0);
     const QString name = fall == "fehlt" ? "gibtsnicht.txt" : Liste(archiv).value(0);

@@ -45,6 +45,55 @@ inline QString Ueberlappt() {
     return QStringLiteral(
         "Die Daten überlappen sich mit einem anderen Eintrag (ZIP-Bombe?); nicht entpackt.");
 }
+// A change (delete, rename, add) of an archive whose entries overlap: bytes
+// kept for one entry and dropped for the other would damage both.
+inline QString UeberlapptAendern() {
+    return QStringLiteral("Einträge des Archivs überlappen sich (beschädigt oder manipuliert, "
+                          "ZIP-Bombe?); ein solches Archiv wird nicht verändert.");
+}
+// A rename would give a file the name of a folder that stays in the
+// archive, or a folder (or a name's folder) the name of a file: readers
+// then extract only one of the two, or fail.
+inline QString DateiVerdecktOrdner(const QString& name) {
+    return QStringLiteral("Im Archiv gibt es schon einen Ordner „%1“; eine Datei gleichen Namens "
+                          "würde ihn verdecken.")
+        .arg(name);
+}
+inline QString OrdnerVerdecktDatei(const QString& name) {
+    return QStringLiteral("Im Archiv gibt es schon eine Datei „%1“; ein Ordner gleichen Namens "
+                          "würde sie verdecken.")
+        .arg(name);
+}
+// Why an archive is not changed: the new file that takes its place could
+// not keep what the old one has.
+inline QString HarteVerknuepfung(std::uint64_t namen) {
+    return QStringLiteral("Die Archivdatei hat %1 Namen (harte Verknüpfungen); eine Änderung "
+                          "würde sie voneinander trennen, und die anderen Namen behielten das "
+                          "alte Archiv.")
+        .arg(namen);
+}
+inline QString FremderBesitzer(const QString& besitzer) {
+    return QStringLiteral("Die Archivdatei gehört „%1“; nach einer Änderung gehörte sie Ihnen, "
+                          "und „%1“ verlöre sie. Nur der Besitzer (oder root) kann sie ändern.")
+        .arg(besitzer);
+}
+inline QString FremdeGruppe(const QString& gruppe) {
+    return QStringLiteral("Die Archivdatei gehört der Gruppe „%1“, in der Sie nicht sind; nach "
+                          "einer Änderung gehörte sie einer anderen Gruppe.")
+        .arg(gruppe);
+}
+// A file being added became shorter meanwhile (another program writes
+// it): its bytes cannot be taken as one state.
+inline QString QuelleVeraendert(const QString& eintrag) {
+    return QStringLiteral("„%1“ wurde während des Hinzufügens verändert (die Datei ist kürzer "
+                          "geworden). Bitte fügen Sie sie erneut hinzu, wenn sie fertig ist.")
+        .arg(eintrag);
+}
+// Shown in the progress while a change of an archive waits for another
+// change of the same archive to end.
+inline QString WartetAufAenderung() {
+    return QStringLiteral("Eine andere Änderung dieses Archivs läuft noch; es wird gewartet …");
+}
 // An entry found by the scan of local headers whose data the file's end
 // cuts off or that does not end as its header says.
 inline QString EintragBeschaedigt() {

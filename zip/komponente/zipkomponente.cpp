@@ -40,6 +40,8 @@ struct Dateikennung {
     off_t groesse = -1;
     std::int64_t sekunden = 0;
     long nanosekunden = 0;
+    std::int64_t statusSekunden = 0; // ctime: any write, rename or link since
+    long statusNanosekunden = 0;
     bool da = false;
 
     static Dateikennung Von(const QString& pfad) {
@@ -52,6 +54,8 @@ struct Dateikennung {
         k.groesse = st.st_size;
         k.sekunden = st.st_mtim.tv_sec;
         k.nanosekunden = st.st_mtim.tv_nsec;
+        k.statusSekunden = st.st_ctim.tv_sec;
+        k.statusNanosekunden = st.st_ctim.tv_nsec;
         k.da = true;
         return k;
     }
@@ -78,8 +82,7 @@ struct ZipKomponente::Intern {
     // The archive the last listing read (its absolute path), and its size
     // and time of change then: a change is written only from that state.
     QString gelistet;
-    qint64 gelistetGroesse = -1;
-    QDateTime gelistetGeaendert;
+    Dateikennung gelistetKennung;
     // The archive the next add makes new (its absolute path), empty when none.
     QString neu;
     // The password for new entries (UTF-8), empty when none.
@@ -204,11 +207,9 @@ bool ZipKomponente::ZipReadDirectory(const QString& archivPfad) {
         intern_->status = VerzeichnisStatus::Gelesen;
         return true;
     }
-    const QFileInfo vorher(archivPfad);
     intern_->neu.clear();
     intern_->gelistet = Absolut(archivPfad);
-    intern_->gelistetGroesse = vorher.size();
-    intern_->gelistetGeaendert = vorher.lastModified();
+    intern_->gelistetKennung = Dateikennung::Von(archivPfad);
     const VerzeichnisErgebnis ergebnis = ZentralverzeichnisLesen(
         archivPfad, melden, [this](std::uint64_t anzahl, std::uint64_t groesse) {
             emit VerzeichnisBeginnt(Begrenzt(anzahl), Begrenzt(groesse));
@@ -466,11 +467,10 @@ bool ZipKomponente::AendernAbweisen(const QString& archivPfad) {
         return true;
     }
     // Offsets read before another program rewrote the file would point
-    // into other bytes now.
-    const QFileInfo jetzt(archivPfad);
+    // into other bytes now; a file put in its place keeps no inode, and no
+    // write keeps the change time.
     if (intern_->gelistet == Absolut(archivPfad) &&
-        (jetzt.size() != intern_->gelistetGroesse ||
-         jetzt.lastModified() != intern_->gelistetGeaendert)) {
+        !(Dateikennung::Von(archivPfad) == intern_->gelistetKennung)) {
         Fragen::Aktuell().Hinweis(
             QStringLiteral("Das Archiv „%1“ wurde seit dem Einlesen von einem anderen Programm "
                            "verändert. Es wird neu eingelesen; es wurde nichts geändert.")

@@ -1,6 +1,7 @@
 #include "zip/komponente/entpacken/entpackplan.h"
 
 #include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/lesen/ueberlappung.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -117,19 +118,14 @@ EntpackPlan PlanErstellen(const QString& archiv, const QString& angabe,
         std::sort(nachLage.begin(), nachLage.end(), [&eintraege](std::uint32_t a, std::uint32_t b) {
             return eintraege.LokalerKopf(a) < eintraege.LokalerKopf(b);
         });
-        std::uint64_t weitestesEnde = 0;
-        std::size_t weitester = 0;
+        Ueberlappung ueberlappung;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = nachLage[k];
             const std::uint64_t kopf = eintraege.LokalerKopf(i);
-            if (k > 0 && kopf < weitestesEnde) {
+            std::size_t frueher = 0;
+            if (ueberlappung.Naechster(i, kopf, eintraege.Komprimiert(i), &frueher)) {
                 plan.ueberlappt[i] = true;
-                plan.ueberlappt[weitester] = true;
-            }
-            const std::uint64_t ende = kopf + LokalerKopfLaenge + eintraege.Komprimiert(i);
-            if (k == 0 || ende > weitestesEnde) {
-                weitestesEnde = ende;
-                weitester = i;
+                plan.ueberlappt[frueher] = true;
             }
             std::uint64_t grenze = plan.dateigroesse;
             if (k + 1 < n)

@@ -2,7 +2,9 @@
 
 #include "common/fragen.h"
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/sammler.h"
 
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
@@ -26,12 +29,25 @@ namespace {
 struct Ausgang {
     QByteArray name; // the file written, a link followed
     struct stat st {};
+    AenderungsSperre sperre; // held to the end of the change
     AltesArchiv alt;
-    QString grund; // why it is not changed; empty when it can be
+    QString grund;            // why it is not changed; empty when it can be
+    bool abgebrochen = false; // stopped while waiting for another change
 
-    Ausgang(const QString& archivPfad,
+    Ausgang(const QString& archivPfad, Rahmen& rahmen,
             const std::function<void(std::size_t, const QString&)>& proName) {
         name = ArchivZiel(QFile::encodeName(archivPfad));
+        switch (sperre.Nehmen(name, rahmen)) {
+        case AenderungsSperre::Ergebnis::Gesperrt:
+        case AenderungsSperre::Ergebnis::KeineDatei:
+            break;
+        case AenderungsSperre::Ergebnis::Abgebrochen:
+            abgebrochen = true;
+            return;
+        case AenderungsSperre::Ergebnis::Fehler:
+            grund = SystemGrund(errno);
+            return;
+        }
         VerwaisteEntfernen(name);
         if (::stat(name.constData(), &st) != 0) {
             grund = SystemGrund(errno);
@@ -56,6 +72,8 @@ struct Ausgang {
             grund = QStringLiteral("Der Ordner des Archivs ist schreibgeschützt.");
             return;
         }
+        if (grund = BesitzHindernis(st); !grund.isEmpty())
+            return;
         std::size_t i = 0;
         const VerzeichnisErgebnis vz =
             alt.Lesen(name, [&](const ZentralEintrag& e) { proName(i++, e.name); });
@@ -70,6 +88,36 @@ struct Ausgang {
         grund = alt.Hindernis();
     }
 };
+
+QString OhneSchraegstrich(const QString& name) {
+    return name.endsWith(u'/') ? name.chopped(1) : name;
+}
+
+// Why the new names would make a file and a folder share a name with the
+// entries that stay (`bleibt`): a file where a folder of that name (its
+// entry or names below it) stays, a folder or a name below a file that
+// stays. Readers then extract only one of the two, or fail. Empty when
+// none would.
+QString NamensKonflikt(const QStringList& neueNamen, const QSet<QString>& bleibt) {
+    QStringList sortiert(bleibt.cbegin(), bleibt.cend());
+    sortiert.sort();
+    const auto darunter = [&sortiert](const QString& ordner) {
+        const auto it = std::lower_bound(sortiert.cbegin(), sortiert.cend(), ordner);
+        return it != sortiert.cend() && it->startsWith(ordner);
+    };
+    for (const QString& name : neueNamen) {
+        const QString stamm = OhneSchraegstrich(name);
+        if (!name.endsWith(u'/') && darunter(stamm + u'/'))
+            return Gruende::DateiVerdecktOrdner(stamm);
+        if (name.endsWith(u'/') && bleibt.contains(stamm))
+            return Gruende::OrdnerVerdecktDatei(stamm);
+        for (qsizetype schnitt = stamm.indexOf(u'/'); schnitt > 0;
+             schnitt = stamm.indexOf(u'/', schnitt + 1))
+            if (bleibt.contains(stamm.left(schnitt)))
+                return Gruende::OrdnerVerdecktDatei(stamm.left(schnitt));
+    }
+    return {};
+}
 
 void Ablehnen(const QString& archivPfad, const QString& grund) {
     Probleme probleme;
@@ -122,10 +170,12 @@ std::vector<bool> MitInhalt(const QStringList& namen, const QStringList& gewaehl
 bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& rahmen) {
     const Getroffen weg(gewaehlt);
     Schreibplan plan;
-    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+    Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
         if (!weg(name))
             plan.verzeichnis.push_back({i, SIZE_MAX, {}});
     });
+    if (aus.abgebrochen)
+        return false;
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;
@@ -153,12 +203,15 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         return false;
     }
     // The entries that move, with their new names; of the others only
-    // those whose names begin like the new ones, as only they can clash.
+    // those that can clash: names that begin like the new ones (the same
+    // name, a folder's contents) and names of the folders the new name
+    // lies in.
     const Getroffen mit({alt});
+    const QString stamm = OhneSchraegstrich(ziel);
     Schreibplan plan;
     QStringList neueNamen;
     QSet<QString> bleibt;
-    Ausgang aus(archivPfad, [&](std::size_t i, const QString& name) {
+    Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
         Platz p{i, SIZE_MAX, {}};
         if (mit(name)) {
             const QString neuerName = ziel + name.mid(alt.size());
@@ -166,11 +219,13 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
             if (neuerName != name)
                 p.name = neuerName.toUtf8();
             neueNamen.append(neuerName);
-        } else if (name.startsWith(ziel)) {
+        } else if (name.startsWith(stamm) || stamm.startsWith(OhneSchraegstrich(name) + u'/')) {
             bleibt.insert(name);
         }
         plan.verzeichnis.push_back(std::move(p));
     });
+    if (aus.abgebrochen)
+        return false;
     if (!aus.grund.isEmpty()) {
         Ablehnen(archivPfad, aus.grund);
         return false;
@@ -191,6 +246,10 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
             return false;
         }
         vergeben.insert(name);
+    }
+    if (const QString grund = NamensKonflikt(neueNamen, bleibt); !grund.isEmpty()) {
+        Ablehnen(archivPfad, grund);
+        return false;
     }
     return Schreiben(archivPfad, aus, plan, rahmen);
 }

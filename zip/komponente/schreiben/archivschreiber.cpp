@@ -5,7 +5,9 @@
 #include "zip/komponente/gruende.h"
 #include "zip/komponente/lesen/entschluesseln.h"
 #include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/lesen/ueberlappung.h"
 #include "zip/komponente/schreiben/ausgabe.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
 #include "zip/komponente/schreiben/saetze.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <openssl/crypto.h>
 #include <optional>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 AltesArchiv::~AltesArchiv() {
@@ -44,7 +47,7 @@ AltesArchiv::Lesen(const QByteArray& pfad,
     };
     std::uint64_t satz = 0;
     vz_ = ZentralverzeichnisLesen(quelle, [&](const ZentralEintrag& e) {
-        eintraege_.push_back({e.lokalerKopf, satz, e.satzLaenge});
+        eintraege_.push_back({e.lokalerKopf, satz, e.satzLaenge, e.komprimiert});
         satz += e.satzLaenge;
         proEintrag(e);
     });
@@ -69,6 +72,13 @@ AltesArchiv::Lesen(const QByteArray& pfad,
         return eintraege_[a].kopf < eintraege_[b].kopf;
     });
     ausserhalb_ = !lage_.empty() && eintraege_[lage_.back()].kopf >= vz_.verzeichnisAnfang;
+    // Bytes that belong to two entries cannot be kept for one and dropped
+    // for the other: the extraction's check, over the whole archive.
+    Ueberlappung ueberlappung;
+    for (const std::size_t i : lage_)
+        ueberlappt_ =
+            ueberlappung.Naechster(i, eintraege_[i].kopf, eintraege_[i].komprimiert, nullptr) ||
+            ueberlappt_;
     return vz_;
 }
 
@@ -79,8 +89,35 @@ QString AltesArchiv::Hindernis() const {
         return QStringLiteral("Die Datei ist kein ZIP-Archiv.");
     if (ausserhalb_)
         return VerzeichnisGrund(VerzeichnisStatus::Beschaedigt);
+    if (ueberlappt_)
+        return Gruende::UeberlapptAendern();
     return {};
 }
+
+namespace {
+
+// Whether the file system of `fd` can share blocks between files (clone
+// them on copy_file_range): XFS and btrfs.
+bool KannKlonen(int fd) {
+    constexpr long Xfs = 0x58465342, Btrfs = 0x9123683E;
+    struct statfs st {};
+    return ::fstatfs(fd, &st) == 0 && (long(st.f_type) == Xfs || long(st.f_type) == Btrfs);
+}
+
+// Whether a padding field may go into the local header `kopf`: not into
+// one without extra field whose name is not ASCII, as unzip then reads
+// the name of entries written on FAT (jar writes them so) with another
+// code page than the directory's and reports the names as mismatching.
+bool PolsterVertraeglich(const std::string& kopf) {
+    const auto* p = reinterpret_cast<const unsigned char*>(kopf.data());
+    const std::size_t name = L16(p + 26);
+    if (L16(p + 28) > 0)
+        return true;
+    return std::all_of(p + Satzlaenge::Lokal, p + Satzlaenge::Lokal + name,
+                       [](unsigned char c) { return c < 0x80; });
+}
+
+} // namespace
 
 // The writing itself: the kept entries' bytes first, in the order in which
 // they lie in the old file, then the new entries in the plan's order, then
@@ -97,14 +134,23 @@ public:
     // the copy will write, into `umfang`.
     int Kopieren(Ausgabe* aus);
     std::uint64_t umfang() const { return umfang_; }
+    // The new entry being written when the write failed.
+    QString fehlerName_;
+    // The new file's file system shares blocks between files: kept bytes
+    // that move are padded to keep their place within the blocks. Elsewhere
+    // the padding would buy nothing.
+    bool klonbar_ = false;
+    // The new entries that go in front of the kept ones.
+    int VornSchreiben(Ausgabe& aus);
     int NeueSchreiben(Ausgabe& aus, Presse& presse);
     int Verzeichnis(Ausgabe& aus);
 
 private:
     struct Neu {
         NeuerSatz satz;
-        std::size_t paket = SIZE_MAX;         // compressed by the workers
-        const QByteArray* linkZiel = nullptr; // a link's data
+        std::size_t paket = SIZE_MAX;      // compressed by the workers
+        const QByteArray* daten = nullptr; // data held in memory: a link's target, a leading file
+        bool vorn = false;                 // written in front of the kept entries
     };
     // Kept bytes of the old file that go into the new one in one piece.
     struct Strecke {
@@ -120,6 +166,8 @@ private:
     // Where the next byte lands in the new file, while copying or counting.
     std::uint64_t Stelle(const Ausgabe* aus) const { return aus ? aus->position : umfang_; }
     int Teile(Ausgabe& aus, Presse& presse, std::size_t paket, Entschluessler* chiffre);
+    // Data held in memory, encrypted with `chiffre` when given.
+    int DatenSchreiben(Ausgabe& aus, const QByteArray& daten, Entschluessler* chiffre);
 
     const Schreibplan& plan_;
     Rahmen& rahmen_;
@@ -129,6 +177,7 @@ private:
     std::vector<std::size_t> neuIndex_; // plan's new entry → neu_
     bool verlegt_ = false;              // a kept entry moved or took a new name
     std::uint64_t umfang_ = 0;          // counted by Kopieren(nullptr)
+    std::uint64_t vornLaenge_ = 0;      // the entries in front of the kept ones
 };
 
 bool ArchivSchreiber::Unveraendert() const {
@@ -154,11 +203,20 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
         n.satz.name = e.eintrag.toUtf8();
         n.satz.zeit = e.st.st_mtime;
         n.satz.modus = std::uint32_t(e.st.st_mode);
-        if (S_ISLNK(e.st.st_mode)) {
-            n.linkZiel = &e.linkZiel;
-            n.satz.groesse = n.satz.komprimiert = std::uint64_t(e.linkZiel.size());
+        if (S_ISLNK(e.st.st_mode) || e.vorn) {
+            // Stored; a link's target encrypted like a file's data (as
+            // zip -e -y and 7-Zip do), a leading file never (readers of
+            // EPUB and ODF read it as it is).
+            n.daten = e.vorn ? &e.inhalt : &e.linkZiel;
+            n.vorn = e.vorn;
+            n.satz.groesse = n.satz.komprimiert = std::uint64_t(n.daten->size());
             n.satz.crc = std::uint32_t(
-                libdeflate_crc32(0, e.linkZiel.constData(), std::size_t(e.linkZiel.size())));
+                libdeflate_crc32(0, n.daten->constData(), std::size_t(n.daten->size())));
+            n.satz.aes = !e.vorn && !rahmen_.kennwort.isEmpty();
+            n.satz.ohneExtra = e.vorn;
+            if (n.satz.aes)
+                n.satz.komprimiert += AesKopf256 + AesCodeLaenge;
+            vornLaenge_ += e.vorn ? LokalerKopf(n.satz).size() + std::size_t(n.daten->size()) : 0;
         } else if (S_ISREG(e.st.st_mode) && e.st.st_size > 0) {
             n.paket = presse.Aufnehmen(e.pfad, e.eintrag, e.st);
             n.satz.methode = presse.pakete[n.paket].speichern ? Methode::Store : Methode::Deflate;
@@ -215,7 +273,7 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
                                       std::size_t ende) {
     const AltesArchiv& alt = *plan_.alt;
     const std::uint64_t anfang = Stelle(aus);
-    const bool ausrichten = bis > s.von && bis - s.von >= AusrichtenAb;
+    const bool ausrichten = klonbar_ && bis > s.von && bis - s.von >= AusrichtenAb;
     std::uint64_t von = s.von; // the old bytes from here on are copied as they are
     if (s.umbenannt != SIZE_MAX ||
         (ausrichten && s.kopfBis > s.von && (anfang - s.von) % KlonBlock)) {
@@ -241,9 +299,12 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
             std::uint64_t polster = (s.von + laenge - anfang - kopf.size()) % KlonBlock;
             if (polster > 0 && polster < 4)
                 polster += KlonBlock;
-            if (ausrichten && polster > 0 && !KopfPolstern(kopf, std::size_t(polster)) &&
+            // No room in its extra field, or a header a reader would read
+            // otherwise with one: it stays as it is.
+            if (ausrichten && polster > 0 &&
+                (!PolsterVertraeglich(kopf) || !KopfPolstern(kopf, std::size_t(polster))) &&
                 s.umbenannt == SIZE_MAX)
-                neu = false; // no room in its extra field: the header stays as it is
+                neu = false;
         }
         if (neu) {
             if (!aus)
@@ -271,7 +332,7 @@ int ArchivSchreiber::StreckeSchreiben(Ausgabe* aus, const Strecke& s, std::uint6
 
 int ArchivSchreiber::Kopieren(Ausgabe* aus) {
     const AltesArchiv& alt = *plan_.alt;
-    umfang_ = 0;
+    umfang_ = vornLaenge_;
     verlegt_ = false;
     kopf_.assign(alt.eintraege_.size(), UINT64_MAX);
     name_.assign(alt.eintraege_.size(), nullptr);
@@ -346,8 +407,35 @@ int ArchivSchreiber::Teile(Ausgabe& aus, Presse& presse, std::size_t paket,
     return 0;
 }
 
+int ArchivSchreiber::VornSchreiben(Ausgabe& aus) {
+    for (Neu& n : neu_) {
+        if (!n.vorn)
+            continue;
+        n.satz.kopf = aus.position;
+        const std::string kopf = LokalerKopf(n.satz);
+        if (!aus.Schreiben(kopf.data(), kopf.size()) ||
+            !aus.Schreiben(n.daten->constData(), std::size_t(n.daten->size())))
+            return aus.fehler;
+    }
+    return 0;
+}
+
+int ArchivSchreiber::DatenSchreiben(Ausgabe& aus, const QByteArray& daten,
+                                    Entschluessler* chiffre) {
+    if (!chiffre)
+        return aus.Schreiben(daten.constData(), std::size_t(daten.size())) ? 0 : aus.fehler;
+    QByteArray kopie = daten;
+    const bool ok = chiffre->Verschluesseln(reinterpret_cast<unsigned char*>(kopie.data()),
+                                            std::size_t(kopie.size()));
+    const bool geschrieben = ok && aus.Schreiben(kopie.constData(), std::size_t(kopie.size()));
+    OPENSSL_cleanse(kopie.data(), std::size_t(kopie.size()));
+    return !ok ? EIO : geschrieben ? 0 : aus.fehler;
+}
+
 int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
     for (Neu& n : neu_) {
+        if (n.vorn)
+            continue;
         NeuerSatz& s = n.satz;
         s.kopf = aus.position;
         // A file of one piece is waited for, so that its header is written
@@ -362,18 +450,20 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
         if (s.aes && !(schluessel = NeuerAesSchluessel(rahmen_.kennwort, aesKopf)))
             return EIO;
         if (eins) {
-            if (const int fehler = presse.Abwarten(n.paket, 0))
+            if (const int fehler = presse.Abwarten(n.paket, 0)) {
+                fehlerName_ = QString::fromUtf8(s.name);
                 return fehler;
+            }
             const Teil& t = presse.pakete[n.paket].teile[0];
             s.crc = t.crc;
             s.komprimiert = t.laenge + umschlag;
+            if (t.gespeichert)
+                s.methode = Methode::Store;
         }
         const std::string kopf = LokalerKopf(s);
         if (!aus.Schreiben(kopf.data(), kopf.size()))
             return aus.fehler;
-        if (n.linkZiel && !aus.Schreiben(n.linkZiel->constData(), std::size_t(n.linkZiel->size())))
-            return aus.fehler;
-        if (n.paket == SIZE_MAX)
+        if (n.paket == SIZE_MAX && !n.daten)
             continue;
         std::unique_ptr<Entschluessler> chiffre;
         if (schluessel) {
@@ -384,8 +474,13 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             if (!aus.Schreiben(aesKopf, sizeof aesKopf))
                 return aus.fehler;
         }
-        if (const int fehler = Teile(aus, presse, n.paket, chiffre.get()))
+        if (n.daten) {
+            if (const int fehler = DatenSchreiben(aus, *n.daten, chiffre.get()))
+                return fehler;
+        } else if (const int fehler = Teile(aus, presse, n.paket, chiffre.get())) {
+            fehlerName_ = QString::fromUtf8(s.name);
             return fehler;
+        }
         if (chiffre) {
             unsigned char code[AesCodeLaenge];
             if (!chiffre->CodeBilden(code))
@@ -393,7 +488,7 @@ int ArchivSchreiber::NeueSchreiben(Ausgabe& aus, Presse& presse) {
             if (!aus.Schreiben(code, sizeof code))
                 return aus.fehler;
         }
-        if (eins)
+        if (eins || n.daten)
             continue;
         const Paket& p = presse.pakete[n.paket];
         s.crc = p.crc;
@@ -492,7 +587,7 @@ int ArchivSchreiber::Verzeichnis(Ausgabe& aus) {
 }
 
 Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
-                            int* fehler) {
+                            int* fehler, QString* eintrag) {
     ArchivSchreiber schreiber(plan, rahmen);
     if (plan.alt && !plan.alt->leer() && schreiber.Unveraendert())
         return Geschrieben::Erledigt;
@@ -518,6 +613,14 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         *fehler = errno;
         return Geschrieben::Fehlgeschlagen;
     }
+    // The old archive's owner, group, mode and extended attributes.
+    if (plan.alt && plan.alt->fd() >= 0) {
+        if (const int nummer = EigenschaftenUebernehmen(plan.alt->fd(), neu.fd())) {
+            *fehler = nummer;
+            return Geschrieben::Fehlgeschlagen;
+        }
+    }
+    schreiber.klonbar_ = KannKlonen(neu.fd());
     const bool kopieren = plan.alt && !plan.alt->leer();
     int nummer = kopieren ? schreiber.Kopieren(nullptr) : 0;
     // The blocks for the kept bytes at once: on ext4 the copy runs markedly
@@ -531,6 +634,8 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         ::fallocate(neu.fd(), FALLOC_FL_KEEP_SIZE, 0, off_t(schreiber.umfang()));
 
     Ausgabe aus(neu.fd());
+    if (!nummer)
+        nummer = schreiber.VornSchreiben(aus);
     if (!nummer && kopieren)
         nummer = schreiber.Kopieren(&aus);
     if (!nummer)
@@ -543,7 +648,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         nummer = ECANCELED;
     // Complete: it takes the old archive's place in one step; no fsync,
     // as none was ever done on this path.
-    if (!nummer && !neu.Einsetzen())
+    if (!nummer && !neu.Einsetzen(plan.alt != nullptr))
         nummer = errno;
     if (!nummer)
         return Geschrieben::Erledigt;
@@ -551,5 +656,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
     if (nummer == ECANCELED || presse.abgebrochen() || rahmen.abgebrochen())
         return Geschrieben::Abgebrochen;
     *fehler = nummer;
+    if (eintrag)
+        *eintrag = schreiber.fehlerName_;
     return Geschrieben::Fehlgeschlagen;
 }

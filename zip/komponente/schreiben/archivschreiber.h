@@ -18,9 +18,9 @@
 // new ones are compressed by the workers, then the directory and the end
 // records follow. Kept bytes that move keep their place within 4 KiB
 // blocks (padding in a local header makes up for the shift), so that file
-// systems which share blocks between files clone them instead of copying. Only the complete file takes the old one's place; a stop,
-// a failure or a killed process leaves the old archive as it was and
-// nothing beside it.
+// systems which share blocks between files clone them instead of copying. Only the complete file
+// takes the old one's place; a stop, a failure or a killed process leaves the old archive as it was
+// and nothing beside it.
 
 // The archive a change starts from. Its directory is read once, here.
 class AltesArchiv {
@@ -42,6 +42,9 @@ public:
     std::size_t anzahl() const { return eintraege_.size(); }
     std::uint64_t groesse() const { return groesse_; }
     bool leer() const { return groesse_ == 0; }
+    int fd() const { return fd_; }
+    // Whether the first entry of the directory is the first of the file too.
+    bool ErsterVorn() const { return !eintraege_.empty() && eintraege_[0].kopf == 0; }
 
 private:
     friend class ArchivSchreiber;
@@ -49,6 +52,7 @@ private:
         std::uint64_t kopf = 0; // its local header
         std::uint64_t satz = 0; // its record, from the directory's start
         std::uint32_t satzLaenge = 0;
+        std::uint64_t komprimiert = 0; // its data's length as the directory says
     };
 
     int fd_ = -1;
@@ -58,6 +62,7 @@ private:
     std::vector<std::size_t> lage_;  // the entries by where their local headers lie
     QByteArray kommentar_;
     bool ausserhalb_ = false; // a local header said to lie in or behind the directory
+    bool ueberlappt_ = false; // bytes of the file belong to two entries
 };
 
 // A new entry: a file whose data the workers compress, a folder, a link.
@@ -66,6 +71,11 @@ struct NeuerEintrag {
     QString pfad;        // on disk
     struct stat st {};   // as the walk saw it
     QByteArray linkZiel; // a link's target, stored as its data
+    // Written in front of every kept entry, stored and without extra field,
+    // with `inhalt` as its data: the "mimetype" of an EPUB or ODF file,
+    // which readers find only there.
+    bool vorn = false;
+    QByteArray inhalt{};
 };
 
 // One record of the new directory, in order: an old entry kept or a new one.
@@ -90,6 +100,7 @@ enum class Geschrieben { Erledigt, Abgebrochen, Fehlgeschlagen };
 // Writes the archive `ziel` as `plan` says and puts it in place. Nothing is
 // written when nothing changes; an archive left without entries is removed
 // (a new one is not made) unless the plan keeps it. Fehlgeschlagen with the errno value in
-// `fehler`.
+// `fehler`, and in `eintrag` the new entry being written when it failed
+// (empty when none was).
 Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rahmen& rahmen,
-                            int* fehler);
+                            int* fehler, QString* eintrag = nullptr);

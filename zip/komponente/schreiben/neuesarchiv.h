@@ -7,7 +7,9 @@
 // file system allows, it has no name while it is written (O_TMPFILE), so a
 // killed process leaves nothing behind; elsewhere it is named
 // "<archive>.quarnel-<random>" and locked while in use, so that a later add
-// can tell a stale one (its writer is gone) from one being written. Only when
+// can tell a stale one (its writer is gone) from one being written; the
+// name carries a check of its random part, so that no file of the user's
+// is ever taken for one. Only when
 // complete does it take the archive's place, in one rename; the old archive
 // is never touched before.
 class NeuesArchiv {
@@ -25,7 +27,9 @@ public:
     int fd() const { return fd_; }
     // Puts the complete file in the archive's place (replacing the old
     // archive, or making it); false with errno set, and the file is gone.
-    bool Einsetzen();
+    // `ersetzen` false: a new archive, which never replaces a file that
+    // appeared at its name meanwhile (EEXIST).
+    bool Einsetzen(bool ersetzen = true);
     // Removes the file; nothing happens when none is open.
     void Verwerfen();
 
@@ -39,9 +43,11 @@ private:
     bool unbenannt_ = false;
 };
 
-// Removes what earlier adds to `archiv` left beside it: files named
-// "<archive>.quarnel-…" that no running add holds. Other names are never
-// touched, whatever they look like.
+// Removes what earlier changes of `archiv` left beside it when they were
+// killed (before or after the file was complete): files of this user named
+// as the changes name their temporary files, "<archive>.quarnel-" and a
+// random part with its check, that no running change holds. Other names
+// are never touched, whatever they look like.
 void VerwaisteEntfernen(const QByteArray& archiv);
 
 // The file `pfad` stands for: a symbolic link is followed to its end (even

@@ -1,6 +1,7 @@
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/system/sicherschreiben.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -27,8 +28,28 @@ QByteArray Vorsilbe(const QByteArray& name) {
     return name + ".quarnel-";
 }
 
+// The check part of a temporary name: a hash of the archive's name and the
+// random part, so that a file of the user's whose name merely begins like
+// ours ("Bericht.zip.quarnel-notizen") is never taken for one.
+QByteArray Pruefteil(const QByteArray& name, const QByteArray& zufall) {
+    return QCryptographicHash::hash(name + '\0' + zufall, QCryptographicHash::Sha256)
+        .toHex()
+        .left(12);
+}
+
+// "<archive>.quarnel-<16 hex digits of chance><12 of the check>".
 QByteArray TempName(const QByteArray& name) {
-    return Vorsilbe(name) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray zufall =
+        QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    return Vorsilbe(name) + zufall + Pruefteil(name, zufall);
+}
+
+bool IstTempName(const QByteArray& datei, const QByteArray& name) {
+    const QByteArray vorsilbe = Vorsilbe(name);
+    if (!datei.startsWith(vorsilbe) || datei.size() != vorsilbe.size() + 28)
+        return false;
+    const QByteArray rest = datei.mid(vorsilbe.size());
+    return Pruefteil(name, rest.left(16)) == rest.mid(16);
 }
 
 } // namespace
@@ -69,7 +90,7 @@ bool NeuesArchiv::Anlegen(const QByteArray& archiv, std::uint32_t modus, bool un
     return true;
 }
 
-bool NeuesArchiv::Einsetzen() {
+bool NeuesArchiv::Einsetzen(bool ersetzen) {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
@@ -86,7 +107,7 @@ bool NeuesArchiv::Einsetzen() {
         // is replaced by a rename from a temporary name (linking never
         // replaces).
         amPlatz = UnbenannteDateiBenennen(fd_, ordner_, name_);
-        if (!amPlatz && errno != EEXIST)
+        if (!amPlatz && (errno != EEXIST || !ersetzen))
             return scheitern();
         for (int versuch = 0; !amPlatz && tempName_.isEmpty() && versuch < 100; ++versuch) {
             const QByteArray name = TempName(name_);
@@ -104,6 +125,13 @@ bool NeuesArchiv::Einsetzen() {
     fd_ = -1;
     if (zu != 0)
         return scheitern();
+    if (!amPlatz && !ersetzen) {
+        // Linked under the name only where none is taken yet.
+        if (::linkat(ordner_, tempName_.constData(), ordner_, name_.constData(), 0) != 0)
+            return scheitern();
+        ::unlinkat(ordner_, tempName_.constData(), 0);
+        amPlatz = true;
+    }
     if (!amPlatz && ::renameat(ordner_, tempName_.constData(), ordner_, name_.constData()) != 0)
         return scheitern();
     tempName_.clear();
@@ -130,14 +158,14 @@ void NeuesArchiv::Verwerfen() {
 }
 
 void VerwaisteEntfernen(const QByteArray& archiv) {
-    const QByteArray vorsilbe = Vorsilbe(Namensteil(archiv));
+    const QByteArray archivName = Namensteil(archiv);
     DIR* ordner = ::opendir(Ordnerteil(archiv).constData());
     if (!ordner)
         return;
     const int ordnerFd = ::dirfd(ordner);
     while (const dirent* e = ::readdir(ordner)) {
         const QByteArray name(e->d_name);
-        if (!name.startsWith(vorsilbe) || name.size() == vorsilbe.size())
+        if (!IstTempName(name, archivName))
             continue;
         const int fd =
             ::openat(ordnerFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

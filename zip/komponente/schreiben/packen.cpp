@@ -1,7 +1,10 @@
 #include "zip/komponente/schreiben/packen.h"
 
 #include "zip/komponente/gruende.h"
+#include "zip/komponente/lesen/lokalerkopf.h"
+#include "zip/komponente/schreiben/aenderungssperre.h"
 #include "zip/komponente/schreiben/archivschreiber.h"
+#include "zip/komponente/schreiben/eigenschaften.h"
 #include "zip/komponente/schreiben/neuesarchiv.h"
 #include "zip/komponente/schreiben/presse.h"
 #include "zip/komponente/schreiben/sammler.h"
@@ -16,13 +19,17 @@
 
 namespace {
 
+// A "mimetype" larger than this is no type name: it is added like any file.
+constexpr off_t MimetypeGroesste = 1024;
+
 // The plan of an add: every old entry stays where it is in the directory,
 // but one of the same name (as the listing reads it; of equal names the
-// first) gives its place to the new entry; names not yet there follow
-// after the old ones, in the order collected. A link's target is read and
+// first) gives its place to the new entry, and the others of that name
+// go, so that no reader finds the old data under it; names not yet there
+// follow after the old ones, in the order collected. A link's target is read and
 // an empty file opened now: one that cannot be is left out and named.
-void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Schreibplan& plan,
-            Probleme& probleme) {
+void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, bool mimetypeVorn,
+            Schreibplan& plan, Probleme& probleme) {
     QHash<QString, std::size_t> platz; // name → its place in the new directory
     platz.reserve(alteNamen.size() + qsizetype(quellen.size()));
     for (qsizetype i = 0; i < alteNamen.size(); ++i)
@@ -30,7 +37,10 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
     for (qsizetype i = alteNamen.size() - 1; i >= 0; --i)
         platz.insert(alteNamen[i], std::size_t(i)); // the first of equal names wins
     for (const Quelle& q : quellen) {
-        NeuerEintrag e{q.eintrag, q.pfad, q.st, {}};
+        NeuerEintrag e;
+        e.eintrag = q.eintrag;
+        e.pfad = q.pfad;
+        e.st = q.st;
         if (S_ISLNK(q.st.st_mode)) {
             char ziel[4096];
             const ssize_t n = ::readlink(QFile::encodeName(q.pfad).constData(), ziel, sizeof ziel);
@@ -39,6 +49,22 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
                 continue;
             }
             e.linkZiel = QByteArray(ziel, qsizetype(n));
+        } else if (mimetypeVorn && q.eintrag == QLatin1String("mimetype") &&
+                   S_ISREG(q.st.st_mode) && q.st.st_size <= MimetypeGroesste) {
+            // An EPUB's or ODF file's first entry: read now, written first.
+            e.vorn = true;
+            e.inhalt.resize(qsizetype(q.st.st_size));
+            const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
+            const bool gelesen =
+                fd >= 0 && GanzLesen(fd, 0, std::size_t(e.inhalt.size()),
+                                     reinterpret_cast<unsigned char*>(e.inhalt.data()));
+            const int nummer = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (!gelesen) {
+                probleme.Hinzu(q.eintrag, SystemGrund(nummer));
+                continue;
+            }
         } else if (S_ISREG(q.st.st_mode) && q.st.st_size == 0) {
             const int fd = QuelleOeffnen(q.pfad, q.st.st_dev, q.st.st_ino);
             if (fd < 0) {
@@ -56,6 +82,19 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
         }
         plan.neue.push_back(std::move(e));
     }
+    // Further old entries of a replaced name.
+    std::vector<bool> weg;
+    for (qsizetype i = 0; i < alteNamen.size(); ++i) {
+        const std::size_t erster = platz.value(alteNamen[i], SIZE_MAX);
+        if (erster != std::size_t(i) && erster < std::size_t(alteNamen.size()) &&
+            plan.verzeichnis[erster].alt == SIZE_MAX) {
+            weg.resize(std::size_t(alteNamen.size()), false);
+            weg[std::size_t(i)] = true;
+        }
+    }
+    if (!weg.empty())
+        std::erase_if(plan.verzeichnis,
+                      [&weg](const Platz& p) { return p.alt != SIZE_MAX && weg[p.alt]; });
 }
 
 // The add itself. `pfade`, when given, names what is added (full paths, each
@@ -87,6 +126,16 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     // when they were killed goes first.
     const QByteArray archivName =
         neu ? QFile::encodeName(archivPfad) : ArchivZiel(QFile::encodeName(archivPfad));
+    AenderungsSperre sperre; // held to the end of the add
+    switch (sperre.Nehmen(archivName, rahmen)) {
+    case AenderungsSperre::Ergebnis::Gesperrt:
+    case AenderungsSperre::Ergebnis::KeineDatei:
+        break;
+    case AenderungsSperre::Ergebnis::Abgebrochen:
+        return false;
+    case AenderungsSperre::Ergebnis::Fehler:
+        return ablehnen(SystemGrund(errno));
+    }
     VerwaisteEntfernen(archivName);
     struct stat archivSt {};
     const bool archivDa = !neu && ::stat(archivName.constData(), &archivSt) == 0;
@@ -95,6 +144,8 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     if (archivDa) {
         if (!S_ISREG(archivSt.st_mode))
             return ablehnen(QStringLiteral("Das Ziel ist keine Datei."));
+        if (const QString grund = BesitzHindernis(archivSt); !grund.isEmpty())
+            return ablehnen(grund);
         const VerzeichnisErgebnis verzeichnis =
             alt.Lesen(archivName, [&](const ZentralEintrag& e) { alteNamen.append(e.name); });
         if (!verzeichnis.ok())
@@ -122,9 +173,14 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     Schreibplan plan;
     plan.alt = archivDa ? &alt : nullptr;
     plan.modus = archivDa ? std::uint32_t(archivSt.st_mode & 07777) : 0666 & ~NeueDatei::Umaske();
-    Planen(sammler.quellen, alteNamen, plan, probleme);
+    // An archive whose first entry is "mimetype" (EPUB, ODF) keeps a new
+    // one in front.
+    Planen(sammler.quellen, alteNamen,
+           archivDa && alteNamen.value(0) == QLatin1String("mimetype") && alt.ErsterVorn(), plan,
+           probleme);
     int fehler = 0;
-    switch (ArchivSchreiben(archivName, plan, rahmen, &fehler)) {
+    QString eintrag;
+    switch (ArchivSchreiben(archivName, plan, rahmen, &fehler, &eintrag)) {
     case Geschrieben::Erledigt:
         probleme.Melden(einleitungFehler);
         return probleme.leer();
@@ -133,6 +189,8 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
     case Geschrieben::Fehlgeschlagen:
         break;
     }
+    if (fehler == QuelleGeschrumpft)
+        return ablehnen(Gruende::QuelleVeraendert(eintrag));
     return ablehnen(SystemGrund(fehler));
 }
 

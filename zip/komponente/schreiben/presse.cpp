@@ -170,6 +170,7 @@ void Presse::Arbeiten() {
         std::unique_ptr<unsigned char[]> daten;
         std::size_t laenge = 0;
         std::uint32_t crc = 0;
+        bool gespeichert = false;
         // A stored file's piece is read straight into the buffer the writer
         // takes; a deflated one into this worker's buffer.
         if (!fehler && p.speichern) {
@@ -183,8 +184,12 @@ void Presse::Arbeiten() {
             if (fd < 0) {
                 fehler = errno;
             } else {
-                if (!GanzLesen(fd, std::uint64_t(a.teil) * StueckGroesse, n, ziel))
+                if (!GanzLesen(fd, std::uint64_t(a.teil) * StueckGroesse, n, ziel)) {
                     fehler = errno;
+                    struct stat jetzt;
+                    if (::fstat(fd, &jetzt) == 0 && std::uint64_t(jetzt.st_size) < p.groesse)
+                        fehler = QuelleGeschrumpft;
+                }
                 ::close(fd);
             }
         }
@@ -199,6 +204,13 @@ void Presse::Arbeiten() {
             laenge = daten ? StueckDeflaten(c, roh.get(), n, letztes, daten.get(), raum) : 0;
             if (laenge == 0)
                 fehler = ENOMEM;
+            // A file of one piece that deflate does not shrink (a few
+            // bytes grow by the block's header) is stored as it is.
+            if (!fehler && p.teile.size() == 1 && laenge >= n) {
+                std::memcpy(daten.get(), roh.get(), n);
+                laenge = n;
+                gespeichert = true;
+            }
         }
         {
             std::lock_guard<std::mutex> sperre(mutex_);
@@ -206,6 +218,7 @@ void Presse::Arbeiten() {
             t.daten = std::move(daten);
             t.laenge = laenge;
             t.crc = crc;
+            t.gespeichert = gespeichert;
             t.fertig = true;
             if (fehler && !p.fehler)
                 p.fehler = fehler;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,12 +27,19 @@
 
 constexpr std::size_t StueckGroesse = std::size_t(4) << 20;
 
+// The error a piece reports when its file is shorter now than when it was
+// looked at: it changed while it was added.
+constexpr int QuelleGeschrumpft = ENODATA;
+
 // One piece of a file's deflate data (of its plain bytes when it is stored).
 struct Teil {
     std::unique_ptr<unsigned char[]> daten;
     std::size_t laenge = 0;
     std::uint32_t crc = 0; // of the piece's plain bytes
     bool fertig = false;   // set by the worker under the mutex
+    // The plain bytes, as deflate did not make the file's only piece
+    // smaller: the file is stored.
+    bool gespeichert = false;
 };
 
 // One file to be compressed by the workers.

@@ -114,8 +114,8 @@ std::string Satz(const NeuerSatz& n, bool zentral) {
                 Setze64(zip64, wert);
     }
     const bool voll = !zentral && n.zip64Lokal;
-    const std::string zeitstempel = ZeitstempelDaten(n.zeit);
-    const std::string ntfs = NtfsDaten(n.zeit);
+    const std::string zeitstempel = n.ohneExtra ? std::string() : ZeitstempelDaten(n.zeit);
+    const std::string ntfs = n.ohneExtra ? std::string() : NtfsDaten(n.zeit);
     std::uint16_t extraLaenge = 0;
     if (!zip64.empty())
         extraLaenge += std::uint16_t(4 + zip64.size());

@@ -34,6 +34,8 @@ struct NeuerSatz {
     // authentication code behind the data protects it instead);
     // `komprimiert` counts salt, verifier and code.
     bool aes = false;
+    // No extra field at all (no time field): for a "mimetype" in front.
+    bool ohneExtra = false;
 };
 
 // Whether a file of `groesse` bytes needs the 64-bit sizes in its local
