@@ -57,6 +57,8 @@ private slots:
     void packenPeersPruefen();
     void packenBleibtInDerQuelle_data();
     void packenBleibtInDerQuelle();
+    void packenVerboteneZeichen_data();
+    void packenVerboteneZeichen();
 };
 
 void TestArchivHinzufuegen::packenAuswahl_data() {
@@ -578,6 +580,56 @@ void TestArchivHinzufuegen::packenBleibtInDerQuelle() {
         if (e.name == QLatin1String("verweis"))
             QVERIFY(S_ISLNK(e.unixModus()));
     });
+}
+
+// A "\\" or a control character in a file's name: stored, the "\\" would
+// split the name into folders when extracted and the newline would break
+// lists of names; such files are left out with the reason, given by name
+// or met in a folder, and everything else is added.
+void TestArchivHinzufuegen::packenVerboteneZeichen_data() {
+    QTest::addColumn<QString>("angabe");
+    QTest::addColumn<QString>("optionen");
+    QTest::addColumn<QStringList>("namen"); // in the archive, sorted; empty: no archive
+    QTest::addColumn<QStringList>("gruende");
+    // "Der Name" for a file met in a folder, "Die Angabe" for one given.
+    const QString rueck =
+        QStringLiteral("enthält einen umgekehrten Schrägstrich („\\“); nicht hinzugefügt.");
+    const QString steuer =
+        QStringLiteral("enthält ein Steuerzeichen (etwa einen Zeilenumbruch); nicht hinzugefügt.");
+    QTest::newRow("Rückstrich genannt") << "back\\slash.txt"
+                                        << "" << QStringList{} << QStringList{rueck};
+    QTest::newRow("Zeilenumbruch genannt") << "neue\nZeile.txt"
+                                           << "" << QStringList{} << QStringList{steuer};
+    QTest::newRow("im Ordner") << "*.*"
+                               << "-r" << QStringList{"gut.txt", "unter/", "unter/b.txt"}
+                               << QStringList{rueck, steuer};
+}
+
+void TestArchivHinzufuegen::packenVerboteneZeichen() {
+    QFETCH(QString, angabe);
+    QFETCH(QString, optionen);
+    QFETCH(QStringList, namen);
+    QFETCH(QStringList, gruende);
+    QTemporaryDir tmp;
+    const QString q = tmp.filePath("quelle");
+    Schreiben(q + "/gut.txt", "gut");
+    Schreiben(q + "/back\\slash.txt", "rück");
+    Schreiben(q + "/neue\nZeile.txt", "zeile");
+    Schreiben(q + "/unter/b.txt", "b");
+    Schreiben(q + "/unter/tief\\x.txt", "x");
+    QVERIFY(QDir().mkpath(tmp.filePath("ablage")));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(!zip.ZipCompress(q, angabe, tmp.filePath("ablage"), "a.zip", optionen));
+    const auto meldungen = Meldungen(fragen);
+    QCOMPARE(meldungen.size(), 1);
+    for (const QString& grund : gruende)
+        QVERIFY2(meldungen[0].text.contains(grund), qPrintable(meldungen[0].text));
+    QVERIFY2(!meldungen[0].text.contains(QStringLiteral("nicht gefunden")),
+             qPrintable(meldungen[0].text));
+    QStringList gelistet = Namen(Auflisten(tmp.filePath("ablage/a.zip")));
+    gelistet.sort();
+    QCOMPARE(gelistet, namen);
 }
 
 QTEST_GUILESS_MAIN(TestArchivHinzufuegen)

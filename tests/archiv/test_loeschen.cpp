@@ -185,6 +185,8 @@ private slots:
     void aendernAufVollemDatentraeger();
     void umbenennen_data();
     void umbenennen();
+    void rueckstrichImOrdner_data();
+    void rueckstrichImOrdner();
     void umbenennenAbgelehnt_data();
     void umbenennenAbgelehnt();
     void pruefen_data();
@@ -816,6 +818,35 @@ void TestLoeschen::umbenennen_data() {
                             << "Texte"
                             << QStringList{"Texte/", "Texte/t1.txt", "Texte/t2.txt", "a.txt",
                                            "b.bin",  "leer.txt",     "textil.txt"};
+}
+
+// A stored "\\" is a folder separator wherever a name is read: deleting the
+// folder "ab/" takes "ab\\y.txt" along, which extraction would put into
+// "ab/", and renaming the folder moves it with "/" in its new name.
+void TestLoeschen::rueckstrichImOrdner_data() {
+    QTest::addColumn<QString>("neu"); // empty: the folder is deleted
+    QTest::addColumn<QStringList>("namen");
+    QTest::newRow("Ordner löschen") << "" << QStringList{"abc.txt"};
+    QTest::newRow("Ordner umbenennen")
+        << "neu/" << QStringList{"abc.txt", "neu/", "neu/tief/z.txt", "neu/x.txt", "neu/y.txt"};
+}
+
+void TestLoeschen::rueckstrichImOrdner() {
+    QFETCH(QString, neu);
+    QFETCH(QStringList, namen);
+    QTemporaryDir ordner;
+    const QString archiv = ordner.filePath("rueckstrich.zip");
+    QVERIFY(rohzip::Schreiben(
+        archiv, {"ab/", "ab/x.txt", "ab\\y.txt", "ab\\tief\\z.txt", "abc.txt"}, false));
+    SkriptFragen fragen;
+    ZipKomponente zip;
+    QVERIFY(zip.ZipReadDirectory(archiv));
+    const bool ok = neu.isEmpty() ? zip.ZipDelete(archiv, {QStringLiteral("ab/")})
+                                  : zip.ZipRename(archiv, QStringLiteral("ab/"), neu);
+    QVERIFY2(ok, MeldungsTexte(fragen).constData());
+    QStringList liste = Liste(archiv);
+    liste.sort();
+    QCOMPARE(liste, namen);
 }
 
 void TestLoeschen::umbenennen() {

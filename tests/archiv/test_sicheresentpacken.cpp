@@ -95,6 +95,15 @@ void TestArchivSicheresEntpacken::eintragspfad_data() {
                           << "";
     QTest::newRow("zwei Punkte im Namen") << "a..b/..c"
                                           << "a..b/..c";
+    // Control characters, as adding and renaming never write them.
+    QTest::newRow("Zeilenumbruch") << "neue\nZeile.txt"
+                                   << "";
+    QTest::newRow("Zeilenumbruch im Ordner") << "a\n../b.txt"
+                                             << "";
+    QTest::newRow("Tabulator") << "a\tb.txt"
+                               << "";
+    QTest::newRow("Löschzeichen") << "a\x7f.txt"
+                                  << "";
 }
 
 void TestArchivSicheresEntpacken::eintragspfad() {

@@ -21,6 +21,16 @@ EintragsPfad PfadFuerEintrag(const QString& name) {
         p.fehler = QStringLiteral("Der Name enthält ein Nullzeichen.");
         return p;
     }
+    // As adding and renaming never write such a name, extracting never
+    // makes a file of one: a newline in a file name breaks scripts and
+    // lists that read names one a line.
+    for (const QChar z : std::as_const(n)) {
+        if (z.category() == QChar::Other_Control) {
+            p.fehler = QStringLiteral("Der Name enthält ein Steuerzeichen (etwa einen "
+                                      "Zeilenumbruch).");
+            return p;
+        }
+    }
     if (n.startsWith(u'/')) {
         p.fehler = QStringLiteral(
             "Absoluter Pfad: Der Eintrag würde außerhalb des Zielordners geschrieben.");

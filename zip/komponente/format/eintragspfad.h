@@ -9,9 +9,10 @@
 //
 // "\" counts as a folder separator (archives made by some Windows tools use
 // it). Refused: absolute names ("/x", "\\server\x"), drive letters ("C:\x",
-// "C:x"), and any ".." component, wherever it stands ("a/../b" included:
+// "C:x"), any ".." component, wherever it stands ("a/../b" included:
 // a legitimate tool never writes it, and refusing it keeps the rule simple
-// to check). Empty and "." components are dropped.
+// to check), and control characters (a newline above all), which adding
+// and renaming never write either. Empty and "." components are dropped.
 struct EintragsPfad {
     QStringList teile;   // folder levels below the target, the last one the entry itself
     bool ordner = false; // the name ended in a separator

@@ -153,8 +153,12 @@ Getroffen::Getroffen(const QStringList& gewaehlt) : genau_(gewaehlt.cbegin(), ge
 bool Getroffen::operator()(const QString& name) const {
     if (genau_.contains(name))
         return true;
+    if (ordner_.isEmpty())
+        return false;
+    // "ab\y.txt" lies in the folder "ab/" as extraction sees it.
+    const QString pfad = QString(name).replace(u'\\', u'/');
     for (const QString& o : ordner_)
-        if (name.startsWith(o))
+        if (pfad.startsWith(o))
             return true;
     return false;
 }
@@ -214,7 +218,9 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
     Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
         Platz p{i, SIZE_MAX, {}};
         if (mit(name)) {
-            const QString neuerName = ziel + name.mid(alt.size());
+            // The part below the folder keeps its place with "/" between
+            // its levels, as extraction reads a stored "\".
+            const QString neuerName = ziel + name.mid(alt.size()).replace(u'\\', u'/');
             // The same name, byte for byte: nothing to write for it.
             if (neuerName != name)
                 p.name = neuerName.toUtf8();

@@ -16,7 +16,8 @@
 
 // Whether an entry's name is taken by the chosen names: the entries of
 // exactly those names, and for a folder entry's name ("Bilder/") every
-// entry below it as well.
+// entry below it as well, a stored "\" counting as the "/" it is when
+// extracted ("Bilder\a.jpg").
 class Getroffen {
 public:
     explicit Getroffen(const QStringList& gewaehlt);

@@ -42,6 +42,9 @@ QString HinzufuegeGrund(const QString& name, bool angabe) {
                                       "außerhalb des Zielordners geschrieben");
     else if (n.size() >= 2 && n[1] == u':' && n[0].isLetter() && n[0].unicode() < 0x80)
         was = wer + QStringLiteral(" beginnt mit einer Laufwerksangabe („%1“)").arg(n.left(2));
+    else if (std::any_of(n.cbegin(), n.cend(),
+                         [](QChar z) { return z.category() == QChar::Other_Control; }))
+        was = wer + QStringLiteral(" enthält ein Steuerzeichen (etwa einen Zeilenumbruch)");
     else if (n.split(u'/').contains(QStringLiteral("..")))
         was = angabe ? QStringLiteral("Die Angabe führt mit „..“ aus dem Quellordner heraus")
                      : QStringLiteral("Der Name enthält „..“ zwischen „\\“ und würde beim "
@@ -51,21 +54,36 @@ QString HinzufuegeGrund(const QString& name, bool angabe) {
     return was + QStringLiteral("; nicht hinzugefügt.");
 }
 
+// The characters no name written by this program may hold, the same for
+// adding, renaming and extracting: a "\" (a folder separator in stored
+// names, so a file's own "\" would turn into a folder) and control
+// characters such as a newline. Without the closing full stop; empty when
+// none is there.
+QString VerboteneZeichen(const QString& name) {
+    if (name.contains(u'\\'))
+        return QStringLiteral("Der Name enthält einen umgekehrten Schrägstrich („\\“)");
+    for (const QChar z : name)
+        if (z.category() == QChar::Other_Control && z != QChar(0))
+            return QStringLiteral("Der Name enthält ein Steuerzeichen (etwa einen Zeilenumbruch)");
+    return {};
+}
+
 } // namespace
 
 QString NameUnzulaessig(const QString& eintrag) {
-    const EintragsPfad pfad = PfadFuerEintrag(eintrag);
-    return pfad.gueltig() ? QString() : HinzufuegeGrund(eintrag, false);
+    // A name that would climb is named for that first.
+    if (!PfadFuerEintrag(eintrag).gueltig())
+        return HinzufuegeGrund(eintrag, false);
+    if (const QString grund = VerboteneZeichen(eintrag); !grund.isEmpty())
+        return grund + QStringLiteral("; nicht hinzugefügt.");
+    return {};
 }
 
 QString NameFehler(const QString& eintrag) {
     if (eintrag.isEmpty() || eintrag == QLatin1String("/"))
         return QStringLiteral("Der Name ist leer.");
-    if (eintrag.contains(u'\\'))
-        return QStringLiteral("Der Name enthält einen umgekehrten Schrägstrich („\\“).");
-    for (const QChar z : eintrag)
-        if (z.category() == QChar::Other_Control)
-            return QStringLiteral("Der Name enthält ein Steuerzeichen.");
+    if (const QString grund = VerboteneZeichen(eintrag); !grund.isEmpty())
+        return grund + u'.';
     if (eintrag.toUtf8().size() > 0xFFFF)
         return QStringLiteral("Der Name ist länger als 65.535 Bytes.");
     return PfadFuerEintrag(eintrag).fehler;

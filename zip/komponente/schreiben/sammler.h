@@ -15,10 +15,11 @@ struct Quelle {
     struct stat st {};
 };
 
-// Why an entry name must not be written, or empty: a name that would climb
-// out of the target folder when extracted (".." under "/" or "\" as the
-// separator), an absolute name or a drive letter. Readers that take "\" as
-// a separator (ours included) would read "a\..\..\x" as climbing.
+// Why an entry name must not be written, or empty: a "\" (in stored names
+// a folder separator, so a file "a\b" found on disk cannot keep its name),
+// a control character such as a newline, a name that would climb out of
+// the target folder when extracted (".." under "/" or "\" as the
+// separator), an absolute name or a drive letter.
 QString NameUnzulaessig(const QString& eintrag);
 
 // Why a name the user gives an entry must not be written, or empty: the
