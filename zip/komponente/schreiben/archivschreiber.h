@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct NeuerEintrag {
     QString pfad;        // on disk
     struct stat st {};   // as the walk saw it
     QByteArray linkZiel; // a link's target, stored as its data
+    // Set when the entry takes the place of one whose method it keeps:
+    // stored (true) or deflated (false); else the workers choose.
+    std::optional<bool> gespeichert;
 };
 
 // One record of the new directory, in order: an old entry kept or a new one.
