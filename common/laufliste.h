@@ -73,6 +73,10 @@ public:
     Bericht Aufraeumen();
 
 private:
+    // Makes the list, with what is recorded so far; false when it cannot be.
+    bool ListeAnlegen();
+    // Makes the list anew when it is gone from the folder.
+    bool ListeSichern();
     void Anhaengen(const std::string& zeile);
 
     std::string temp_;

@@ -287,15 +287,19 @@ bool Zulaessig(const std::string& relativ) {
 }
 
 Lauf::Lauf(std::string temp) : temp_(std::move(temp)) {
+    ListeAnlegen();
+}
+
+bool Lauf::ListeAnlegen() {
     const Fd ordner(::open(temp_.c_str(), OrdnerFlags));
     if (!ordner.gueltig())
-        return;
+        return false;
     // Made under a hidden name, locked, then given its name: a list is never
     // seen unlocked while its run lives.
     for (int versuch = 0; versuch < 20 && liste_ < 0; ++versuch) {
         const Fd listen = ListenOrdnerOeffnen(ordner.get(), true);
         if (!listen.gueltig())
-            return;
+            return false;
         timespec jetzt{};
         ::clock_gettime(CLOCK_REALTIME, &jetzt);
         char name[64];
@@ -307,9 +311,13 @@ Lauf::Lauf(std::string temp) : temp_(std::move(temp)) {
                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600));
         if (!fd.gueltig())
             continue; // a clash of names, or the folder was just removed
+        // What was recorded before goes into a list made anew.
+        std::string inhalt = Kopf;
+        for (const Vermerk& v : vermerke_)
+            inhalt += std::string("+") + char(v.art) + ' ' + Kodiert(v.relativ) + '\n';
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
             !NochDa(listen.get(), neu.c_str(), fd.get()) ||
-            ::write(fd.get(), Kopf, std::char_traits<char>::length(Kopf)) < 0 ||
+            ::write(fd.get(), inhalt.data(), inhalt.size()) != ssize_t(inhalt.size()) ||
             ::renameat2(listen.get(), neu.c_str(), listen.get(), fertig.c_str(),
                         RENAME_NOREPLACE) != 0) {
             ::unlinkat(listen.get(), neu.c_str(), 0);
@@ -318,6 +326,22 @@ Lauf::Lauf(std::string temp) : temp_(std::move(temp)) {
         name_ = name;
         liste_ = fd.Freigeben();
     }
+    return liste_ >= 0;
+}
+
+bool Lauf::ListeSichern() {
+    if (liste_ >= 0) {
+        const Fd ordner(::open(temp_.c_str(), OrdnerFlags));
+        const Fd listen = ordner.gueltig() ? ListenOrdnerOeffnen(ordner.get(), false) : Fd();
+        if (listen.gueltig() && NochDa(listen.get(), (name_ + Endung).c_str(), liste_))
+            return true;
+        // The list went with the temporary folder's contents (emptied by
+        // hand): its lock, and that of direct use, guard nothing any more.
+        ::close(std::exchange(liste_, -1));
+        if (direkt_ >= 0)
+            ::close(std::exchange(direkt_, -1));
+    }
+    return ListeAnlegen();
 }
 
 Lauf::~Lauf() {
@@ -337,7 +361,7 @@ void Lauf::Anhaengen(const std::string& zeile) {
 }
 
 bool Lauf::Vermerken(Art art, const std::string& relativ) {
-    if (liste_ < 0 || !Zulaessig(relativ))
+    if (!Zulaessig(relativ) || !ListeSichern())
         return false;
     Anhaengen(std::string("+") + char(art) + ' ' + Kodiert(relativ));
     vermerke_.push_back({art, relativ});
@@ -357,10 +381,10 @@ bool Lauf::Gehoert(const std::string& relativ) const {
 }
 
 bool Lauf::DirektNutzen() {
+    if (!ListeSichern())
+        return false;
     if (direkt_ >= 0)
         return true;
-    if (liste_ < 0)
-        return false;
     const Fd ordner(::open(temp_.c_str(), OrdnerFlags));
     const Fd listen = ordner.gueltig() ? ListenOrdnerOeffnen(ordner.get(), false) : Fd();
     if (!listen.gueltig())
