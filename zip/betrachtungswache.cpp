@@ -51,8 +51,11 @@ void Betrachtungswache::Beobachten(const QString& datei, const QString& archiv,
                                    const QString& eintrag) {
     kopien_.removeIf([&](const Kopie& k) { return k.datei == datei; });
     kopien_.append({datei, archiv, eintrag, StandVon(datei), false});
-    if (!wache_.files().contains(datei))
-        wache_.addPath(datei);
+    // Watched anew: a copy extracted again is a new file, whose watch the
+    // old one's removal may take along.
+    if (wache_.files().contains(datei))
+        wache_.removePath(datei);
+    wache_.addPath(datei);
     const QString ordner = QFileInfo(datei).absolutePath();
     if (!wache_.directories().contains(ordner))
         wache_.addPath(ordner);

@@ -367,6 +367,55 @@ private slots:
         QCOMPARE(Inhalt(temp), nurNutzer);
     }
 
+    // No program for the viewed file: a message names the file and the
+    // folder it lies in.
+    void keinProgramm() {
+        SkriptFragen fragen;
+        SkriptProzesse prozesse;
+        prozesse.oeffnenGelingt = false;
+        Waehlen(QStringLiteral("Briefe/2002/Brief.txt"));
+        DateiBetrachten(fensterdarstellung());
+        QCOMPARE(prozesse.geoeffnet.size(), 1);
+        QCOMPARE(fragen.gestellt.size(), 1);
+        QCOMPARE(fragen.gestellt[0].text,
+                 QStringLiteral("Die Datei „Brief.txt“ kann mit keinem Programm geöffnet werden: "
+                                "Für ihre Art ist keines eingerichtet.\n\nSie liegt im Ordner "
+                                "„%1/Briefe/2002“.")
+                     .arg(TemporaerVerzeichnis()));
+        QCOMPARE(fragen.gestellt[0].symbol, MeldungsSymbol::Warnung);
+    }
+
+    // The desktop's opener: its exit status 3 (nothing to open the file
+    // with) and 4 (that failed) count as failure, 0 not.
+    void oeffnerStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("gescheitert");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("3") << 3 << true;
+        QTest::newRow("4") << 4 << true;
+    }
+    void oeffnerStatus() {
+        QFETCH(int, status);
+        QFETCH(bool, gescheitert);
+        QTemporaryDir programme;
+        const QString oeffner = programme.filePath(QStringLiteral("xdg-open"));
+        Schreiben(oeffner, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\nexit %1\n")
+                               .arg(status)
+                               .toUtf8());
+        QVERIFY(QFile::setPermissions(oeffner, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray pfadVorher = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(programme.path()) + ':' + pfadVorher);
+        bool gemeldet = false;
+        const QString datei = ort.filePath(QStringLiteral("ohne Programm.pdf"));
+        DesktopProzesse().DateiOeffnen(datei, [&] { gemeldet = true; });
+        qputenv("PATH", pfadVorher);
+        // The opener's end comes through the event loop.
+        QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gemeldet, gescheitert);
+        QCOMPARE(Lesen(oeffner + ".arg"), QFile::encodeName(datei));
+    }
+
     // A copy decrypted for viewing is readable by its owner only; a plain
     // entry keeps the usual permissions.
     void entschluesseltNurFuerEigentuemer() {

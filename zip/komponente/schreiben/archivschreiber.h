@@ -69,7 +69,7 @@ struct NeuerEintrag {
     QByteArray linkZiel; // a link's target, stored as its data
     // Set when the entry takes the place of one whose method it keeps:
     // stored (true) or deflated (false); else the workers choose.
-    std::optional<bool> gespeichert;
+    std::optional<bool> gespeichert{};
 };
 
 // One record of the new directory, in order: an old entry kept or a new one.

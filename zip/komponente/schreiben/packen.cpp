@@ -30,7 +30,7 @@ void Planen(const std::vector<Quelle>& quellen, const QStringList& alteNamen, Sc
     for (qsizetype i = alteNamen.size() - 1; i >= 0; --i)
         platz.insert(alteNamen[i], std::size_t(i)); // the first of equal names wins
     for (const Quelle& q : quellen) {
-        NeuerEintrag e{q.eintrag, q.pfad, q.st, {}, {}};
+        NeuerEintrag e{q.eintrag, q.pfad, q.st, {}};
         if (S_ISLNK(q.st.st_mode)) {
             char ziel[4096];
             const ssize_t n = ::readlink(QFile::encodeName(q.pfad).constData(), ziel, sizeof ziel);
