@@ -610,6 +610,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(tempOrdner));
     }
 
+    // A list is outside input as well: no line of it reaches out of the
+    // temporary folder, by "..", an absolute path or a linked folder on the
+    // way, and a line cut off by a kill is passed over.
+    void feindlicheLaufliste() {
+        const QString tempOrdner = inst + QStringLiteral("/temp");
+        QVERIFY(QDir().mkpath(tempOrdner + QStringLiteral("/.laeufe")));
+        QVERIFY(QFile::link(aussen, tempOrdner + QStringLiteral("/hinaus")));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/weg.txt"), "vom Lauf"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/halb.txt"), "vom Nutzer"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/.laeufe/4711-1.liste"),
+                          Einsetzen("# Quarnel-Laufliste 1\n"
+                                    "+D ../meins.txt\n"
+                                    "+D {aussen}/geheim.txt\n"
+                                    "+B ../../aussen\n"
+                                    "+D hinaus/geheim.txt\n"
+                                    "+B hinaus/leer\n"
+                                    "+B hinaus\n"
+                                    "+D weg.txt\n"
+                                    "+D halb.txt")
+                              .toUtf8()));
+        laufliste::VerwaisteAufraeumen(QFile::encodeName(tempOrdner).toStdString());
+        QCOMPARE(Baum(aussen), (QStringList{"geheim.txt", "leer"}));
+        QVERIFY(QFileInfo::exists(inst + QStringLiteral("/meins.txt")));
+        QCOMPARE(Baum(tempOrdner), QStringList{"halb.txt"}); // the link went as the link
+    }
+
     void echtesProgrammAufruf_data() {
         QTest::addColumn<QStringList>("argumente");
         QTest::newRow("ohne -n") << QStringList{"{inst}/ST5UNST.LOG"};

@@ -90,6 +90,7 @@ def innen(u):
         if f.read() != kopie:
             fehler("geöffnet wurde nicht %s" % kopie)
     editor = warten(lambda: fenster("Editor"), "Fenster des Editors")[0]
+    fokus(editor)  # the user works in the editor
 
     def gespeichert():
         with open(kopie, "rb") as f:
