@@ -367,6 +367,31 @@ private slots:
         QCOMPARE(Inhalt(temp), nurNutzer);
     }
 
+    // Two changed copies: one question after the other on one return, each
+    // answered for its own entry.
+    void mehrereKopien() {
+        fensterdarstellung().show();
+        QWidget anderswo;
+        anderswo.show();
+        const QString brief = Betrachten(QStringLiteral("Briefe/2002/Brief.txt"));
+        const QString konto = Betrachten(QStringLiteral("Privat/Kontoauszug.txt"));
+        QApplication::setActiveWindow(&anderswo);
+        Schreiben(brief, "neuer Brief");
+        Schreiben(konto, "neuer Kontostand");
+        QTRY_VERIFY(Betrachtungswache::Aktuell().Wartet());
+
+        SkriptFragen fragen;
+        fragen.knopfAntworten.enqueue(0); // Ja for the letter
+        fragen.knopfAntworten.enqueue(1); // Nein for the statement
+        QApplication::setActiveWindow(&fensterdarstellung());
+        QTRY_COMPARE(fragen.gestellt.size(), 2);
+        QVERIFY(fragen.gestellt[0].text.startsWith(QStringLiteral("Die Datei „Brief.txt“")));
+        QVERIFY(fragen.gestellt[1].text.startsWith(QStringLiteral("Die Datei „Kontoauszug.txt“")));
+        const QMap<QString, QByteArray> inhalt = Entpackt(archiv, ort.filePath("mehrere"));
+        QCOMPARE(inhalt.value(QStringLiteral("Briefe/2002/Brief.txt")), QByteArray("neuer Brief"));
+        QCOMPARE(inhalt.value(QStringLiteral("Privat/Kontoauszug.txt")), KontoInhalt);
+    }
+
     // No program for the viewed file: a message names the file and the
     // folder it lies in.
     void keinProgramm() {
