@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 // Starting other programs and handing paths and addresses to the desktop.
 // Programs are always started with a program path and an argument list,
@@ -21,6 +22,11 @@ public:
     // desktop, which opens it with the program registered for it.
     virtual bool Oeffnen(const QUrl& ziel) = 0;
 
+    // Hands the local file `pfad` to the desktop as Oeffnen does;
+    // `gescheitert` runs (now or later, on the event loop) when no program
+    // could open it.
+    virtual void DateiOeffnen(const QString& pfad, const std::function<void()>& gescheitert);
+
     // The instance in use; the desktop's own unless a test installed another.
     static Prozesse& Aktuell();
     // Installs `neu` (not owned); nullptr goes back to the desktop's own.
@@ -35,4 +41,7 @@ class DesktopProzesse : public Prozesse {
 public:
     bool Starten(const QString& programm, const QStringList& argumente) override;
     bool Oeffnen(const QUrl& ziel) override;
+    // Runs the desktop's opener xdg-open and reads its exit status: 3 (no
+    // way to open the file) or 4 (the program for it failed).
+    void DateiOeffnen(const QString& pfad, const std::function<void()>& gescheitert) override;
 };

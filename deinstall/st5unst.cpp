@@ -7,6 +7,7 @@
 // the icon folder and the list of default programs are the user's own
 // (XDG_DATA_HOME, XDG_CONFIG_HOME).
 #include "abbau.h"
+#include "common/laufliste.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,15 @@ int main(int argc, char* argv[]) {
         std::cerr << "Kein Installationsordner, aus dem entfernt werden dürfte: " << log << '\n';
         return 1;
     }
+
+    // What ended runs of the archive manager left in its temporary folder
+    // (their lists name it); the folder itself goes below when empty.
+    const std::string temp = grenzen.installation + "/temp";
+    const laufliste::Bericht laeufe = laufliste::VerwaisteAufraeumen(temp);
+    for (const std::string& pfad : laeufe.entfernt)
+        std::cout << "entfernt: " << temp << '/' << pfad << '\n';
+    if (laeufe.laufend > 0)
+        std::cout << "Quarnel läuft noch; seine temporären Dateien bleiben: " << temp << '\n';
 
     const abbau::Ergebnis ergebnis = abbau::Abbauen(protokoll, grenzen);
     for (const std::string& pfad : ergebnis.entfernt)

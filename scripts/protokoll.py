@@ -91,7 +91,8 @@ def main(argv):
                 ordner = os.path.dirname(ordner)
 
     # What the programs make while they run: the archive manager's temporary
-    # folder (emptied of files at every exit) and the help viewer's scratch file.
+    # folder (each run removes what it put there; the uninstaller finishes what
+    # killed runs left) and the help viewer's scratch file.
     dazu('Ordner', os.path.join(ziel, 'temp'))
     dazu('Datei', os.path.join(ziel, '~suhelp.tmp'))
     dazu('Starter', starter)

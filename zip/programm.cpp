@@ -20,6 +20,7 @@
 #include "steuerelemente.h"
 #include "symbolleiste.h"
 #include "temporaer.h"
+#include "temporaerlauf.h"
 #include "vollbilddarstellung.h"
 
 #include <QApplication>
@@ -119,6 +120,7 @@ void Programmstart(const Startargument& start) {
     Programmverzeichnis = ProgrammverzeichnisLesen();
     const QString vollbild = EinstellungLesen(QStringLiteral("fullscreen"), QStringLiteral("0"));
     QDir().mkdir(TemporaerVerzeichnis()); // may exist already, or be impossible
+    TemporaerLaufBeginnen();
     SymbolleisteFaerben({fensterdarstellung().Picture1(), vollbilddarstellung().Picture1()});
     Anordnen();
     NachrichtenVerarbeiten();
@@ -159,8 +161,8 @@ void Beenden() {
     }
     Beendenhinweis hinweis;
     QObject::connect(&hinweis, &Beendenhinweis::AufraeumenFaellig, &hinweis, [] {
-        ZiehordnerLoeschen(); // the copies that drags out of the list handed over
-        DateienLoeschen(TemporaerVerzeichnis());
+        ZiehordnerLoeschen();   // the copies that drags out of the list handed over
+        TemporaerLaufBeenden(); // what this run put into the temporary folder
     });
     QObject::connect(&hinweis, &Beendenhinweis::Fertig, &hinweis, [] {
         if (ProzessBeenden)

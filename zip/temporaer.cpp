@@ -2,6 +2,7 @@
 
 #include "archivzustand.h"
 #include "befehle.h"
+#include "betrachtungswache.h"
 #include "common/fragen.h"
 #include "common/prozesse.h"
 #include "common/sanduhr.h"
@@ -9,6 +10,7 @@
 #include "fenster.h"
 #include "hauptfenster.h"
 #include "komponentenbindung.h"
+#include "temporaerlauf.h"
 #include "zip/komponente/format/eintragspfad.h"
 
 #include <QDir>
@@ -44,8 +46,10 @@ QString TemporaerOrdner(const QDateTime& zeit) {
     for (int n = 1; n <= 100; ++n) {
         const QString pfad = n == 1 ? basis : basis + QStringLiteral("-%1").arg(n);
         // mkdir fails on an existing name, so success means the folder is ours.
-        if (dir.mkdir(pfad))
+        if (dir.mkdir(pfad)) {
+            TemporaerVermerken(laufliste::Art::Baum, pfad);
             return pfad;
+        }
         if (!QFileInfo(pfad).exists() && !QFileInfo(pfad).isSymLink())
             return {}; // not a name clash: the temporary folder is not usable
     }
@@ -67,14 +71,6 @@ bool BaumLoeschen(const QString& pfad) {
     while (eintraege.hasNext())
         alles = BaumLoeschen(eintraege.next()) && alles;
     return QDir().rmdir(pfad) && alles;
-}
-
-void DateienLoeschen(const QString& ordner) {
-    const QDir verzeichnis(ordner);
-    const QStringList dateien =
-        verzeichnis.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : dateien)
-        QFile::remove(verzeichnis.filePath(name)); // a file held elsewhere stays
 }
 
 void TemporaerEntpacken() {
@@ -100,7 +96,10 @@ void TemporaerEntpacken() {
         QStringLiteral("Wenn Sie 'Ok' wählen wird die das temporäre Verzeichnis, in das die "
                        "Datei(en) entpackt wurde(n), wieder gelöscht."),
         QStringLiteral("Temporär entpacken"), MeldungsSymbol::Warnung);
-    BaumLoeschen(ordner); // what is still in use elsewhere stays
+    // What is still in use elsewhere stays, and stays this run's to remove
+    // at the exit.
+    if (BaumLoeschen(ordner))
+        TemporaerVergessen(ordner);
 }
 
 void DateiBetrachten(Hauptfenster& fenster) {
@@ -109,26 +108,46 @@ void DateiBetrachten(Hauptfenster& fenster) {
     if (i < 0)
         return; // no entry: nothing to extract and nothing to open
     const QString name = liste->Text(i);
-    const QString temp = TemporaerVerzeichnis();
     QString grund;
-    const QString lokal = LokalerPfad(temp, name, &grund);
-    if (lokal.isEmpty()) {
+    if (LokalerPfad(TemporaerVerzeichnis(), name, &grund).isEmpty()) {
         Fragen::Aktuell().Hinweis(
             QStringLiteral("Die Datei „%1“ kann nicht betrachtet werden.\n\n%2").arg(name, grund),
             Programmtitel, MeldungsSymbol::Fehler);
         return;
     }
-    const QString tempEcht = QFileInfo(temp).canonicalFilePath();
+    const QString ordner = BetrachtungsOrdner(name);
+    if (ordner.isEmpty()) {
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Im Ordner „%1“ kann kein temporärer Ordner angelegt werden.")
+                .arg(QDir::toNativeSeparators(TemporaerVerzeichnis())),
+            Programmtitel, MeldungsSymbol::Fehler);
+        return;
+    }
+    const QString lokal = LokalerPfad(ordner, name);
+    const QString tempEcht = QFileInfo(TemporaerVerzeichnis()).canonicalFilePath();
     {
         Sanduhr sanduhr;
-        // An older copy must never stand in for the entry. Only that one
-        // file goes, a link as a link, and only below the temporary folder.
+        // The folders the extraction is going to make are this run's, and
+        // so is the file; recorded first, so that a kill leaves no orphan.
+        QStringList neueOrdner;
+        for (QString oben = QFileInfo(lokal).path(); oben.size() > ordner.size();
+             oben = QFileInfo(oben).path()) {
+            if (QFileInfo(oben).exists() || QFileInfo(oben).isSymLink())
+                break;
+            neueOrdner.prepend(oben);
+        }
+        for (const QString& neu : std::as_const(neueOrdner))
+            TemporaerVermerken(laufliste::Art::Ordner, neu);
+        // An older copy must never stand in for the entry. Only this run's
+        // copy reaches here; that one file goes, a link as a link, and only
+        // below the temporary folder.
         const QFileInfo alt(lokal);
         const QString ortEcht = QFileInfo(alt.absolutePath()).canonicalFilePath();
         if ((alt.isSymLink() || alt.isFile()) &&
             (ortEcht == tempEcht || Darunter(ortEcht, tempEcht)))
             QFile::remove(lokal);
-        komponentenbindung().Zip1().ZipExtractAuswahl(ArchivPfad(), {name}, temp);
+        TemporaerVermerken(laufliste::Art::Datei, lokal);
+        komponentenbindung().Zip1().ZipExtractAuswahl(ArchivPfad(), {name}, ordner);
         // The component keeps the stored permissions; a viewed file is never
         // run, so it loses its execute bits (also a link's target below temp).
         const QString echt = QFileInfo(lokal).canonicalFilePath();
@@ -136,7 +155,17 @@ void DateiBetrachten(Hauptfenster& fenster) {
         if (Darunter(echt, tempEcht) && datei.isFile() && (datei.permissions() & Ausfuehrbar))
             QFile::setPermissions(echt, datei.permissions() & ~Ausfuehrbar);
     }
-    Prozesse::Aktuell().Oeffnen(ZielAusText(lokal));
+    if (!QFileInfo::exists(lokal))
+        return; // not extracted: the component has said why
+    Betrachtungswache::Aktuell().Beobachten(lokal, ArchivPfad(), name);
+    Prozesse::Aktuell().DateiOeffnen(lokal, [lokal] {
+        const QFileInfo datei(lokal);
+        Fragen::Aktuell().Hinweis(
+            QStringLiteral("Die Datei „%1“ kann mit keinem Programm geöffnet werden: Für ihre Art "
+                           "ist keines eingerichtet.\n\nSie liegt im Ordner „%2“.")
+                .arg(datei.fileName(), QDir::toNativeSeparators(datei.absolutePath())),
+            Programmtitel, MeldungsSymbol::Warnung);
+    });
 }
 
 void ListeDoppelklick(Hauptfenster& fenster) {

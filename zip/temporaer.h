@@ -17,7 +17,8 @@ QString TemporaerOrdnerName(const QDateTime& zeit);
 // Makes a folder of that name below the temporary folder and returns its path
 // (no trailing separator). A name that exists already (two extracts in one
 // second) gets "-2", "-3" … appended, so that the folder returned is always
-// one this call made. Empty when none could be made.
+// one this call made, and it is recorded as this run's. Empty when none
+// could be made.
 QString TemporaerOrdner(const QDateTime& zeit);
 
 // Removes `pfad` with everything in it. Links are removed as links, never
@@ -25,16 +26,13 @@ QString TemporaerOrdner(const QDateTime& zeit);
 // owner first. True when nothing is left.
 bool BaumLoeschen(const QString& pfad);
 
-// Deletes every file directly inside `ordner`; sub-folders and the folder
-// itself stay. A link is removed as a link, never followed.
-void DateienLoeschen(const QString& ordner);
-
 // "&Temporär entpacken": every entry into a fresh folder, handed to the
 // desktop; the folder goes when the notice is confirmed.
 void TemporaerEntpacken();
 
 // "&Datei betrachten" on the list of `fenster`: its current entry is
-// extracted into the temporary folder and handed to the desktop.
+// extracted into the temporary folder (BetrachtungsOrdner) and handed to the
+// desktop; the file and the folders made for it are recorded as this run's.
 void DateiBetrachten(Hauptfenster& fenster);
 
 // Double click on the list of `fenster`.

@@ -1,5 +1,6 @@
 #include "abbau.h"
 #include "common/einstellungen.h"
+#include "common/laufliste.h"
 #include "deinstall/deinstallation.h"
 #include "support/skript.h"
 
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -561,6 +564,76 @@ private slots:
                  (QStringList{"apps", "apps/anderes.desktop", "aussen", "aussen/geheim.txt",
                               "aussen/leer", "daten", "daten/applications", "inst dir",
                               "inst dir/meins.txt", "setup", "setup/anderes.txt"}));
+    }
+
+    // The temporary folder: what ended runs of the archive manager listed
+    // goes (nested folders, a whole extract, a link as the link), what a
+    // running one listed stays until it has ended, what the user put there
+    // stays; the folder goes once empty.
+    void echtesProgrammTemporaereReste() {
+        const QString tempOrdner = inst + QStringLiteral("/temp");
+        const std::string t = QFile::encodeName(tempOrdner).toStdString();
+        QVERIFY(QDir().mkpath(tempOrdner + QStringLiteral("/Privat")));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/Privat/Kontoauszug.txt"), "geheim"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/12-11-2002-18-42-05/a/b.txt"), "b"));
+        QVERIFY(QFile::link(aussen + QStringLiteral("/geheim.txt"),
+                            tempOrdner + QStringLiteral("/12-11-2002-18-42-05/verweis")));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/eigen.txt"), "vom Nutzer"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/lebt.txt"), "offen"));
+        {
+            laufliste::Lauf beendet(t); // killed: its list stays behind
+            QVERIFY(beendet.Vermerken(laufliste::Art::Ordner, "Privat"));
+            QVERIFY(beendet.Vermerken(laufliste::Art::Datei, "Privat/Kontoauszug.txt"));
+            QVERIFY(beendet.Vermerken(laufliste::Art::Baum, "12-11-2002-18-42-05"));
+        }
+        auto laufend = std::make_unique<laufliste::Lauf>(t);
+        QVERIFY(laufend->Vermerken(laufliste::Art::Datei, "lebt.txt"));
+        const QString log = inst + QStringLiteral("/ST5UNST.LOG");
+        QVERIFY(Schreiben(log, QByteArray(abbau::Kennung) + "\n" +
+                                   Einsetzen("Ordner\t{inst}/temp\n").toUtf8()));
+        const auto abbauen = [&] {
+            QProcess prozess;
+            prozess.start(QStringLiteral(ST5UNST_PROGRAMM), {QStringLiteral("-n"), log});
+            prozess.waitForFinished(30000);
+            return QString::fromUtf8(prozess.readAllStandardOutput());
+        };
+        QVERIFY(abbauen().contains(QStringLiteral("Quarnel läuft noch")));
+        QCOMPARE(Baum(tempOrdner).filter(QRegularExpression("^(?!\\.laeufe)")),
+                 (QStringList{"eigen.txt", "lebt.txt"}));
+        QCOMPARE(Baum(aussen), (QStringList{"geheim.txt", "leer"}));
+
+        laufend.reset(); // that run ends without its clean-up as well
+        QVERIFY(!abbauen().contains(QStringLiteral("Quarnel läuft noch")));
+        QCOMPARE(Baum(tempOrdner), QStringList{"eigen.txt"});
+        QVERIFY(QFile::remove(tempOrdner + QStringLiteral("/eigen.txt")));
+        abbauen();
+        QVERIFY(!QFileInfo::exists(tempOrdner));
+    }
+
+    // A list is outside input as well: no line of it reaches out of the
+    // temporary folder, by "..", an absolute path or a linked folder on the
+    // way, and a line cut off by a kill is passed over.
+    void feindlicheLaufliste() {
+        const QString tempOrdner = inst + QStringLiteral("/temp");
+        QVERIFY(QDir().mkpath(tempOrdner + QStringLiteral("/.laeufe")));
+        QVERIFY(QFile::link(aussen, tempOrdner + QStringLiteral("/hinaus")));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/weg.txt"), "vom Lauf"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/halb.txt"), "vom Nutzer"));
+        QVERIFY(Schreiben(tempOrdner + QStringLiteral("/.laeufe/4711-1.liste"),
+                          Einsetzen("# Quarnel-Laufliste 1\n"
+                                    "+D ../meins.txt\n"
+                                    "+D {aussen}/geheim.txt\n"
+                                    "+B ../../aussen\n"
+                                    "+D hinaus/geheim.txt\n"
+                                    "+B hinaus/leer\n"
+                                    "+B hinaus\n"
+                                    "+D weg.txt\n"
+                                    "+D halb.txt")
+                              .toUtf8()));
+        laufliste::VerwaisteAufraeumen(QFile::encodeName(tempOrdner).toStdString());
+        QCOMPARE(Baum(aussen), (QStringList{"geheim.txt", "leer"}));
+        QVERIFY(QFileInfo::exists(inst + QStringLiteral("/meins.txt")));
+        QCOMPARE(Baum(tempOrdner), QStringList{"halb.txt"}); // the link went as the link
     }
 
     void echtesProgrammAufruf_data() {

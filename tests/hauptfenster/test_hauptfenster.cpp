@@ -13,6 +13,7 @@
 #include "support/schrift.h"
 #include "support/skript.h"
 #include "symbolleiste.h"
+#include "temporaer.h"
 #include "vollbilddarstellung.h"
 #include "zip/komponente/zipkomponente.h"
 
@@ -567,6 +568,8 @@ private slots:
         }
     }
 
+    // The exit removes what this run put into the temporary folder, a link
+    // in it as the link; what the user put there stays, whatever it is.
     void beendenRaeumtAuf() {
         Programmstart();
         const QDir temp(TemporaerVerzeichnis());
@@ -576,23 +579,30 @@ private slots:
             QFile datei(temp.filePath(name));
             QVERIFY(datei.open(QIODevice::WriteOnly));
         }
-        // A link to a file outside is removed as a link; its target stays.
         QTemporaryDir aussen;
         const QString ziel = aussen.filePath(QStringLiteral("ziel.txt"));
         QFile zielDatei(ziel);
         QVERIFY(zielDatei.open(QIODevice::WriteOnly));
         zielDatei.close();
         QVERIFY(QFile::link(ziel, temp.filePath(QStringLiteral("verweis"))));
+        const QString eigen = TemporaerOrdner(QDateTime::currentDateTime());
+        QVERIFY(!eigen.isEmpty());
+        QVERIFY(QDir().mkpath(eigen + QStringLiteral("/tief/tiefer")));
+        QFile eigeneDatei(eigen + QStringLiteral("/tief/tiefer/c.txt"));
+        QVERIFY(eigeneDatei.open(QIODevice::WriteOnly));
+        eigeneDatei.close();
+        QVERIFY(QFile::link(ziel, eigen + QStringLiteral("/tief/verweis")));
 
         fensterdarstellung().close(); // the frame's close box runs the exit command
         QVERIFY(beendet);
         QVERIFY(!fensterdarstellung().isVisible());
         QVERIFY(!vollbilddarstellung().isVisible());
-        QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral("a.txt"))));
-        QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral(".versteckt"))));
-        QVERIFY(!QFileInfo(temp.filePath(QStringLiteral("verweis"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(eigen));
         QVERIFY(QFileInfo::exists(ziel));
+        QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral(".versteckt"))));
         QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("unter/b.txt"))));
+        QVERIFY(QFileInfo(temp.filePath(QStringLiteral("verweis"))).isSymLink());
         QVERIFY(temp.exists());
     }
 
@@ -600,7 +610,8 @@ private slots:
     // the exit completes all the same.
     void hinweisBleibtBisZumEnde() {
         Programmstart();
-        QFile rest(QDir(TemporaerVerzeichnis()).filePath(QStringLiteral("rest.txt")));
+        const QString eigen = TemporaerOrdner(QDateTime::currentDateTime());
+        QFile rest(eigen + QStringLiteral("/rest.txt"));
         QVERIFY(rest.open(QIODevice::WriteOnly));
         rest.close();
         int gesehen = 0;

@@ -2,7 +2,8 @@
 """The installed archive manager in a real X server: the window appears with
 its menus, Ctrl+G switches to full screen and back and stores the choice, an
 archive opens through the real file dialog and lists its entries, and
-"Beenden" ends the process soon and empties the temporary folder."""
+"Beenden" ends the process soon and leaves nothing of the run in the
+temporary folder, and what the user put there as it was."""
 
 import os
 import sys
@@ -52,9 +53,10 @@ def innen(u):
         fehler("falscher Statustext")
     bildschirmfoto(os.path.join(u.ausgabe, "smoke_start_archiv.png"))
 
-    # Exit through the menu: the process ends and "temp" is emptied of files.
+    # Exit through the menu: the process ends; of "temp" only what the user
+    # put there is left.
     with open(os.path.join(temp, "rest.txt"), "w") as f:
-        f.write("weg")
+        f.write("vom Nutzer")
     os.makedirs(os.path.join(temp, "bleibt"), exist_ok=True)
     fokus(fenster1)
     taste("alt+a")
@@ -69,10 +71,8 @@ def innen(u):
     print("Beendet nach %.2f s, Rückgabe %d" % (dauer, u.prozess.returncode))
     if u.prozess.returncode != 0:
         fehler("Rückgabe nicht 0")
-    if os.path.exists(os.path.join(temp, "rest.txt")):
-        fehler("temp nicht geleert")
-    if not os.path.isdir(os.path.join(temp, "bleibt")):
-        fehler("Unterordner von temp gelöscht")
+    if sorted(os.listdir(temp)) != ["bleibt", "rest.txt"]:
+        fehler("in temp liegt nach Beenden %r" % sorted(os.listdir(temp)))
 
 
 ausfuehren(innen)

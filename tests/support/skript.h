@@ -57,6 +57,7 @@ public:
     ~SkriptProzesse() override { Prozesse::Setzen(nullptr); }
 
     bool startenGelingt = true;
+    bool oeffnenGelingt = true;
     QList<GestarteterProzess> gestartet;
     QList<QUrl> geoeffnet;
 
@@ -66,7 +67,7 @@ public:
     }
     bool Oeffnen(const QUrl& ziel) override {
         geoeffnet.append(ziel);
-        return true;
+        return oeffnenGelingt;
     }
 };
 

@@ -503,6 +503,15 @@ bool ZipKomponente::ZipRename(const QString& archivPfad, const QString& alterNam
     });
 }
 
+bool ZipKomponente::ZipReplace(const QString& archivPfad, const QString& eintrag,
+                               const QString& datei) {
+    if (AendernAbweisen(archivPfad))
+        return false;
+    return Arbeiten(QStringLiteral("Eintrag wird aktualisiert …"), [&](Rahmen& rahmen) {
+        return Ersetzen(QDir::fromNativeSeparators(archivPfad), eintrag, datei, rahmen);
+    });
+}
+
 bool ZipKomponente::ZipTest(const QString& archivPfad) {
     const EintragsTabelle* gefunden = Gerettet(archivPfad) ? &Gefundene() : nullptr;
     Pruefung p;

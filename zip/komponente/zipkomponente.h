@@ -126,6 +126,10 @@ public:
     // takes everything below it along); refused as ZipDelete, and for a
     // name that must not be written or is taken.
     bool ZipRename(const QString& archivPfad, const QString& alterName, const QString& neuerName);
+    // Puts the file `datei` in place of the entry `eintrag`, which keeps its
+    // name, place, method and encryption (the password set, else asked for);
+    // refused as ZipDelete. True when the archive was written.
+    bool ZipReplace(const QString& archivPfad, const QString& eintrag, const QString& datei);
     // Decodes and checks every entry without writing anything and shows
     // the result; true when every entry is in order.
     bool ZipTest(const QString& archivPfad);

@@ -265,7 +265,8 @@ void Lauf::Eintrag(std::size_t index) {
     }
 
     NeueDatei datei;
-    if (!datei.Anlegen(v.ordner, &grund, DateiRechte(v.modus, ziel_.Umaske()), ziel_.Umaske())) {
+    if (!datei.Anlegen(v.ordner, &grund, DateiRechte(v.modus, ziel_.Umaske(), e.verschluesselt()),
+                       ziel_.Umaske())) {
         probleme_.Hinzu(name, grund);
         return;
     }
@@ -275,7 +276,8 @@ void Lauf::Eintrag(std::size_t index) {
         probleme_.Hinzu(name, grund);
     if (stand != Lesestand::Gut)
         return; // `datei` removes its temporary file
-    if (!datei.Abschliessen(letzter, DateiRechte(v.modus, ziel_.Umaske()), v.zeit, &grund))
+    if (!datei.Abschliessen(letzter, DateiRechte(v.modus, ziel_.Umaske(), e.verschluesselt()),
+                            v.zeit, &grund))
         probleme_.Hinzu(name, grund);
 }
 

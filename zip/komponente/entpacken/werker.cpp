@@ -84,7 +84,7 @@ void Werker::Schreiben(const Auftrag& a) {
         return;
     }
     NeueDatei datei;
-    const std::uint32_t rechte = DateiRechte(e.unixModus(), ziel_.Umaske());
+    const std::uint32_t rechte = DateiRechte(e.unixModus(), ziel_.Umaske(), e.verschluesselt());
     if (!datei.Anlegen(ordner, &grund, rechte, ziel_.Umaske())) {
         bank_.Problem(a.index, grund);
         return;
@@ -110,8 +110,9 @@ void Werker::Schreiben(const Auftrag& a) {
 
 } // namespace
 
-std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske) {
-    return ((modus & 0777) ? (modus & 0777) : 0644) & ~umaske & 0777;
+std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske, bool verschluesselt) {
+    const std::uint32_t rechte = ((modus & 0777) ? (modus & 0777) : 0644) & ~umaske & 0777;
+    return verschluesselt ? rechte & 0600 : rechte;
 }
 
 Zeitpunkt DateiZeit::Von(const ZentralEintrag& e) {

@@ -37,7 +37,9 @@ struct Auftrag {
 
 // Read and write bits as stored, less what the user's file mode mask takes
 // away (as tar does for a normal user); never setuid, setgid or sticky.
-std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske);
+// An entry that was encrypted is written readable by its owner only: its
+// plain text is no one else's to read.
+std::uint32_t DateiRechte(std::uint32_t modus, std::uint32_t umaske, bool verschluesselt);
 
 // The modification time of an extracted entry: the UTC time of the
 // record's NTFS or extended timestamp field when it has one, else the DOS

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,5 +258,64 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         Ablehnen(archivPfad, grund);
         return false;
     }
+    return Schreiben(archivPfad, aus, plan, rahmen);
+}
+
+bool Ersetzen(const QString& archivPfad, const QString& eintrag, const QString& datei,
+              Rahmen& rahmen) {
+    // The entry's method, encryption and mode, from a first look at the
+    // directory; the write below reads it once more, as every change does.
+    std::optional<ZentralEintrag> alt;
+    {
+        AltesArchiv blick;
+        blick.Lesen(ArchivZiel(QFile::encodeName(archivPfad)), [&](const ZentralEintrag& e) {
+            if (!alt && e.name == eintrag)
+                alt = e;
+        });
+    }
+    std::size_t stelle = SIZE_MAX;
+    Schreibplan plan;
+    Ausgang aus(archivPfad, rahmen, [&](std::size_t i, const QString& name) {
+        if (stelle == SIZE_MAX && name == eintrag)
+            stelle = i;
+        plan.verzeichnis.push_back({i, SIZE_MAX, {}});
+    });
+    if (aus.abgebrochen)
+        return false;
+    if (!aus.grund.isEmpty()) {
+        Ablehnen(archivPfad, aus.grund);
+        return false;
+    }
+    if (stelle == SIZE_MAX || !alt) {
+        Ablehnen(archivPfad, QStringLiteral("Der Eintrag „%1“ ist nicht im Archiv.").arg(eintrag));
+        return false;
+    }
+    if (alt->verschluesselt() && rahmen.kennwort.isEmpty()) {
+        // The password it was read with is not kept; the user gives it.
+        const std::optional<QString> kennwort = Fragen::Aktuell().Eingabe(
+            QStringLiteral("Kennwort für den verschlüsselten Eintrag „%1“:").arg(eintrag),
+            QStringLiteral("Kennwort"), QString(), true);
+        if (!kennwort || kennwort->isEmpty())
+            return false; // cancelled: nothing changed
+        rahmen.kennwort = kennwort->toUtf8();
+    }
+    if (!alt->verschluesselt())
+        rahmen.kennwort.clear(); // only what was encrypted is encrypted again
+    NeuerEintrag neu;
+    neu.eintrag = eintrag;
+    neu.pfad = datei;
+    const int gelesen = ::stat(QFile::encodeName(datei).constData(), &neu.st) == 0 ? 0 : errno;
+    if (gelesen || !S_ISREG(neu.st.st_mode)) {
+        Ablehnen(archivPfad,
+                 QStringLiteral("„%1“: %2")
+                     .arg(datei, gelesen ? SystemGrund(gelesen) : QStringLiteral("Keine Datei.")));
+        return false;
+    }
+    // The entry keeps the permissions it had, not those of the copy.
+    if (const std::uint32_t modus = alt->unixModus() & 0777)
+        neu.st.st_mode = S_IFREG | modus;
+    neu.gespeichert = alt->datenMethode() == 0;
+    plan.verzeichnis[stelle] = {SIZE_MAX, 0, {}};
+    plan.neue.push_back(std::move(neu));
     return Schreiben(archivPfad, aus, plan, rahmen);
 }

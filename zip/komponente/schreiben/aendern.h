@@ -42,3 +42,12 @@ bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& ra
 // names and be free in the archive. False after a German message (nothing
 // changed), or when stopped.
 bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& neu, Rahmen& rahmen);
+
+// Puts the bytes of the file `datei` in place of the entry `eintrag` (of
+// equal names the first), keeping its name, its place and its method
+// (stored stays stored; every other method becomes deflate, the one the
+// writer has) and its encryption: an encrypted entry is written with AES-256
+// under rahmen.kennwort, which must then be given. False after a German
+// message (nothing changed), or when stopped.
+bool Ersetzen(const QString& archivPfad, const QString& eintrag, const QString& datei,
+              Rahmen& rahmen);

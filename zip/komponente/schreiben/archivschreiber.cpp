@@ -219,6 +219,8 @@ std::uint64_t ArchivSchreiber::Vorbereiten(Presse& presse) {
             vornLaenge_ += e.vorn ? LokalerKopf(n.satz).size() + std::size_t(n.daten->size()) : 0;
         } else if (S_ISREG(e.st.st_mode) && e.st.st_size > 0) {
             n.paket = presse.Aufnehmen(e.pfad, e.eintrag, e.st);
+            if (e.gespeichert)
+                presse.pakete[n.paket].speichern = *e.gespeichert;
             n.satz.methode = presse.pakete[n.paket].speichern ? Methode::Store : Methode::Deflate;
             n.satz.groesse = std::uint64_t(e.st.st_size);
             n.satz.zip64Lokal = Zip64Lokal(n.satz.groesse);

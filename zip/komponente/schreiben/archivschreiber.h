@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -76,6 +77,9 @@ struct NeuerEintrag {
     // which readers find only there.
     bool vorn = false;
     QByteArray inhalt{};
+    // Set when the entry takes the place of one whose method it keeps:
+    // stored (true) or deflated (false); else the workers choose.
+    std::optional<bool> gespeichert{};
 };
 
 // One record of the new directory, in order: an old entry kept or a new one.
