@@ -185,10 +185,11 @@ def innen(u):
         ansicht_pruefen(u, app, taste_, art, "form2", f2)
 
     # Exit from full screen: Esc at the notice changes nothing, the process
-    # ends on its own and the temporary folder is emptied.
+    # ends on its own and leaves nothing of the run in the temporary folder
+    # (what the user put there stays).
     temp = os.path.join(u.ziel, "temp")
     with open(os.path.join(temp, "rest.txt"), "w") as f:
-        f.write("weg")
+        f.write("vom Nutzer")
     fokus(f2)
     taste("alt+a")
     time.sleep(0.3)
@@ -202,8 +203,8 @@ def innen(u):
         fehler("nach Esc im Hinweis läuft quarnel32 weiter")
     if u.prozess.returncode != 0:
         fehler("Rückgabe %d" % u.prozess.returncode)
-    if os.path.exists(os.path.join(temp, "rest.txt")):
-        fehler("temp nicht geleert")
+    if sorted(os.listdir(temp)) != ["rest.txt"]:
+        fehler("in temp liegt nach Beenden %r" % sorted(os.listdir(temp)))
 
     # A bare X server: nothing maximises the full-screen window, it takes the
     # screen itself.
