@@ -366,7 +366,7 @@ void TestAendern::gleichzeitig() {
     erste.closeWriteChannel();
     QVERIFY(erste.waitForFinished(-1));
     ausgabe1 += erste.readAll();
-    QVERIFY(zweiter.waitForFinished(-1));
+    QVERIFY(zweiter.state() == QProcess::NotRunning || zweiter.waitForFinished(-1));
     ausgabe2 += zweiter.readAll();
     QVERIFY2(ausgabe1.contains("ERGEBNIS 1"), ausgabe1.constData());
     QVERIFY2(ausgabe2.contains("ERGEBNIS 1"), ausgabe2.constData());
