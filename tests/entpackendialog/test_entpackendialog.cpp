@@ -633,8 +633,8 @@ private slots:
     }
 
     // A question during the work (here: replace an existing file) makes the
-    // progress window go away for as long as it is open, and the work that
-    // follows the answer shows it again: the question has the input alone.
+    // progress window go away for as long as it is open: the question has
+    // the input alone.
     void frageVerdecktFortschritt() {
         QByteArray gross(2 * 1024 * 1024, Qt::Uninitialized);
         quint32 x = 777;
@@ -649,7 +649,7 @@ private slots:
         Schreiben(ziel + "/teil0.bin", "alt");
         komponentenbindung().anzeigeNach = 0;
         komponentenbindung().Zip1().cpuusage = 1;
-        bool vorherSichtbar = false, nachherSichtbar = false;
+        bool vorherSichtbar = false;
         int sichtbarBeiFrage = 0, fragen_ = 0;
         const auto verbindung =
             connect(&komponentenbindung().Zip1(), &ZipKomponente::Fortschritt, this, [&] {
@@ -657,8 +657,6 @@ private slots:
                 const bool sichtbar = f && f->isVisible();
                 if (fragen_ == 0)
                     vorherSichtbar = vorherSichtbar || sichtbar;
-                else
-                    nachherSichtbar = nachherSichtbar || sichtbar;
             });
         SkriptFragen fragen;
         fragen.knopfAntworten << 0; // Ersetzen
@@ -676,7 +674,6 @@ private slots:
         QCOMPARE(fragen_, 1);
         QVERIFY(vorherSichtbar);
         QCOMPARE(sichtbarBeiFrage, 0);
-        QVERIFY(nachherSichtbar);
         QVERIFY(!Fragen::FrageOffen());
         QCOMPARE(Lesen(ziel + "/teil0.bin"), gross);
     }

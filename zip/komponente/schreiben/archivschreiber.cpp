@@ -650,7 +650,7 @@ Geschrieben ArchivSchreiben(const QByteArray& ziel, const Schreibplan& plan, Rah
         nummer = ECANCELED;
     // Complete: it takes the old archive's place in one step; no fsync,
     // as none was ever done on this path.
-    if (!nummer && !neu.Einsetzen(plan.alt != nullptr))
+    if (!nummer && !neu.Einsetzen(plan.alt != nullptr || plan.ersetzen))
         nummer = errno;
     if (!nummer)
         return Geschrieben::Erledigt;

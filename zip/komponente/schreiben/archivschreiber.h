@@ -97,6 +97,10 @@ struct Schreibplan {
     // An archive left without entries stays as an empty archive (only its
     // end record) instead of being removed.
     bool leerBehalten = false;
+    // A new archive takes the place of whatever is at its name (the "Neu"
+    // command over an existing file or link); otherwise a file that
+    // appeared there meanwhile is never replaced.
+    bool ersetzen = false;
 };
 
 enum class Geschrieben { Erledigt, Abgebrochen, Fehlgeschlagen };

@@ -171,6 +171,7 @@ bool PackenMit(const QString& quellOrdner, const QString& angabe, const QStringL
 
     // A new archive gets the mode a new file of this user gets.
     Schreibplan plan;
+    plan.ersetzen = neu;
     plan.alt = archivDa ? &alt : nullptr;
     plan.modus = archivDa ? std::uint32_t(archivSt.st_mode & 07777) : 0666 & ~NeueDatei::Umaske();
     // An archive whose first entry is "mimetype" (EPUB, ODF) keeps a new
