@@ -1,5 +1,7 @@
 #include "laufliste.h"
 
+#include "common/dateideskriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,29 +21,6 @@ constexpr const char* Kopf = "# Quarnel-Laufliste 1\n";
 constexpr const char* Endung = ".liste";
 constexpr const char* Sperre = "direkt.sperre";
 constexpr int OrdnerFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A file descriptor that closes itself.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& anderer) noexcept : fd_(std::exchange(anderer.fd_, -1)) {}
-    Fd& operator=(Fd&& anderer) noexcept {
-        std::swap(fd_, anderer.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int Freigeben() { return std::exchange(fd_, -1); }
-    bool gueltig() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::vector<std::string> Teile(const std::string& pfad) {
     std::vector<std::string> teile;

@@ -1,5 +1,7 @@
 #include "abbau.h"
 
+#include "common/dateideskriptor.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -15,30 +17,6 @@
 namespace abbau {
 
 namespace {
-
-// A file descriptor that closes itself.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& anderer) noexcept : fd_(anderer.fd_) { anderer.fd_ = -1; }
-    Fd& operator=(Fd&& anderer) noexcept {
-        std::swap(fd_, anderer.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Hands the descriptor over to the caller, who closes it.
-    int Freigeben() { return std::exchange(fd_, -1); }
-    bool gueltig() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::vector<std::string> Teile(const std::string& pfad, char trenner = '/') {
     std::vector<std::string> teile;
