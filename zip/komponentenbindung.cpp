@@ -31,9 +31,9 @@ Komponentenbindung::Komponentenbindung(EintragModell& eintraege) : eintraege_(ei
             &Komponentenbindung::Zip1_ZipFileInformation);
     connect(&zip1_, &ZipKomponente::VerzeichnisBeginnt, this,
             [this](qint64 anzahl, qint64 groesse) { eintraege_.Vormerken(anzahl, groesse); });
-    connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Komponentenbindung::ArbeitBeginnt);
-    connect(&zip1_, &ZipKomponente::Fortschritt, this, &Komponentenbindung::Fortschritt);
-    connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Komponentenbindung::ArbeitEndet);
+    connect(&zip1_, &ZipKomponente::ArbeitBeginnt, this, &Komponentenbindung::ArbeitAnzeigen);
+    connect(&zip1_, &ZipKomponente::Fortschritt, this, &Komponentenbindung::StandAnzeigen);
+    connect(&zip1_, &ZipKomponente::ArbeitEndet, this, &Komponentenbindung::ArbeitAbschliessen);
     hoerer = this;
     Fragen::FrageBeobachten([](bool offen) {
         if (hoerer)
@@ -52,7 +52,7 @@ void Komponentenbindung::Zip1_ZipFileInformation(const ZipDateiInformation& info
     eintraege_.ObenEinfuegen(info);
 }
 
-void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
+void Komponentenbindung::ArbeitAnzeigen(const QString& titel, bool abbrechbar) {
     if (!zip1_.autoFortschritt)
         return;
     delete fortschritt_;
@@ -67,7 +67,7 @@ void Komponentenbindung::ArbeitBeginnt(const QString& titel, bool abbrechbar) {
     seitNachrichten_.start();
 }
 
-void Komponentenbindung::Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
+void Komponentenbindung::StandAnzeigen(qint64 erledigt, qint64 gesamt, const QString& eintrag) {
     // While a question is open it has the input; the window waits.
     if (!fortschritt_ || frageOffen_)
         return;
@@ -92,7 +92,7 @@ void Komponentenbindung::Fortschritt(qint64 erledigt, qint64 gesamt, const QStri
     QCoreApplication::processEvents();
 }
 
-void Komponentenbindung::ArbeitEndet() {
+void Komponentenbindung::ArbeitAbschliessen() {
     qApp->removeEventFilter(this);
     // Hidden at once: a window still shown would keep blocking the others
     // until the event loop gets round to deleting it. The window in front

@@ -44,9 +44,9 @@ protected:
 
 private:
     void Zip1_ZipFileInformation(const ZipDateiInformation& info);
-    void ArbeitBeginnt(const QString& titel, bool abbrechbar);
-    void Fortschritt(qint64 erledigt, qint64 gesamt, const QString& eintrag);
-    void ArbeitEndet();
+    void ArbeitAnzeigen(const QString& titel, bool abbrechbar);
+    void StandAnzeigen(qint64 erledigt, qint64 gesamt, const QString& eintrag);
+    void ArbeitAbschliessen();
     void FrageWechsel(bool offen);
 
     EintragModell& eintraege_;
