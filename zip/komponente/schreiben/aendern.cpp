@@ -126,6 +126,18 @@ void Ablehnen(const QString& archivPfad, const QString& grund) {
     probleme.Melden(QStringLiteral("Das Archiv „%1“ wurde nicht verändert:").arg(archivPfad));
 }
 
+// Whether the change can go on with the archive `aus` took: false when it
+// was stopped while waiting for another change, or refused (said here).
+bool Bereit(const Ausgang& aus, const QString& archivPfad) {
+    if (aus.abgebrochen)
+        return false;
+    if (!aus.grund.isEmpty()) {
+        Ablehnen(archivPfad, aus.grund);
+        return false;
+    }
+    return true;
+}
+
 bool Schreiben(const QString& archivPfad, Ausgang& aus, Schreibplan& plan, Rahmen& rahmen) {
     plan.alt = &aus.alt;
     plan.modus = std::uint32_t(aus.st.st_mode & 07777);
@@ -179,12 +191,8 @@ bool Loeschen(const QString& archivPfad, const QStringList& gewaehlt, Rahmen& ra
         if (!weg(name))
             plan.verzeichnis.push_back({i, SIZE_MAX, {}});
     });
-    if (aus.abgebrochen)
+    if (!Bereit(aus, archivPfad))
         return false;
-    if (!aus.grund.isEmpty()) {
-        Ablehnen(archivPfad, aus.grund);
-        return false;
-    }
     if (plan.verzeichnis.size() == aus.alt.anzahl()) {
         Ablehnen(archivPfad, QStringLiteral("Keiner der gewählten Einträge ist im Archiv."));
         return false;
@@ -231,12 +239,8 @@ bool Umbenennen(const QString& archivPfad, const QString& alt, const QString& ne
         }
         plan.verzeichnis.push_back(std::move(p));
     });
-    if (aus.abgebrochen)
+    if (!Bereit(aus, archivPfad))
         return false;
-    if (!aus.grund.isEmpty()) {
-        Ablehnen(archivPfad, aus.grund);
-        return false;
-    }
     if (neueNamen.isEmpty()) {
         Ablehnen(archivPfad, QStringLiteral("Der Eintrag „%1“ ist nicht im Archiv.").arg(alt));
         return false;
@@ -280,12 +284,8 @@ bool Ersetzen(const QString& archivPfad, const QString& eintrag, const QString& 
             stelle = i;
         plan.verzeichnis.push_back({i, SIZE_MAX, {}});
     });
-    if (aus.abgebrochen)
+    if (!Bereit(aus, archivPfad))
         return false;
-    if (!aus.grund.isEmpty()) {
-        Ablehnen(archivPfad, aus.grund);
-        return false;
-    }
     if (stelle == SIZE_MAX || !alt) {
         Ablehnen(archivPfad, QStringLiteral("Der Eintrag „%1“ ist nicht im Archiv.").arg(eintrag));
         return false;
